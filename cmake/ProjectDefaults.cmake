@@ -1,0 +1,29 @@
+# Compiler settings every target of the project shares.
+
+add_library(ruroviz_defaults INTERFACE)
+target_compile_options(ruroviz_defaults INTERFACE
+  $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Werror -Wpedantic>)
+
+if(RUROVIZ_SANITIZE)
+  target_compile_options(ruroviz_defaults INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(ruroviz_defaults INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Folders that appear as the project grows; a missing one is skipped.
+function(ruroviz_optional_subdirectory dir)
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
+# A GoogleTest executable registered with CTest.
+function(ruroviz_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock ruroviz_defaults)
+  target_compile_definitions(${name} PRIVATE
+    RUROVIZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    RUROVIZ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()

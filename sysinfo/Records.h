@@ -1,0 +1,131 @@
+#pragma once
+
+// The records of the process-status, kernel and native services, with their published
+// field names. Every field is held as an unsigned 64-bit integer so that nothing is cut on
+// a 64-bit system; a backend copies a platform's 32-bit field zero-extended.
+
+#include <cstdint>
+#include <string>
+
+namespace ruroviz {
+
+using ProcessId = std::uint64_t;
+using Handle = std::uint64_t;  // 0 is "no handle"
+using NTSTATUS = std::uint32_t;
+
+inline constexpr NTSTATUS STATUS_SUCCESS = 0;
+// ntstatus.h: returned by a query the process or the class does not answer.
+inline constexpr NTSTATUS STATUS_INVALID_INFO_CLASS = 0xC0000003;
+inline constexpr NTSTATUS STATUS_ACCESS_DENIED = 0xC0000022;
+inline constexpr NTSTATUS STATUS_INVALID_HANDLE = 0xC0000008;
+
+// OpenProcess access rights (winnt.h).
+inline constexpr std::uint32_t PROCESS_VM_READ = 0x0010;
+inline constexpr std::uint32_t PROCESS_QUERY_INFORMATION = 0x0400;
+
+// OSVERSIONINFOA.dwPlatformId values (winnt.h).
+inline constexpr std::uint64_t VER_PLATFORM_WIN32s = 0;
+inline constexpr std::uint64_t VER_PLATFORM_WIN32_WINDOWS = 1;
+inline constexpr std::uint64_t VER_PLATFORM_WIN32_NT = 2;
+
+struct OSVERSIONINFOA {
+    std::uint64_t dwOSVersionInfoSize = 0;
+    std::uint64_t dwMajorVersion = 0;
+    std::uint64_t dwMinorVersion = 0;
+    std::uint64_t dwBuildNumber = 0;
+    std::uint64_t dwPlatformId = 0;
+    std::string szCSDVersion;
+};
+
+struct MODULEINFO {
+    std::uint64_t lpBaseOfDll = 0;
+    std::uint64_t SizeOfImage = 0;
+    std::uint64_t EntryPoint = 0;
+};
+
+struct PROCESS_MEMORY_COUNTERS {
+    std::uint64_t cb = 0;
+    std::uint64_t PageFaultCount = 0;
+    std::uint64_t PeakWorkingSetSize = 0;
+    std::uint64_t WorkingSetSize = 0;
+    std::uint64_t QuotaPeakPagedPoolUsage = 0;
+    std::uint64_t QuotaPagedPoolUsage = 0;
+    std::uint64_t QuotaPeakNonPagedPoolUsage = 0;
+    std::uint64_t QuotaNonPagedPoolUsage = 0;
+    std::uint64_t PagefileUsage = 0;
+    std::uint64_t PeakPagefileUsage = 0;
+};
+
+// A count of 100-nanosecond units; for points in time since 1601-01-01 00:00 UTC.
+struct FILETIME {
+    std::uint32_t dwLowDateTime = 0;
+    std::uint32_t dwHighDateTime = 0;
+
+    static constexpr FILETIME FromTicks(std::uint64_t ticks) {
+        return {static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32)};
+    }
+    constexpr std::uint64_t Ticks() const {
+        return (static_cast<std::uint64_t>(dwHighDateTime) << 32) | dwLowDateTime;
+    }
+};
+
+struct SYSTEMTIME {
+    std::uint16_t wYear = 0;
+    std::uint16_t wMonth = 0;
+    std::uint16_t wDayOfWeek = 0;
+    std::uint16_t wDay = 0;
+    std::uint16_t wHour = 0;
+    std::uint16_t wMinute = 0;
+    std::uint16_t wSecond = 0;
+    std::uint16_t wMilliseconds = 0;
+};
+
+struct PROCESS_BASIC_INFORMATION {
+    std::uint64_t ExitStatus = 0;
+    std::uint64_t PebBaseAddress = 0;
+    std::uint64_t AffinityMask = 0;
+    std::uint64_t BasePriority = 0;
+    std::uint64_t UniqueProcessId = 0;
+    std::uint64_t InheritedFromUniqueProcessId = 0;
+};
+
+struct VM_COUNTERS {
+    std::uint64_t PeakVirtualSize = 0;
+    std::uint64_t VirtualSize = 0;
+    std::uint64_t PageFaultCount = 0;
+    std::uint64_t PeakWorkingSetSize = 0;
+    std::uint64_t WorkingSetSize = 0;
+    std::uint64_t QuotaPeakPagedPoolUsage = 0;
+    std::uint64_t QuotaPagedPoolUsage = 0;
+    std::uint64_t QuotaPeakNonPagedPoolUsage = 0;
+    std::uint64_t QuotaNonPagedPoolUsage = 0;
+    std::uint64_t PagefileUsage = 0;
+    std::uint64_t PeakPagefileUsage = 0;
+};
+
+struct POOLED_USAGE_AND_LIMITS {
+    std::uint64_t PeakPagedPoolUsage = 0;
+    std::uint64_t PagedPoolUsage = 0;
+    std::uint64_t PagedPoolLimit = 0;
+    std::uint64_t PeakNonPagedPoolUsage = 0;
+    std::uint64_t NonPagedPoolUsage = 0;
+    std::uint64_t NonPagedPoolLimit = 0;
+    std::uint64_t PeakPagefileUsage = 0;
+    std::uint64_t PagefileUsage = 0;
+    std::uint64_t PagefileLimit = 0;
+};
+
+// PROCESSINFOCLASS numbers of NtQueryInformationProcess (winternl.h / ntddk.h).
+enum class PROCESSINFOCLASS : std::uint32_t {
+    ProcessBasicInformation = 0,
+    ProcessVmCounters = 3,
+    ProcessDebugPort = 7,
+    ProcessExceptionPort = 8,
+    ProcessDefaultHardErrorMode = 12,
+    ProcessPooledUsageAndLimits = 14,
+    ProcessWx86Information = 19,
+    ProcessHandleCount = 20,
+    ProcessPriorityBoost = 22,
+};
+
+}  // namespace ruroviz

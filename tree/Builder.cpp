@@ -1,0 +1,316 @@
+#include "tree/Builder.h"
+
+#include <vector>
+
+#include "sysinfo/PsApi.h"
+
+namespace ruroviz {
+
+namespace {
+
+constexpr auto kChild = Relationship::tvwChild;
+constexpr std::string_view kProcessRootKey = "r";
+constexpr std::string_view kDriverRootKey = "d";
+constexpr std::string_view kNtObjectPrefix = "\\??\\";
+
+// Closes the process handle when the process's step ends, also when an insertion throws.
+class OwnedProcessHandle {
+public:
+    OwnedProcessHandle(SystemServices& services, Handle handle)
+        : services_(services), handle_(handle) {}
+    ~OwnedProcessHandle() {
+        if (handle_ != 0) {
+            services_.CloseHandle(handle_);
+        }
+    }
+    OwnedProcessHandle(const OwnedProcessHandle&) = delete;
+    OwnedProcessHandle& operator=(const OwnedProcessHandle&) = delete;
+    Handle Get() const { return handle_; }
+
+private:
+    SystemServices& services_;
+    Handle handle_;
+};
+
+std::string NumberedKey(std::string_view prefix, std::uint64_t number) {
+    std::string key(prefix);
+    key += DecimalText(number);
+    return key;
+}
+
+}  // namespace
+
+void ProcessTreeBuilder::EnumProcess() {
+    tree_.BeginUpdate();
+    struct EndUpdateOnExit {
+        TreeView& tree;
+        ~EndUpdateOnExit() { tree.EndUpdate(); }
+    } endUpdate{tree_};
+
+    auto& nodes = tree_.Nodes();
+    nodes.Clear();
+    nodes.Add(std::nullopt, std::nullopt, kProcessRootKey, "Prozesse", picture::kRoot,
+              picture::kRoot);
+    nodes.Add(std::nullopt, std::nullopt, kDriverRootKey, "Device Driver", picture::kRoot,
+              picture::kRoot)
+        .EnsureVisible();
+
+    if (!IsWindowsNT(services_)) {
+        ShowPlatformNotice();
+        return;
+    }
+    separator_ = services_.PathSeparator();
+
+    std::vector<ProcessId> ids;
+    services_.EnumProcesses(ids);
+    for (std::size_t position = 0; position < ids.size(); ++position) {
+        AddProcess(position, ids[position]);
+    }
+    AddDriverNodes();
+}
+
+void ProcessTreeBuilder::ShowPlatformNotice() {
+    MessageBoxRequest notice;
+    notice.title = "Hinweis";
+    notice.text =
+        "Die Prozeßinformationen werden ausschließlich unter Windows NT "
+        "ermittelt. Eine Ermittlung der Prozeßinformationen unter "
+        "Windows 95 erfordert ein gesondertes Zusatzsteuerelement!";
+    notice.icon = MessageIcon::Exclamation;
+    notice.buttons = MessageButtons::Ok;
+    messages_.ShowMessageBox(notice);
+}
+
+void ProcessTreeBuilder::AddProcess(std::size_t position, ProcessId id) {
+    const OwnedProcessHandle process(
+        services_,
+        services_.OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, false, id));
+    if (process.Get() == 0) {
+        return;
+    }
+    const std::string key = NumberedKey("C", position);
+    std::vector<Handle> modules;
+    if (services_.EnumProcessModules(process.Get(), modules)) {
+        AddFullForm(key, id, process.Get(), modules.empty() ? 0 : modules.front());
+    } else {
+        AddShortForm(key, id, process.Get());
+    }
+    GetDdkInfos(process.Get(), 0, key + "E");
+}
+
+void ProcessTreeBuilder::AddFullForm(const std::string& key, ProcessId id, Handle process,
+                                     Handle firstModule) {
+    std::string path = services_.GetModuleFileNameExA(process, firstModule);
+    if (path.starts_with(kNtObjectPrefix)) {
+        path.erase(0, kNtObjectPrefix.size());
+    }
+    tree_.Nodes().Add(kProcessRootKey, kChild, key, FileNameOf(path, separator_),
+                      picture::kProcess, picture::kProcess);
+    AddCategory(key, 'A', "Eigenschaften", picture::kLookInto);
+    AddCategory(key, 'B', "Module", picture::kToolFolder);
+    AddCategory(key, 'C', "Memory", picture::kToolFolder);
+    AddCategory(key, 'D', "Time", picture::kToolFolder);
+    AddCategory(key, 'E', "DDK", picture::kToolFolder);
+    AddProcessLeaves(key, id, process, firstModule, path);
+    AddModuleNodes(key + "B", process, path, HexText(id));
+}
+
+void ProcessTreeBuilder::AddShortForm(const std::string& key, ProcessId id, Handle process) {
+    tree_.Nodes().Add(kProcessRootKey, kChild, key, "System", picture::kProcess,
+                      picture::kProcess);
+    AddCategory(key, 'A', "Eigenschaften", picture::kLookInto);
+    const std::string properties = key + "A";
+    AddLeaf(properties, "ProcessID: &H", HexText(id));
+    AddLeaf(properties, "HandleOpenProcess: &H", HexText(process));
+    AddCategory(key, 'E', "DDK", picture::kToolFolder);
+}
+
+void ProcessTreeBuilder::AddCategory(const std::string& processKey, char suffix,
+                                     std::string_view text, int image) {
+    tree_.Nodes().Add(processKey, kChild, processKey + suffix, text, image, picture::kOpenFolder);
+}
+
+void ProcessTreeBuilder::AddLeaf(std::string_view parent, std::string_view label,
+                                 std::string_view value, std::string_view unit) {
+    text_.assign(label);
+    text_ += value;
+    text_ += unit;
+    tree_.Nodes().Add(parent, kChild, std::nullopt, text_, picture::kInfo, picture::kInfo);
+}
+
+void ProcessTreeBuilder::AddProcessLeaves(const std::string& key, ProcessId id, Handle process,
+                                          Handle firstModule, const std::string& exePath) {
+    const std::string properties = key + "A";
+    const std::string memory = key + "C";
+    const std::string time = key + "D";
+
+    AddLeaf(properties, "ProcessID: &H", HexText(id));
+    AddLeaf(properties, "HandleOpenProcess: &H", HexText(process));
+    AddLeaf(properties, "ModuleID: &H", HexText(firstModule));
+
+    // Every record starts from zeros, so a failed call shows zeros, never the values of
+    // the process before.
+    MODULEINFO module;
+    services_.GetModuleInformation(process, firstModule, module);
+    AddLeaf(properties, "EntryPoint: &H", HexText(module.EntryPoint));
+    AddLeaf(properties, "BaseOfDll: &H", HexText(module.lpBaseOfDll));
+    AddLeaf(properties, "SizeOfImage: &H", HexText(module.SizeOfImage));
+
+    PROCESS_MEMORY_COUNTERS counters;
+    services_.GetProcessMemoryInfo(process, counters);
+    AddLeaf(memory, "PageFaultCount: ", DecimalText(counters.PageFaultCount));
+    AddLeaf(memory, "PeakWorkingSetSize: ", DecimalText(counters.PeakWorkingSetSize), " Byte");
+    AddLeaf(memory, "WorkingSetSize: ", DecimalText(counters.WorkingSetSize), " Byte");
+    AddLeaf(memory, "QoutaPeakPagedPoolUsage: ", DecimalText(counters.QuotaPeakPagedPoolUsage));
+    AddLeaf(memory, "QuotaPagedPoolUsage: ", DecimalText(counters.QuotaPagedPoolUsage));
+    AddLeaf(memory, "QuotaPeakNonPagedPoolUsage: ",
+            DecimalText(counters.QuotaPeakNonPagedPoolUsage));
+    AddLeaf(memory, "QuotaNonPagedPoolUsage: ", DecimalText(counters.QuotaNonPagedPoolUsage));
+    AddLeaf(memory, "PagefileUsage: ", DecimalText(counters.PagefileUsage));
+    AddLeaf(memory, "PeakPagefileUsage: ", DecimalText(counters.PeakPagefileUsage));
+
+    std::uint64_t minimum = 0;
+    std::uint64_t maximum = 0;
+    services_.GetProcessWorkingSetSize(process, minimum, maximum);
+    AddLeaf(memory, "MinimumWorkingSetSize: ", DecimalText(minimum), " Byte");
+    AddLeaf(memory, "MaximumWorkingSetSize: ", DecimalText(maximum), " Byte");
+
+    FILETIME creation, exit, kernel, user;
+    services_.GetProcessTimes(process, creation, exit, kernel, user);
+    const FormattedFileTime created = FormatFileTime(services_, creation);
+    AddLeaf(time, "Process_Create_Date: ", created.date);
+    AddLeaf(time, "Process_Create_Time: ", created.time);
+    // Kernel and user time are durations: shown whole, in milliseconds.
+    AddLeaf(time, "Process_Kernel_Time: ", DecimalText(DurationMilliseconds(kernel)), " msec");
+    AddLeaf(time, "Process_User_Time: ", DecimalText(DurationMilliseconds(user)), " msec");
+
+    AddLeaf(properties, "ExeFile: ", exePath);
+    AddLeaf(properties, "Type: ", GetExeType(services_, exePath));
+}
+
+void ProcessTreeBuilder::AddModuleNodes(const std::string& moduleKey, Handle process,
+                                        const std::string& exePath,
+                                        std::string_view processIdText) {
+    std::vector<Handle> modules;
+    services_.EnumProcessModules(process, modules);
+    const std::string processHandleText = HexText(process);
+    for (std::size_t position = 1; position <= modules.size(); ++position) {
+        const Handle module = modules[position - 1];
+        const std::string name = services_.GetModuleFileNameExA(process, module);
+        MODULEINFO info;
+        services_.GetModuleInformation(process, module, info);
+        if (name == exePath) {
+            continue;  // the executable's own module; its values stand under "Eigenschaften"
+        }
+        const std::string key = NumberedKey(moduleKey, position);
+        tree_.Nodes().Add(moduleKey, kChild, key, FileNameOf(name, separator_),
+                          picture::kLookInto, picture::kOpenFolder);
+        AddLeaf(key, "ModuleID: &H", HexText(module));
+        AddLeaf(key, "OwnerProcessID: &H", processIdText);
+        AddLeaf(key, "OwnerHandleOpenProcess: &H", processHandleText);
+        AddLeaf(key, "EntryPoint: &H", HexText(info.EntryPoint));
+        AddLeaf(key, "BaseOfDll: &H", HexText(info.lpBaseOfDll));
+        AddLeaf(key, "SizeOfImage: &H", HexText(info.SizeOfImage));
+        AddLeaf(key, "ExePath: ", name);
+    }
+}
+
+void ProcessTreeBuilder::GetDdkInfos(const Handle& hProc, const ProcessId& /*pid*/,
+                                     std::string_view Ausgangsknoten) {
+    PROCESS_BASIC_INFORMATION basic;
+    services_.NtQueryInformationProcess(hProc, basic);
+    std::string group = AddDdkNode(Ausgangsknoten, "ProcessBasicInformationen");
+    AddDdkInfo(group, "AffinityMask: &H" + HexText(basic.AffinityMask));
+    AddDdkInfo(group, "BasePriority: &H" + HexText(basic.BasePriority));
+    AddDdkInfo(group, "ExitStatus: &H" + HexText(basic.ExitStatus));
+    AddDdkInfo(group,
+               "InheritedFromUniqueProcessId: &H" + HexText(basic.InheritedFromUniqueProcessId));
+    AddDdkInfo(group, "PebBaseAdress: &H" + HexText(basic.PebBaseAddress));
+    AddDdkInfo(group, "UniqueProcessId: &H" + HexText(basic.UniqueProcessId));
+
+    VM_COUNTERS vm;
+    services_.NtQueryInformationProcess(hProc, vm);
+    group = AddDdkNode(Ausgangsknoten, "VMCounters");
+    AddDdkInfo(group, "PageFaultCount: &H" + HexText(vm.PageFaultCount));
+    AddDdkInfo(group, "PagefileUsage: &H" + HexText(vm.PagefileUsage));
+    AddDdkInfo(group, "PeakPagefileUsage: &H" + HexText(vm.PeakPagefileUsage));
+    AddDdkInfo(group, "PeakVirtualSize: &H" + HexText(vm.PeakVirtualSize));
+    AddDdkInfo(group, "PeakWorkingSetSize: &H" + HexText(vm.PeakWorkingSetSize));
+    AddDdkInfo(group, "QuotaNonPagedPoolUsage: &H" + HexText(vm.QuotaNonPagedPoolUsage));
+    AddDdkInfo(group, "QuotaPagedPoolUsage: &H" + HexText(vm.QuotaPagedPoolUsage));
+    AddDdkInfo(group, "QuotaPeakNonPagedPoolUsage: &H" + HexText(vm.QuotaPeakNonPagedPoolUsage));
+    AddDdkInfo(group, "QuotaPeakPagedPoolUsage: &H" + HexText(vm.QuotaPeakPagedPoolUsage));
+    AddDdkInfo(group, "VirtualSize: &H" + HexText(vm.VirtualSize));
+    AddDdkInfo(group, "WorkingSetSize: &H" + HexText(vm.WorkingSetSize));
+
+    POOLED_USAGE_AND_LIMITS pool;
+    services_.NtQueryInformationProcess(hProc, pool);
+    group = AddDdkNode(Ausgangsknoten, "PoolUsageAndLimits");
+    AddDdkInfo(group, "NonPagedPoolUsage: &H" + HexText(pool.NonPagedPoolUsage));
+    AddDdkInfo(group, "NonPagePoolLimit: &H" + HexText(pool.NonPagedPoolLimit));
+    AddDdkInfo(group, "PagedPoolLimit: &H" + HexText(pool.PagedPoolLimit));
+    AddDdkInfo(group, "PagedPoolUsage: &H" + HexText(pool.PagedPoolUsage));
+    AddDdkInfo(group, "PagefileLimit: &H" + HexText(pool.PagefileLimit));
+    AddDdkInfo(group, "PagefileUsage: &H" + HexText(pool.PagefileUsage));
+    AddDdkInfo(group, "PeakNonPagedPoolUsage: &H" + HexText(pool.PeakNonPagedPoolUsage));
+    AddDdkInfo(group, "PeakPagedPoolUsage: &H" + HexText(pool.PeakPagedPoolUsage));
+    AddDdkInfo(group, "PeakPagefileUsage: &H" + HexText(pool.PeakPagefileUsage));
+
+    group = AddDdkNode(Ausgangsknoten, "Sonstiges");
+    struct SingleValue {
+        PROCESSINFOCLASS infoClass;
+        std::string_view label;
+    };
+    static constexpr SingleValue kSingleValues[] = {
+        {PROCESSINFOCLASS::ProcessDebugPort, "DebugPort: &H"},
+        {PROCESSINFOCLASS::ProcessDefaultHardErrorMode, "DefaultHardErrorMode: &H"},
+        {PROCESSINFOCLASS::ProcessExceptionPort, "ExceptionPort: &H"},
+        {PROCESSINFOCLASS::ProcessWx86Information, "Wx86Information: &H"},
+        {PROCESSINFOCLASS::ProcessHandleCount, "HandleCount: &H"},
+        {PROCESSINFOCLASS::ProcessPriorityBoost, "PriorityBoost: &H"},
+    };
+    for (const auto& single : kSingleValues) {
+        std::uint64_t value = 0;  // each class shows its own answer, or 0
+        services_.NtQueryInformationProcess(hProc, single.infoClass, value);
+        AddDdkInfo(group, std::string(single.label) + HexText(value));
+    }
+}
+
+std::string ProcessTreeBuilder::AddDdkNode(std::string_view Ausgangsknoten,
+                                           std::string_view NodeText) {
+    if (NodeText.empty()) {
+        return {};
+    }
+    std::string key(Ausgangsknoten);
+    key += '|';
+    key += NodeText;
+    try {
+        tree_.Nodes().Add(Ausgangsknoten, kChild, key, NodeText, picture::kLookInto,
+                          picture::kOpenFolder);
+    } catch (const TreeError&) {
+        // A group that exists already, or a parent that does not: the key is returned all
+        // the same, so that leaves go under the existing group.
+    }
+    return key;
+}
+
+void ProcessTreeBuilder::AddDdkInfo(std::string_view Ausgangsknoten, std::string_view Info) {
+    tree_.Nodes().Add(Ausgangsknoten, kChild, std::nullopt, Info, picture::kInfo, picture::kInfo);
+}
+
+void ProcessTreeBuilder::AddDriverNodes() {
+    std::vector<std::uint64_t> bases;
+    services_.EnumDeviceDrivers(bases);
+    for (std::size_t position = 1; position <= bases.size(); ++position) {
+        const std::uint64_t base = bases[position - 1];
+        const std::string baseName = services_.GetDeviceDriverBaseNameA(position - 1, base);
+        const std::string fileName = services_.GetDeviceDriverFileNameA(position - 1, base);
+        const std::string key = NumberedKey("X", position);
+        tree_.Nodes().Add(kDriverRootKey, kChild, key, baseName, picture::kProcess,
+                          picture::kProcess);
+        AddLeaf(key, "ImageBaseAdress: &H", HexText(base));
+        AddLeaf(key, "BaseFileName: ", fileName);
+    }
+}
+
+}  // namespace ruroviz

@@ -1,0 +1,72 @@
+#pragma once
+
+// The process tree builder: fills a tree view from the system services. "Prozesse" gets a
+// branch per process that can be opened, with the categories "Eigenschaften", "Module",
+// "Memory", "Time" and "DDK"; "Device Driver" gets a node per loaded driver.
+//
+// Keys: "r" and "d" for the roots; "C<i>" for the process at position i of the
+// enumeration, "C<i>A" ... "C<i>E" for its categories; "C<i>B<m>" for its module at
+// position m; "X<d>" for the driver at position d; "<parent>|<text>" for the native
+// information groups. Info leaves have no key.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sysinfo/SystemServices.h"
+#include "tree/MessageBox.h"
+#include "tree/TreeView.h"
+
+namespace ruroviz {
+
+// The pictures of the image list, 1-based.
+namespace picture {
+inline constexpr int kRoot = 1;         // camera
+inline constexpr int kProcess = 2;      // hierarchy diagram: processes and drivers
+inline constexpr int kInfo = 3;         // card with a tag: info leaves
+inline constexpr int kLookInto = 5;     // folder with a magnifying glass
+inline constexpr int kOpenFolder = 6;   // open empty folder: every selected folder
+inline constexpr int kToolFolder = 7;   // folder with hammer and screwdriver
+}  // namespace picture
+
+class ProcessTreeBuilder {
+public:
+    ProcessTreeBuilder(TreeView& tree, SystemServices& services, MessageBoxService& messages)
+        : tree_(tree), services_(services), messages_(messages) {}
+
+    // Clears the tree and builds it anew.
+    void EnumProcess();
+
+    // The native information of one process under Ausgangsknoten: four groups, 32 leaves.
+    // `pid` is not read.
+    void GetDdkInfos(const Handle& hProc, const ProcessId& pid, std::string_view Ausgangsknoten);
+    // Adds the group node "<Ausgangsknoten>|<NodeText>" and returns that key; a failed
+    // insertion is ignored and the key returned all the same. Empty NodeText: adds nothing
+    // and returns empty text.
+    std::string AddDdkNode(std::string_view Ausgangsknoten, std::string_view NodeText);
+    // Adds an info leaf under Ausgangsknoten; a failed insertion reaches the caller.
+    void AddDdkInfo(std::string_view Ausgangsknoten, std::string_view Info);
+
+private:
+    void AddProcess(std::size_t position, ProcessId id);
+    void AddFullForm(const std::string& key, ProcessId id, Handle process, Handle firstModule);
+    void AddShortForm(const std::string& key, ProcessId id, Handle process);
+    void AddProcessLeaves(const std::string& key, ProcessId id, Handle process, Handle firstModule,
+                          const std::string& exePath);
+    void AddModuleNodes(const std::string& moduleKey, Handle process, const std::string& exePath,
+                        std::string_view processIdText);
+    void AddDriverNodes();
+    void AddCategory(const std::string& processKey, char suffix, std::string_view text, int image);
+    // Adds an info leaf "<label><value>" under `parent`.
+    void AddLeaf(std::string_view parent, std::string_view label, std::string_view value,
+                 std::string_view unit = {});
+    void ShowPlatformNotice();
+
+    TreeView& tree_;
+    SystemServices& services_;
+    MessageBoxService& messages_;
+    std::string separator_;
+    std::string text_;  // reused for every leaf text
+};
+
+}  // namespace ruroviz
