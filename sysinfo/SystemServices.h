@@ -76,6 +76,14 @@ public:
 
     // The character at which file names are cut from paths: "\" on Windows, "/" on Linux.
     virtual std::string PathSeparator() const = 0;
+
+    // What a snapshot records of the clock and the locale: the offset that
+    // FileTimeToLocalFileTime adds (the current one, as Windows applies it), and the default
+    // pictures that GetDateFormatA / GetTimeFormatA apply, in the Windows picture language
+    // ("dd.MM.yyyy", "HH:mm:ss").
+    virtual std::int32_t UtcOffsetMinutes() const = 0;
+    virtual std::string DefaultDatePicture() const = 0;
+    virtual std::string DefaultTimePicture() const = 0;
 };
 
 }  // namespace ruroviz
