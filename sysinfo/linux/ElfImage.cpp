@@ -119,8 +119,9 @@ std::optional<ElfLoadInfo> ParseElfLoadInfo(std::string_view head) {
     const Layout& l = *header->layout;
     const auto entry = header->reader.Read(l.entry, l.wordSize);
     const auto table = ReadTable(*header);
-    if (!entry || !table) {
-        return std::nullopt;
+    const auto end = ElfHeadersEnd(head);
+    if (!entry || !table || !end || *end > head.size()) {
+        return std::nullopt;  // a table that is not whole in the bytes given is not read
     }
     ElfLoadInfo info;
     info.entry = *entry;

@@ -32,13 +32,14 @@ std::string_view TrimBlanks(std::string_view text) {
 
 // Splits off the next token separated by blanks; `rest` keeps what follows it.
 std::string_view NextToken(std::string_view& rest) {
-    const auto first = rest.find_first_not_of(" \t");
+    constexpr std::string_view kBlanks = " \t\n";
+    const auto first = rest.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) {
         rest = {};
         return {};
     }
     rest.remove_prefix(first);
-    const auto last = rest.find_first_of(" \t");
+    const auto last = rest.find_first_of(kBlanks);
     const std::string_view token = rest.substr(0, last);
     rest.remove_prefix(last == std::string_view::npos ? rest.size() : last);
     return token;
