@@ -345,6 +345,12 @@ Handle LinuxServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheri
         Fail("open", process->path + "/maps", errno);
         return 0;
     }
+    // The identity is read now: a process that is gone before it could be named is not
+    // opened, and every process opened answers for its own pid.
+    const ProcStat* stat = Stat(*process);
+    if (!stat || stat->pid != processId) {
+        return 0;
+    }
     const int handle = NonZeroDescriptor(process->dir.Release());
     if (handle < 0) {
         Fail("fcntl", process->path, errno);
@@ -700,13 +706,15 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle,
         return STATUS_INVALID_HANDLE;
     }
     const ProcStat* stat = Stat(*process);
-    const ProcStatus* status = stat ? Status(*process) : nullptr;
-    if (!status) {
+    if (!stat) {
         return StatusOfLastFailure();
     }
+    // The affinity comes from status, which a process that just exited may no longer
+    // give; the identity from stat is kept all the same.
+    const ProcStatus* status = Status(*process);
     information.ExitStatus = ExitStatusOf(*stat);
     information.PebBaseAddress = stat->argStart;
-    information.AffinityMask = status->cpusAllowed;
+    information.AffinityMask = status ? status->cpusAllowed : 0;
     information.BasePriority = BasePriorityOf(*stat);
     information.UniqueProcessId = stat->pid;
     information.InheritedFromUniqueProcessId = stat->ppid;

@@ -253,10 +253,13 @@ TEST_F(FixtureProc, AProcessThatGoesAwayAfterOpeningFailsItsQueriesQuietly) {
     counters.WorkingSetSize = 7;
     EXPECT_FALSE(services.GetProcessMemoryInfo(process, counters));
     EXPECT_EQ(counters.WorkingSetSize, 7u);
-    FILETIME creation, exit, kernel, user;
-    EXPECT_FALSE(services.GetProcessTimes(process, creation, exit, kernel, user));
+    std::vector<Handle> modules;
+    EXPECT_FALSE(services.EnumProcessModules(process, modules));
+    // What was read while the process was there (its identity, at opening) still answers.
     PROCESS_BASIC_INFORMATION basic;
-    EXPECT_NE(services.NtQueryInformationProcess(process, basic), STATUS_SUCCESS);
+    EXPECT_EQ(services.NtQueryInformationProcess(process, basic), STATUS_SUCCESS);
+    EXPECT_EQ(basic.UniqueProcessId, kAppPid);
+    EXPECT_EQ(basic.AffinityMask, 0u);
     std::uint64_t handles = 0;
     EXPECT_NE(
         services.NtQueryInformationProcess(process, PROCESSINFOCLASS::ProcessHandleCount, handles),
