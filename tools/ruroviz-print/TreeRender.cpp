@@ -1,0 +1,78 @@
+#include "tools/ruroviz-print/TreeRender.h"
+
+#include <nlohmann/json.hpp>
+
+namespace ruroviz {
+
+namespace {
+
+MessageResult FirstButton(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::AbortRetryIgnore:
+            return MessageResult::Abort;
+        case MessageButtons::YesNoCancel:
+        case MessageButtons::YesNo:
+            return MessageResult::Yes;
+        case MessageButtons::RetryCancel:
+            return MessageResult::Retry;
+        case MessageButtons::Ok:
+        case MessageButtons::OkCancel:
+            break;
+    }
+    return MessageResult::Ok;
+}
+
+void AppendSubtree(const TreeView& tree, std::uint32_t parent, std::size_t depth,
+                   std::string& out) {
+    for (auto at = tree.FirstChildIndex(parent); at != 0; at = tree.NextIndex(at)) {
+        out.append(2 * depth, ' ');
+        out += tree.TextOf(at);
+        out += '\n';
+        AppendSubtree(tree, at, depth + 1, out);
+    }
+}
+
+}  // namespace
+
+MessageResult RecordedMessages::ShowMessageBox(const MessageBoxRequest& request) {
+    messages_.push_back(request);
+    return FirstButton(request.buttons);
+}
+
+std::string RenderTreeText(const TreeView& tree) {
+    std::string out;
+    AppendSubtree(tree, 0, 0, out);
+    return out;
+}
+
+std::string RenderTreeJson(const TreeView& tree, const std::vector<MessageBoxRequest>& messages) {
+    using nlohmann::ordered_json;
+    ordered_json nodes = ordered_json::array();
+    for (std::uint32_t index = 1; index <= tree.Size(); ++index) {
+        ordered_json node;
+        node["index"] = index;
+        node["parent"] = tree.ParentIndex(index);
+        const std::string_view key = tree.KeyOf(index);
+        node["key"] = key.empty() ? ordered_json(nullptr) : ordered_json(std::string(key));
+        node["text"] = std::string(tree.TextOf(index));
+        node["image"] = tree.ImageOf(index);
+        node["selectedImage"] = tree.SelectedImageOf(index);
+        nodes.push_back(std::move(node));
+    }
+    ordered_json boxes = ordered_json::array();
+    for (const auto& message : messages) {
+        boxes.push_back({{"title", message.title},
+                         {"text", message.text},
+                         {"icon", IconName(message.icon)},
+                         {"buttons", ButtonsName(message.buttons)}});
+    }
+    ordered_json document;
+    document["format"] = "ruroviz-tree";
+    document["version"] = 1;
+    document["nodes"] = std::move(nodes);
+    document["messages"] = std::move(boxes);
+    // Linux paths are bytes: each byte that is not UTF-8 becomes U+FFFD.
+    return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace ruroviz

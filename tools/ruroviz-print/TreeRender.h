@@ -1,0 +1,29 @@
+#pragma once
+
+// The tree as text a person reads, and as the "ruroviz-tree" JSON document.
+
+#include <string>
+#include <vector>
+
+#include "tree/MessageBox.h"
+#include "tree/TreeView.h"
+
+namespace ruroviz {
+
+// One line per node, depth-first in the tree's order, two spaces of indentation a level.
+std::string RenderTreeText(const TreeView& tree);
+
+// The node collection in index order and the message boxes the build showed.
+std::string RenderTreeJson(const TreeView& tree, const std::vector<MessageBoxRequest>& messages);
+
+// Records the message boxes of a headless build; every box is answered with its first button.
+class RecordedMessages final : public MessageBoxService {
+public:
+    MessageResult ShowMessageBox(const MessageBoxRequest& request) override;
+    const std::vector<MessageBoxRequest>& Messages() const { return messages_; }
+
+private:
+    std::vector<MessageBoxRequest> messages_;
+};
+
+}  // namespace ruroviz
