@@ -13,6 +13,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "sysinfo/Calendar.h"
+#include "sysinfo/DatePicture.h"
+
 namespace ruroviz {
 
 namespace {
@@ -308,21 +311,20 @@ bool LinuxServices::CloseHandle(Handle handle) {
     return processes_.erase(handle) > 0;
 }
 
-bool LinuxServices::FileTimeToLocalFileTime(const FILETIME& /*fileTime*/,
-                                            FILETIME& /*localFileTime*/) {
-    return false;
+bool LinuxServices::FileTimeToLocalFileTime(const FILETIME& fileTime, FILETIME& localFileTime) {
+    return AddUtcOffset(fileTime, utcOffsetMinutes_, localFileTime);
 }
 
-bool LinuxServices::FileTimeToSystemTime(const FILETIME& /*fileTime*/, SYSTEMTIME& /*systemTime*/) {
-    return false;
+bool LinuxServices::FileTimeToSystemTime(const FILETIME& fileTime, SYSTEMTIME& systemTime) {
+    return FileTimeToSystemTimeUtc(fileTime, systemTime);
 }
 
-std::optional<std::string> LinuxServices::GetDateFormatA(const SYSTEMTIME& /*date*/) {
-    return std::nullopt;
+std::optional<std::string> LinuxServices::GetDateFormatA(const SYSTEMTIME& date) {
+    return FormatDatePicture(datePicture_, date);
 }
 
-std::optional<std::string> LinuxServices::GetTimeFormatA(const SYSTEMTIME& /*time*/) {
-    return std::nullopt;
+std::optional<std::string> LinuxServices::GetTimeFormatA(const SYSTEMTIME& time) {
+    return FormatTimePicture(timePicture_, time);
 }
 
 Handle LinuxServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheritHandle*/,

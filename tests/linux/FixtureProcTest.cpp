@@ -412,3 +412,62 @@ TEST(LinuxServicesRoot, AMissingProcRootFailsEveryCall) {
 
 }  // namespace
 }  // namespace ruroviz
+
+namespace ruroviz {
+namespace {
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        ::setenv(name, value, 1);
+        ::tzset();
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+        ::tzset();
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(LinuxLocalTime, AddsTheCurrentOffsetAndFormatsWithTheLocalePictures) {
+    const ScopedEnv zone("TZ", "IST-5:30");  // POSIX TZ: 5 h 30 min east of UTC, no DST
+    const ScopedEnv locale("LC_ALL", "C");
+    LinuxServices services;
+    EXPECT_EQ(services.UtcOffsetMinutes(), 330);
+    EXPECT_EQ(services.DefaultDatePicture(), "MM/dd/yy");
+    EXPECT_EQ(services.DefaultTimePicture(), "HH:mm:ss");
+
+    // 2026-12-22 08:35:09.250 UTC is 14:05:09.250 at +05:30.
+    const std::uint64_t utc = 116'444'736'000'000'000 + 1'797'928'509ull * 10'000'000 + 2'500'000;
+    const FormattedFileTime local = FormatFileTime(services, FILETIME::FromTicks(utc));
+    EXPECT_EQ(local.date, "12/22/26");
+    EXPECT_EQ(local.time, "14:05:09");
+    EXPECT_EQ(local.milliseconds, 250);
+
+    FILETIME out = FILETIME::FromTicks(7);
+    EXPECT_FALSE(services.FileTimeToLocalFileTime(FILETIME::FromTicks(~std::uint64_t{0}), out));
+    EXPECT_EQ(out.Ticks(), 7u);
+}
+
+TEST(LinuxLocalTime, AnUnknownLocaleFallsBackToTheCLocale) {
+    const ScopedEnv locale("LC_ALL", "xx_NOWHERE.UTF-8");
+    LinuxServices services;
+    EXPECT_EQ(services.DefaultDatePicture(), "MM/dd/yy");
+    EXPECT_EQ(services.DefaultTimePicture(), "HH:mm:ss");
+}
+
+}  // namespace
+}  // namespace ruroviz

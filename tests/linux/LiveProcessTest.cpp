@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 
+#include "LiveChildProcess.h"
 #include "ProcFixture.h"
 #include "TreeQueries.h"
 #include "sysinfo/PsApi.h"
@@ -29,8 +30,9 @@ using testing_tree::ChildTexts;
 using testing_tree::Contains;
 using testing_tree::ProcessKeyOf;
 
-constexpr int kChildDescriptors = 7;
-constexpr int kChildMebibytes = 32;
+using testing_live::kChildDescriptors;
+using testing_live::kChildMebibytes;
+using testing_live::LiveChild;
 constexpr std::uint32_t kAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
 
 // Collects failures as text, so that a check also runs in a child process.
@@ -59,58 +61,6 @@ class Failures {
         }
     }
     std::string text_;
-};
-
-// The live child program, started with pipes on its stdin and stdout; ended when the test
-// closes its stdin.
-class LiveChild {
-  public:
-    LiveChild() {
-        int toChild[2], fromChild[2];
-        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(toChild[0], STDIN_FILENO);
-            ::dup2(fromChild[1], STDOUT_FILENO);
-            const std::string descriptors = std::to_string(kChildDescriptors);
-            const std::string mebibytes = std::to_string(kChildMebibytes);
-            ::execl(RUROVIZ_LIVE_CHILD, RUROVIZ_LIVE_CHILD, RUROVIZ_LIVE_LIBRARY,
-                    descriptors.c_str(), mebibytes.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        stdin_ = toChild[1];
-        char ready[6] = {};
-        std::size_t got = 0;
-        ssize_t n;
-        while (got < sizeof ready &&
-               (n = ::read(fromChild[0], ready + got, sizeof ready - got)) > 0) {
-            got += static_cast<std::size_t>(n);
-        }
-        ::close(fromChild[0]);
-        ready_ = got == sizeof ready && std::string_view(ready, 6) == "ready\n";
-    }
-    ~LiveChild() {
-        if (stdin_ >= 0) {
-            ::close(stdin_);
-        }
-        if (pid_ > 0) {
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    LiveChild(const LiveChild&) = delete;
-    LiveChild& operator=(const LiveChild&) = delete;
-
-    bool Ready() const { return ready_; }
-    pid_t Pid() const { return pid_; }
-
-  private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    bool ready_ = false;
 };
 
 // The auxiliary vector the kernel gave the process (getauxval(3) in its own terms).
