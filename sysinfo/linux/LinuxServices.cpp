@@ -230,8 +230,6 @@ struct LinuxServices::Process {
     bool modulesLoaded = false;
     bool modulesReadable = false;
     std::vector<MappedModule> modules;  // the executable first
-    std::string exePath;                // the target of exe, for the executable's module
-    bool exeFirst = false;              // modules.front() is the executable
 };
 
 LinuxServices::LinuxServices(LinuxRoots roots)
@@ -241,6 +239,9 @@ LinuxServices::LinuxServices(LinuxRoots roots)
       utcOffsetMinutes_(CurrentUtcOffsetMinutes()) {
     if (clockTicks_ == 0 || clockTicks_ > kTicksPerSecond) {
         clockTicks_ = 100;  // USER_HZ of every Linux architecture
+    }
+    if (pageSize_ == 0 || pageSize_ > (std::uint64_t{1} << 30)) {
+        pageSize_ = 4096;
     }
     procFd_ = ::open(roots_.proc.c_str(), O_DIRECTORY | kReadFlags);
     if (procFd_ < 0) {
@@ -516,14 +517,13 @@ bool LinuxServices::LoadModules(Process& process) {
         Fail("read", process.path + "/maps", ENOENT);
         return false;
     }
-    process.exePath = std::move(*exe);
-    for (std::size_t i = 0; i < process.modules.size(); ++i) {
-        if (process.modules[i].path == process.exePath) {
-            std::rotate(process.modules.begin(), process.modules.begin() + i,
-                        process.modules.begin() + i + 1);
-            process.exeFirst = true;
-            break;
-        }
+    // The executable is the mapped file that exe names (the same text, " (deleted)"
+    // included); it goes first.
+    const auto executable =
+        std::find_if(process.modules.begin(), process.modules.end(),
+                     [&exe](const MappedModule& module) { return module.path == *exe; });
+    if (executable != process.modules.end()) {
+        std::rotate(process.modules.begin(), executable, executable + 1);
     }
     process.modulesReadable = true;
     return true;
@@ -883,7 +883,12 @@ std::optional<std::string> LinuxServices::ReadFileBytes(const std::string& path,
         fileHeads_[path] = FileHead{identity, std::move(*head)};
         return bytes;
     }
-    auto bytes = ReadAt(file.Get(), offset, count);
+    // No more is asked of the file than it holds, so a huge count allocates nothing.
+    const auto size = static_cast<std::uint64_t>(about.st_size);
+    const std::size_t available =
+        offset >= size ? 0
+                       : static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset));
+    auto bytes = ReadAt(file.Get(), offset, available);
     if (!bytes) {
         Fail("read", path, errno);
     }
