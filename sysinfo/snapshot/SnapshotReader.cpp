@@ -1,12 +1,21 @@
 #include "sysinfo/snapshot/SnapshotReader.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "sysinfo/snapshot/Base64.h"
 #include "sysinfo/snapshot/SnapshotFields.h"

@@ -192,6 +192,17 @@ TEST(SnapshotRecorder, RecordsAFailedPlatformCheck) {
     ExpectRecordingReplaysTheBuild(system);
 }
 
+TEST(SnapshotRecorder, RecordsFailedEnumerations) {
+    const Snapshot system;  // NT, but neither processes nor drivers can be enumerated
+    SnapshotServices live(system);
+    SnapshotRecorder recorder(live);
+    BuildOn(recorder);
+    const Snapshot recording = recorder.TakeSnapshot("now");
+    EXPECT_FALSE(recording.processes.has_value());
+    EXPECT_FALSE(recording.drivers.has_value());
+    ExpectRecordingReplaysTheBuild(system);
+}
+
 TEST(SnapshotRecorder, KeepsFileBytesAsFarAsTheTypeCheckReads) {
     // A portable executable whose new header lies beyond the first 4096 bytes.
     std::string image(6000, '\0');

@@ -131,6 +131,15 @@ TEST(SnapshotServices, AnswersEachProcessQueryFromItsRecordOrFails) {
     EXPECT_NE(services.NtQueryInformationProcess(72, basic), STATUS_SUCCESS) << "not open";
 }
 
+TEST(SnapshotServices, AnEmptyModuleListSucceedsWithNone) {
+    SnapshotServices services = Replay(R"(, "processes": [{"id": 4, "handle": 8, "modules": []}])");
+    ASSERT_EQ(services.OpenProcess(kAccess, false, 4), 8u);
+    std::vector<Handle> modules{1};
+    EXPECT_TRUE(services.EnumProcessModules(8, modules));
+    EXPECT_TRUE(modules.empty());
+    EXPECT_EQ(services.GetModuleFileNameExA(8, 0), "");
+}
+
 TEST(SnapshotServices, NamesDriversByPosition) {
     SnapshotServices services = ReplayFixture("reused-handles.json");
     std::vector<std::uint64_t> bases;
