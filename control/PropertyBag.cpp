@@ -53,9 +53,10 @@ std::optional<double> NumberOf(const PropertyValue& value) {
 
 [[noreturn]] void ThrowWrongType(const PropertyValue& value, std::string_view key,
                                  std::string_view wanted) {
-    throw PropertyBagError("entry \"" + std::string(key) + "\": a " +
-                           std::string(TypeName(TypeOf(value))) + " value cannot be read as " +
-                           std::string(wanted));
+    const std::string_view type = TypeName(TypeOf(value));
+    const std::string_view article = type.front() == 'I' ? "an " : "a ";
+    throw PropertyBagError("entry \"" + std::string(key) + "\": " + std::string(article) +
+                           std::string(type) + " value cannot be read as " + std::string(wanted));
 }
 
 // A number converted to a whole-number type: a Single rounds half to even; out of range
