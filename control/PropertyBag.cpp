@@ -1,5 +1,6 @@
 #include "control/PropertyBag.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -441,6 +442,11 @@ PropertyValue PropertyBag::ReadProperty(std::string_view Name,
 
 void PropertyBag::WriteProperty(std::string_view Name, const PropertyValue& Value,
                                 const PropertyValue& DefaultValue) {
+    // Only keys the text form can hold: a bag that cannot be read back loses the state.
+    if (Name.empty() || !std::all_of(Name.begin(), Name.end(), IsKeyChar)) {
+        throw PropertyBagError("the key \"" + std::string(Name) +
+                               "\" may hold only letters, digits and underscores");
+    }
     const std::size_t at = IndexOf(Name);
     if (SameValue(Value, DefaultValue)) {
         if (at < entries_.size()) {

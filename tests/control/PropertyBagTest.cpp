@@ -175,6 +175,14 @@ TEST(PropertyBag, SkipsValuesEqualToTheirDefault) {
     }
 }
 
+TEST(PropertyBag, RefusesKeysTheTextCannotHold) {
+    for (const std::string key : {"", "Two words", "A=B", "Line\nBreak", "#Comment", "Ümlaut"}) {
+        PropertyBag bag;
+        EXPECT_THROW(bag.WriteProperty(key, true, false), PropertyBagError) << key;
+        EXPECT_TRUE(bag.Empty());
+    }
+}
+
 TEST(PropertyBag, WritingTheDefaultRemovesAnEarlierValue) {
     PropertyBag bag;
     bag.WriteProperty("Sorted", true, false);
