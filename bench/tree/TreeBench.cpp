@@ -1,0 +1,210 @@
+// The cost of building the tree: time and memory per node for generated systems of 200 and
+// 2,000 processes with 40 modules each (about 0.08 and 0.75 million nodes), against two
+// baselines measured in the same run:
+//   texts_only   creating the same node texts, one std::string each, in a vector;
+//   bookkeeping  adding the same, ready-made texts and keys to an empty tree view: what the
+//                tree itself costs for keys, parents and indexes.
+// After the runs it prints the ratios the build is held to.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "sysinfo/snapshot/SnapshotReader.h"
+#include "sysinfo/snapshot/SnapshotServices.h"
+#include "tree/Builder.h"
+#include "tree/TreeView.h"
+
+// Counts the bytes that are live on the heap, so that a tree's memory can be measured.
+namespace {
+std::size_t g_liveBytes = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    *block = size;
+    g_liveBytes += size;
+    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
+}
+void operator delete(void* pointer) noexcept {
+    if (pointer != nullptr) {
+        auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(pointer) -
+                                                     sizeof(std::max_align_t));
+        g_liveBytes -= *block;
+        std::free(block);
+    }
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete[](void* pointer) noexcept { operator delete(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { operator delete(pointer); }
+
+namespace {
+
+using namespace ruroviz;
+
+class SilentMessages final : public MessageBoxService {
+public:
+    MessageResult ShowMessageBox(const MessageBoxRequest&) override { return MessageResult::Ok; }
+};
+
+std::string GeneratedSnapshot(int processes, int modulesPerProcess) {
+    std::string json = R"({"format": "ruroviz-snapshot", "version": 1, "processes": [)";
+    for (int p = 0; p < processes; ++p) {
+        const std::string id = std::to_string(4 * p + 8);
+        json += (p > 0 ? "," : "");
+        json += R"({"id": )" + id + R"(, "handle": )" + std::to_string(100 + p) +
+                R"(, "modules": [)";
+        for (int m = 0; m < modulesPerProcess; ++m) {
+            const std::string base = std::to_string(0x10000000ull + 0x100000ull * m);
+            json += (m > 0 ? "," : "");
+            json += R"({"handle": )" + base + R"(, "fileName": "C:\\WINNT\\system32\\module)" +
+                    std::to_string(m) + R"(.dll", "info": {"lpBaseOfDll": )" + base +
+                    R"(, "SizeOfImage": 65536, "EntryPoint": )" + base + "}}";
+        }
+        json += R"(], "memoryCounters": {"PageFaultCount": 1000, "WorkingSetSize": 2097152,
+            "PeakWorkingSetSize": 4194304, "PagefileUsage": 1048576},
+            "workingSetSize": {"minimum": 204800, "maximum": 1413120},
+            "times": {"creation": 134424183092500000, "kernel": 25000000, "user": 1562500},
+            "native": {"basicInformation": {"ExitStatus": 259, "UniqueProcessId": )" +
+                id + R"(}, "vmCounters": {"VirtualSize": 8388608},
+            "pooledUsageAndLimits": {"PagedPoolUsage": 5700}, "handleCount": 40}})";
+    }
+    json += R"(], "drivers": [)";
+    for (int d = 0; d < 100; ++d) {
+        json += (d > 0 ? "," : "");
+        json += R"({"imageBase": )" + std::to_string(0xF7000000ull + 0x10000ull * d) +
+                R"(, "baseName": "driver)" + std::to_string(d) +
+                R"(.sys", "fileName": "\\SystemRoot\\System32\\DRIVERS\\driver)" +
+                std::to_string(d) + R"(.sys"})";
+    }
+    return json + "]}";
+}
+
+struct System {
+    std::unique_ptr<snapshot::SnapshotServices> services;
+    std::unique_ptr<TreeView> built;  // one build, the source of the baselines' texts
+};
+
+System& SystemOf(int processes) {
+    static std::map<int, System> systems;
+    auto& system = systems[processes];
+    if (!system.services) {
+        system.services = std::make_unique<snapshot::SnapshotServices>(
+            snapshot::ParseSnapshot(GeneratedSnapshot(processes, 40), "generated"));
+        system.built = std::make_unique<TreeView>();
+        SilentMessages messages;
+        ProcessTreeBuilder(*system.built, *system.services, messages).EnumProcess();
+    }
+    return system;
+}
+
+void Report(benchmark::State& state, std::size_t nodes) {
+    state.counters["nodes"] = static_cast<double>(nodes);
+    // Seconds per node (printed with an SI prefix: 40n is 40 ns).
+    state.counters["per_node"] = benchmark::Counter(
+        static_cast<double>(nodes) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void Build(benchmark::State& state) {
+    System& system = SystemOf(static_cast<int>(state.range(0)));
+    SilentMessages messages;
+    std::size_t nodes = 0;
+    std::size_t bytesPerNode = 0;
+    std::size_t textBytes = 0;
+    for (auto _ : state) {
+        const std::size_t before = g_liveBytes;
+        auto tree = std::make_unique<TreeView>();
+        ProcessTreeBuilder(*tree, *system.services, messages).EnumProcess();
+        state.PauseTiming();
+        nodes = tree->Size();
+        textBytes = 0;
+        for (std::uint32_t i = 1; i <= tree->Size(); ++i) {
+            textBytes += tree->TextOf(i).size() + tree->KeyOf(i).size();
+        }
+        bytesPerNode = (g_liveBytes - before - textBytes) / nodes;
+        tree.reset();
+        state.ResumeTiming();
+    }
+    Report(state, nodes);
+    state.counters["bytes_per_node"] = static_cast<double>(bytesPerNode);
+    state.counters["text_bytes_per_node"] = static_cast<double>(textBytes) / nodes;
+}
+
+void TextsOnly(benchmark::State& state) {
+    const TreeView& source = *SystemOf(static_cast<int>(state.range(0))).built;
+    for (auto _ : state) {
+        std::vector<std::string> texts;
+        for (std::uint32_t i = 1; i <= source.Size(); ++i) {
+            texts.emplace_back(source.TextOf(i));
+        }
+        benchmark::DoNotOptimize(texts.data());
+    }
+    Report(state, source.Size());
+}
+
+void Bookkeeping(benchmark::State& state) {
+    const TreeView& source = *SystemOf(static_cast<int>(state.range(0))).built;
+    for (auto _ : state) {
+        TreeView tree;
+        auto& nodes = tree.Nodes();
+        for (std::uint32_t i = 1; i <= source.Size(); ++i) {
+            const std::uint32_t parent = source.ParentIndex(i);
+            const auto key = source.KeyOf(i);
+            nodes.Add(parent == 0 ? std::nullopt : std::optional(source.KeyOf(parent)),
+                      parent == 0 ? std::nullopt : std::optional(Relationship::tvwChild),
+                      key.empty() ? std::nullopt : std::optional(key), source.TextOf(i),
+                      source.ImageOf(i), source.SelectedImageOf(i));
+        }
+        benchmark::DoNotOptimize(&tree);
+    }
+    Report(state, source.Size());
+}
+
+BENCHMARK(Build)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextsOnly)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Bookkeeping)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Keeps the mean time of every run to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration) {
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& s = reporter.seconds;
+    const auto ratio = [&](const char* a, const char* b) {
+        return s.contains(a) && s.contains(b) ? s[a] / s[b] : 0.0;
+    };
+    std::printf("\nbuild 2000 / build 200 processes:       %.2f  (target <= 11)\n",
+                ratio("Build/2000", "Build/200"));
+    std::printf("bookkeeping / texts only, 200 processes:  %.2f  (target <= 1)\n",
+                ratio("Bookkeeping/200", "TextsOnly/200"));
+    std::printf("bookkeeping / texts only, 2000 processes: %.2f  (target <= 1)\n",
+                ratio("Bookkeeping/2000", "TextsOnly/2000"));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,850 @@
+#include "sysinfo/linux/LinuxServices.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+
+namespace ruroviz {
+
+namespace {
+
+// 100-nanosecond units per second, and the FILETIME of the Unix epoch (1970-01-01 00:00
+// UTC counted from 1601-01-01), as Windows defines FILETIME.
+constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+constexpr std::uint64_t kUnixEpochTicks = 116'444'736'000'000'000;
+
+// The exit status a running process reports (winbase.h STILL_ACTIVE).
+constexpr std::uint64_t kStillActive = 0x103;
+
+// ntstatus.h: a query on a process that has exited; any other failure.
+constexpr NTSTATUS STATUS_PROCESS_IS_TERMINATING = 0xC000010A;
+constexpr NTSTATUS STATUS_UNSUCCESSFUL = 0xC0000001;
+
+// include/linux/sched/prio.h: /proc/<pid>/stat reports prio - MAX_RT_PRIO.
+constexpr std::int64_t kMaxRtPrio = 100;
+
+// The first bytes of a module file that hold its ELF headers in practice; a program header
+// table further in is read up to kElfHeadersLimit.
+constexpr std::size_t kElfHeadBytes = 4096;
+constexpr std::uint64_t kElfHeadersLimit = 64 * 1024;
+
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
+constexpr int kFileFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { Reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            fd_ = other.Release();
+        }
+        return *this;
+    }
+    int Get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void Reset() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// Reads until end of file. /proc files report size 0, so the length is not known ahead.
+std::optional<std::string> ReadAll(int fd) {
+    std::string text;
+    std::size_t used = 0;
+    text.resize(4096);
+    for (;;) {
+        if (used == text.size()) {
+            text.resize(text.size() * 2);
+        }
+        const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    text.resize(used);
+    return text;
+}
+
+std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    std::size_t used = 0;
+    while (used < count) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + used, count - used, static_cast<off_t>(offset + used));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+// The target of a symbolic link, whole (no PATH_MAX cut).
+std::optional<std::string> ReadLinkAt(int dir, const char* name) {
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t got = ::readlinkat(dir, name, target.data(), target.size());
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (static_cast<std::size_t>(got) < target.size()) {
+            target.resize(static_cast<std::size_t>(got));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+std::string DecimalName(std::uint64_t value) {
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, end);
+}
+
+std::string HexName(std::uint64_t value) {
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
+    return std::string(buffer, end);
+}
+
+// A descriptor is a handle, but descriptor 0 is no handle ("0: failed"): move it up.
+int NonZeroDescriptor(int fd) {
+    if (fd != 0) {
+        return fd;
+    }
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);
+    ::close(fd);
+    return moved;
+}
+
+std::uint64_t TicksOfClock(std::uint64_t clockTicks, std::uint64_t perSecond) {
+    // Split so that the product cannot overflow for any uptime.
+    return clockTicks / perSecond * kTicksPerSecond +
+           clockTicks % perSecond * kTicksPerSecond / perSecond;
+}
+
+// The exit status a process reports once it is a zombie: the waitpid(2) status of stat
+// field 52 as a shell shows it (the exit code, or 128 plus the signal that ended it).
+std::uint64_t ExitStatusOf(const ProcStat& stat) {
+    if (stat.state != 'Z' && stat.state != 'X') {
+        return kStillActive;
+    }
+    const std::uint64_t signal = stat.exitCode & 0x7f;
+    return signal == 0 ? (stat.exitCode >> 8) & 0xff : 128 + signal;
+}
+
+std::uint64_t BasePriorityOf(const ProcStat& stat) {
+    const std::int64_t prio = stat.priority + kMaxRtPrio;
+    return prio < 0 ? 0 : static_cast<std::uint64_t>(prio);
+}
+
+std::int32_t CurrentUtcOffsetMinutes() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local) == nullptr) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(local.tm_gmtoff / 60);
+}
+
+struct Pictures {
+    std::string date;
+    std::string time;
+};
+
+// The user's LC_TIME default formats (D_FMT, T_FMT), without touching the global locale.
+Pictures UserPictures() {
+    locale_t user = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+    if (user == static_cast<locale_t>(0)) {
+        user = ::newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
+    }
+    Pictures pictures{"MM/dd/yy", "HH:mm:ss"};  // the C locale's D_FMT and T_FMT
+    if (user != static_cast<locale_t>(0)) {
+        pictures.date = StrftimeToPicture(::nl_langinfo_l(D_FMT, user));
+        pictures.time = StrftimeToPicture(::nl_langinfo_l(T_FMT, user));
+        ::freelocale(user);
+    }
+    return pictures;
+}
+
+template <typename T>
+struct Cached {
+    bool loaded = false;
+    std::optional<T> value;
+};
+
+}  // namespace
+
+struct LinuxServices::Process {
+    UniqueFd dir;
+    UniqueFd maps;     // opened by OpenProcess, which checks that the map may be read
+    std::string path;  // "/proc/<pid>", for messages
+    Cached<ProcStat> stat;
+    Cached<ProcStatus> status;
+    Cached<std::string> limits;
+    Cached<std::uint64_t> handleCount;
+    bool modulesLoaded = false;
+    bool modulesReadable = false;
+    std::vector<MappedModule> modules;  // the executable first
+    std::string exePath;                // the target of exe, for the executable's module
+    bool exeFirst = false;              // modules.front() is the executable
+};
+
+LinuxServices::LinuxServices(LinuxRoots roots)
+    : roots_(std::move(roots)),
+      clockTicks_(static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK))),
+      pageSize_(static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))),
+      utcOffsetMinutes_(CurrentUtcOffsetMinutes()) {
+    if (clockTicks_ == 0 || clockTicks_ > kTicksPerSecond) {
+        clockTicks_ = 100;  // USER_HZ of every Linux architecture
+    }
+    procFd_ = ::open(roots_.proc.c_str(), O_DIRECTORY | kReadFlags);
+    if (procFd_ < 0) {
+        Fail("open", roots_.proc, errno);
+    }
+    const Pictures pictures = UserPictures();
+    datePicture_ = pictures.date;
+    timePicture_ = pictures.time;
+}
+
+LinuxServices::~LinuxServices() {
+    processes_.clear();
+    if (procFd_ >= 0) {
+        ::close(procFd_);
+    }
+}
+
+void LinuxServices::Fail(const char* operation, const std::string& file, int error) {
+    lastErrno_ = error;
+    lastError_ = std::string(operation) + " " + file + ": " + std::strerror(error);
+}
+
+NTSTATUS LinuxServices::StatusOfLastFailure() const {
+    switch (lastErrno_) {
+        case EACCES:
+        case EPERM:
+            return STATUS_ACCESS_DENIED;
+        case ESRCH:
+        case ENOENT:
+            return STATUS_PROCESS_IS_TERMINATING;
+        default:
+            return STATUS_UNSUCCESSFUL;
+    }
+}
+
+// kernel32 -----------------------------------------------------------------------------
+
+std::string LinuxServices::ReadOsRelease() {
+    if (procFd_ < 0) {
+        return {};
+    }
+    UniqueFd file(::openat(procFd_, "sys/kernel/osrelease", kReadFlags));
+    std::optional<std::string> text;
+    if (!file || !(text = ReadAll(file.Get()))) {
+        Fail("read", roots_.proc + "/sys/kernel/osrelease", errno);
+        return {};
+    }
+    while (!text->empty() && (text->back() == '\n' || text->back() == ' ')) {
+        text->pop_back();
+    }
+    return *text;
+}
+
+bool LinuxServices::GetVersionExA(OSVERSIONINFOA& info) {
+    // The platform is the one that offers the process services (2), whatever the release.
+    const std::string release = ReadOsRelease();
+    const KernelRelease numbers = ParseKernelRelease(release);
+    info.dwMajorVersion = numbers.major;
+    info.dwMinorVersion = numbers.minor;
+    info.dwBuildNumber = numbers.patch;
+    info.dwPlatformId = VER_PLATFORM_WIN32_NT;
+    info.szCSDVersion = release;
+    return true;
+}
+
+std::string LinuxServices::GetWindowsDirectoryA() {
+    return {};  // Linux has none; only a "\SystemRoot\" path would ask for it
+}
+
+bool LinuxServices::CloseHandle(Handle handle) {
+    return processes_.erase(handle) > 0;
+}
+
+bool LinuxServices::FileTimeToLocalFileTime(const FILETIME& /*fileTime*/,
+                                            FILETIME& /*localFileTime*/) {
+    return false;
+}
+
+bool LinuxServices::FileTimeToSystemTime(const FILETIME& /*fileTime*/, SYSTEMTIME& /*systemTime*/) {
+    return false;
+}
+
+std::optional<std::string> LinuxServices::GetDateFormatA(const SYSTEMTIME& /*date*/) {
+    return std::nullopt;
+}
+
+std::optional<std::string> LinuxServices::GetTimeFormatA(const SYSTEMTIME& /*time*/) {
+    return std::nullopt;
+}
+
+Handle LinuxServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheritHandle*/,
+                                  ProcessId processId) {
+    if (procFd_ < 0) {
+        return 0;
+    }
+    auto process = std::make_unique<Process>();
+    const std::string name = DecimalName(processId);
+    process->path = roots_.proc + "/" + name;
+    process->dir = UniqueFd(::openat(procFd_, name.c_str(), O_DIRECTORY | kReadFlags));
+    if (!process->dir) {
+        Fail("open", process->path, errno);
+        return 0;
+    }
+    // The memory map is readable exactly where ptrace(2) read access is granted
+    // (PTRACE_MODE_READ_FSCREDS in fs/proc/task_mmu.c): other users' processes are not.
+    process->maps = UniqueFd(::openat(process->dir.Get(), "maps", kReadFlags));
+    if (!process->maps) {
+        Fail("open", process->path + "/maps", errno);
+        return 0;
+    }
+    const int handle = NonZeroDescriptor(process->dir.Release());
+    if (handle < 0) {
+        Fail("fcntl", process->path, errno);
+        return 0;
+    }
+    process->dir = UniqueFd(handle);
+    processes_[static_cast<Handle>(handle)] = std::move(process);
+    return static_cast<Handle>(handle);
+}
+
+LinuxServices::Process* LinuxServices::Find(Handle handle) {
+    const auto it = processes_.find(handle);
+    return it == processes_.end() ? nullptr : it->second.get();
+}
+
+std::optional<std::string> LinuxServices::ReadProcessFile(Process& process, const char* name) {
+    UniqueFd file(::openat(process.dir.Get(), name, kReadFlags));
+    std::optional<std::string> text;
+    if (!file || !(text = ReadAll(file.Get()))) {
+        Fail("read", process.path + "/" + name, errno);
+        return std::nullopt;
+    }
+    return text;
+}
+
+const ProcStat* LinuxServices::Stat(Process& process) {
+    if (!process.stat.loaded) {
+        process.stat.loaded = true;
+        if (auto text = ReadProcessFile(process, "stat")) {
+            process.stat.value = ParseStat(*text);
+            if (!process.stat.value) {
+                Fail("parse", process.path + "/stat", EINVAL);
+            }
+        }
+    }
+    return process.stat.value ? &*process.stat.value : nullptr;
+}
+
+const ProcStatus* LinuxServices::Status(Process& process) {
+    if (!process.status.loaded) {
+        process.status.loaded = true;
+        if (auto text = ReadProcessFile(process, "status")) {
+            process.status.value = ParseStatus(*text);
+        }
+    }
+    return process.status.value ? &*process.status.value : nullptr;
+}
+
+const std::string* LinuxServices::Limits(Process& process) {
+    if (!process.limits.loaded) {
+        process.limits.loaded = true;
+        process.limits.value = ReadProcessFile(process, "limits");
+    }
+    return process.limits.value ? &*process.limits.value : nullptr;
+}
+
+bool LinuxServices::GetProcessTimes(Handle handle, FILETIME& creationTime, FILETIME& exitTime,
+                                    FILETIME& kernelTime, FILETIME& userTime) {
+    Process* process = Find(handle);
+    const ProcStat* stat = process ? Stat(*process) : nullptr;
+    const auto bootTime = stat ? BootTime() : std::nullopt;
+    if (!stat || !bootTime) {
+        return false;
+    }
+    creationTime = FILETIME::FromTicks(kUnixEpochTicks + *bootTime * kTicksPerSecond +
+                                       TicksOfClock(stat->starttime, clockTicks_));
+    exitTime = FILETIME{};  // /proc keeps no exit time, not even for a zombie
+    kernelTime = FILETIME::FromTicks(TicksOfClock(stat->stime, clockTicks_));
+    userTime = FILETIME::FromTicks(TicksOfClock(stat->utime, clockTicks_));
+    return true;
+}
+
+std::optional<std::uint64_t> LinuxServices::BootTime() {
+    if (!bootTime_ && procFd_ >= 0) {
+        UniqueFd file(::openat(procFd_, "stat", kReadFlags));
+        std::optional<std::string> text;
+        if (!file || !(text = ReadAll(file.Get()))) {
+            Fail("read", roots_.proc + "/stat", errno);
+            return std::nullopt;
+        }
+        bootTime_ = ParseBootTime(*text);
+        if (!bootTime_) {
+            Fail("parse", roots_.proc + "/stat", EINVAL);
+        }
+    }
+    return bootTime_;
+}
+
+bool LinuxServices::GetProcessWorkingSetSize(Handle handle, std::uint64_t& minimumWorkingSetSize,
+                                             std::uint64_t& maximumWorkingSetSize) {
+    Process* process = Find(handle);
+    const std::string* limits = process ? Limits(*process) : nullptr;
+    const auto rss = limits ? ParseLimit(*limits, "Max resident set") : std::nullopt;
+    if (!rss) {
+        return false;
+    }
+    // Linux keeps no resident minimum; the maximum is the RLIMIT_RSS soft limit.
+    minimumWorkingSetSize = 0;
+    maximumWorkingSetSize = rss->soft;
+    return true;
+}
+
+// PSAPI --------------------------------------------------------------------------------
+
+bool LinuxServices::EnumProcesses(std::vector<ProcessId>& processIds) {
+    if (procFd_ < 0) {
+        return false;
+    }
+    elfImages_.clear();  // a new build: files may have changed since the last one
+    const int listing = ::openat(procFd_, ".", O_DIRECTORY | kReadFlags);
+    DIR* directory = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (directory == nullptr) {
+        Fail("list", roots_.proc, errno);
+        if (listing >= 0) {
+            ::close(listing);
+        }
+        return false;
+    }
+    std::vector<ProcessId> ids;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (!IsProcessIdName(name)) {
+            continue;
+        }
+        ProcessId id = 0;
+        if (std::from_chars(name.data(), name.data() + name.size(), id).ec == std::errc()) {
+            ids.push_back(id);
+        }
+    }
+    ::closedir(directory);
+    processIds = std::move(ids);
+    return true;
+}
+
+bool LinuxServices::LoadModules(Process& process) {
+    if (process.modulesLoaded) {
+        return process.modulesReadable;
+    }
+    process.modulesLoaded = true;
+    auto text = ReadAll(process.maps.Get());
+    if (!text) {
+        Fail("read", process.path + "/maps", errno);
+        return false;
+    }
+    process.modules = ModulesOfMaps(ParseMaps(*text));
+    auto exe = ReadLinkAt(process.dir.Get(), "exe");
+    if (!exe) {
+        // A kernel thread has no executable (readlink fails with ENOENT), nor has a zombie.
+        Fail("readlink", process.path + "/exe", errno);
+        return false;
+    }
+    if (process.modules.empty()) {
+        Fail("read", process.path + "/maps", ENOENT);
+        return false;
+    }
+    process.exePath = std::move(*exe);
+    for (std::size_t i = 0; i < process.modules.size(); ++i) {
+        if (process.modules[i].path == process.exePath) {
+            std::rotate(process.modules.begin(), process.modules.begin() + i,
+                        process.modules.begin() + i + 1);
+            process.exeFirst = true;
+            break;
+        }
+    }
+    process.modulesReadable = true;
+    return true;
+}
+
+bool LinuxServices::EnumProcessModules(Handle handle, std::vector<Handle>& modules) {
+    Process* process = Find(handle);
+    if (!process || !LoadModules(*process)) {
+        return false;
+    }
+    modules.clear();
+    for (const MappedModule& module : process->modules) {
+        modules.push_back(module.base);
+    }
+    return true;
+}
+
+const MappedModule* LinuxServices::ModuleOf(Process& process, Handle module) {
+    if (!LoadModules(process)) {
+        return nullptr;
+    }
+    for (const MappedModule& mapped : process.modules) {
+        if (mapped.base == module) {
+            return &mapped;
+        }
+    }
+    return nullptr;
+}
+
+std::string LinuxServices::GetModuleFileNameExA(Handle handle, Handle module) {
+    Process* process = Find(handle);
+    const MappedModule* mapped = process ? ModuleOf(*process, module) : nullptr;
+    if (!mapped) {
+        return {};
+    }
+    return mapped->path;
+}
+
+bool LinuxServices::GetModuleInformation(Handle handle, Handle module, MODULEINFO& info) {
+    Process* process = Find(handle);
+    const MappedModule* mapped = process ? ModuleOf(*process, module) : nullptr;
+    if (!mapped) {
+        return false;
+    }
+    info.lpBaseOfDll = mapped->base;
+    info.SizeOfImage = mapped->end - mapped->base;
+    info.EntryPoint = EntryPointOf(*process, *mapped);
+    return true;
+}
+
+std::uint64_t LinuxServices::EntryPointOf(Process& process, const MappedModule& module) {
+    std::string key = module.path;
+    key += '\0';
+    key += DecimalName(module.inode);
+    auto it = elfImages_.find(key);
+    if (it == elfImages_.end()) {
+        it = elfImages_.emplace(std::move(key), ReadElfLoadInfo(process, module)).first;
+    }
+    if (!it->second) {
+        return 0;
+    }
+    return EntryPointAt(*it->second, module.base, module.lowestMapOffset, pageSize_);
+}
+
+std::optional<ElfLoadInfo> LinuxServices::ReadElfLoadInfo(Process& process,
+                                                          const MappedModule& module) {
+    // The mapped file itself through map_files (also when deleted; needs CAP_SYS_ADMIN or
+    // CAP_CHECKPOINT_RESTORE), else the path as the process sees it, under its root.
+    const std::string mapFile =
+        "map_files/" + HexName(module.base) + "-" + HexName(module.lowestMapEnd);
+    UniqueFd file(::openat(process.dir.Get(), mapFile.c_str(), kFileFlags));
+    if (!file && !module.path.ends_with(kDeletedSuffix)) {
+        file = UniqueFd(::openat(process.dir.Get(), ("root" + module.path).c_str(), kFileFlags));
+    }
+    struct stat about {};
+    if (!file || ::fstat(file.Get(), &about) != 0 || !S_ISREG(about.st_mode) ||
+        static_cast<std::uint64_t>(about.st_ino) != module.inode) {
+        Fail("open", module.path, file ? ESTALE : errno);
+        return std::nullopt;
+    }
+    auto head = ReadAt(file.Get(), 0, kElfHeadBytes);
+    const auto needed = head ? ElfHeadersEnd(*head) : std::nullopt;
+    if (needed && *needed > head->size() && *needed <= kElfHeadersLimit) {
+        head = ReadAt(file.Get(), 0, static_cast<std::size_t>(*needed));
+    }
+    return head ? ParseElfLoadInfo(*head) : std::nullopt;
+}
+
+bool LinuxServices::GetProcessMemoryInfo(Handle handle, PROCESS_MEMORY_COUNTERS& counters) {
+    Process* process = Find(handle);
+    const ProcStat* stat = process ? Stat(*process) : nullptr;
+    const ProcStatus* status = stat ? Status(*process) : nullptr;
+    if (!status) {
+        return false;
+    }
+    counters.PageFaultCount = stat->minflt + stat->majflt;
+    counters.PeakWorkingSetSize = status->vmHwm;
+    counters.WorkingSetSize = status->vmRss;
+    // Page tables are the kernel memory a process pins; the kernel keeps no peak of them.
+    counters.QuotaPeakPagedPoolUsage = 0;
+    counters.QuotaPagedPoolUsage = 0;
+    counters.QuotaPeakNonPagedPoolUsage = status->vmPte;
+    counters.QuotaNonPagedPoolUsage = status->vmPte;
+    // Private writable memory (VmData), what overcommit accounting charges; no peak kept.
+    counters.PagefileUsage = status->vmData;
+    counters.PeakPagefileUsage = status->vmData;
+    return true;
+}
+
+bool LinuxServices::EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) {
+    if (procFd_ < 0) {
+        return false;
+    }
+    moduleFilesLoaded_ = false;
+    moduleFiles_.clear();
+    UniqueFd file(::openat(procFd_, "modules", kReadFlags));
+    if (!file && errno == ENOENT) {
+        // A kernel built without loadable modules has no /proc/modules: no drivers.
+        drivers_.clear();
+        imageBases.clear();
+        return true;
+    }
+    std::optional<std::string> text;
+    if (!file || !(text = ReadAll(file.Get()))) {
+        Fail("read", roots_.proc + "/modules", errno);
+        return false;
+    }
+    drivers_ = ParseModules(*text);
+    imageBases.clear();
+    for (const KernelModule& driver : drivers_) {
+        imageBases.push_back(driver.address);
+    }
+    return true;
+}
+
+std::string LinuxServices::GetDeviceDriverBaseNameA(std::size_t position, std::uint64_t imageBase) {
+    if (position >= drivers_.size() || drivers_[position].address != imageBase) {
+        return {};
+    }
+    return drivers_[position].name;
+}
+
+void LinuxServices::LoadModuleFiles() {
+    if (moduleFilesLoaded_) {
+        return;
+    }
+    moduleFilesLoaded_ = true;
+    std::string root = roots_.modules;
+    if (root.empty()) {
+        const std::string release = ReadOsRelease();
+        if (release.empty()) {
+            return;
+        }
+        root = "/lib/modules/" + release;
+    }
+    const std::string depPath = root + "/modules.dep";
+    UniqueFd file(::open(depPath.c_str(), kFileFlags));
+    struct stat about {};
+    std::optional<std::string> text;
+    if (!file || ::fstat(file.Get(), &about) != 0 || !S_ISREG(about.st_mode) ||
+        !(text = ReadAll(file.Get()))) {
+        Fail("read", depPath, file ? errno : errno);
+        return;
+    }
+    for (std::string& path : ParseModulesDep(*text)) {
+        std::string name = ModuleNameOfFile(path);
+        if (!path.starts_with('/')) {
+            path = root + "/" + path;
+        }
+        moduleFiles_.try_emplace(std::move(name), std::move(path));
+    }
+}
+
+std::string LinuxServices::GetDeviceDriverFileNameA(std::size_t position, std::uint64_t imageBase) {
+    if (position >= drivers_.size() || drivers_[position].address != imageBase) {
+        return {};
+    }
+    LoadModuleFiles();
+    const std::string& name = drivers_[position].name;
+    const auto it = moduleFiles_.find(ModuleNameOfFile(name));
+    return it == moduleFiles_.end() ? name : it->second;
+}
+
+// NTDLL --------------------------------------------------------------------------------
+
+NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle,
+                                                  PROCESS_BASIC_INFORMATION& information) {
+    Process* process = Find(handle);
+    if (!process) {
+        return STATUS_INVALID_HANDLE;
+    }
+    const ProcStat* stat = Stat(*process);
+    const ProcStatus* status = stat ? Status(*process) : nullptr;
+    if (!status) {
+        return StatusOfLastFailure();
+    }
+    information.ExitStatus = ExitStatusOf(*stat);
+    information.PebBaseAddress = stat->argStart;
+    information.AffinityMask = status->cpusAllowed;
+    information.BasePriority = BasePriorityOf(*stat);
+    information.UniqueProcessId = stat->pid;
+    information.InheritedFromUniqueProcessId = stat->ppid;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle, VM_COUNTERS& information) {
+    Process* process = Find(handle);
+    if (!process) {
+        return STATUS_INVALID_HANDLE;
+    }
+    PROCESS_MEMORY_COUNTERS counters;
+    if (!GetProcessMemoryInfo(handle, counters)) {
+        return StatusOfLastFailure();
+    }
+    const ProcStatus& status = *Status(*process);
+    information.PeakVirtualSize = status.vmPeak;
+    information.VirtualSize = status.vmSize;
+    information.PageFaultCount = counters.PageFaultCount;
+    information.PeakWorkingSetSize = counters.PeakWorkingSetSize;
+    information.WorkingSetSize = counters.WorkingSetSize;
+    information.QuotaPeakPagedPoolUsage = counters.QuotaPeakPagedPoolUsage;
+    information.QuotaPagedPoolUsage = counters.QuotaPagedPoolUsage;
+    information.QuotaPeakNonPagedPoolUsage = counters.QuotaPeakNonPagedPoolUsage;
+    information.QuotaNonPagedPoolUsage = counters.QuotaNonPagedPoolUsage;
+    information.PagefileUsage = counters.PagefileUsage;
+    information.PeakPagefileUsage = counters.PeakPagefileUsage;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle,
+                                                  POOLED_USAGE_AND_LIMITS& information) {
+    Process* process = Find(handle);
+    if (!process) {
+        return STATUS_INVALID_HANDLE;
+    }
+    PROCESS_MEMORY_COUNTERS counters;
+    const std::string* limits = nullptr;
+    if (!GetProcessMemoryInfo(handle, counters) || !(limits = Limits(*process))) {
+        return StatusOfLastFailure();
+    }
+    // RLIMIT_DATA bounds VmData since Linux 4.7 (mm/mmap.c, may_expand_vm).
+    const auto data = ParseLimit(*limits, "Max data size");
+    information.PeakPagedPoolUsage = counters.QuotaPeakPagedPoolUsage;
+    information.PagedPoolUsage = counters.QuotaPagedPoolUsage;
+    information.PagedPoolLimit = 0;
+    information.PeakNonPagedPoolUsage = counters.QuotaPeakNonPagedPoolUsage;
+    information.NonPagedPoolUsage = counters.QuotaNonPagedPoolUsage;
+    information.NonPagedPoolLimit = 0;
+    information.PeakPagefileUsage = counters.PeakPagefileUsage;
+    information.PagefileUsage = counters.PagefileUsage;
+    information.PagefileLimit = data ? data->soft : 0;
+    return STATUS_SUCCESS;
+}
+
+std::optional<std::uint64_t> LinuxServices::HandleCountOf(Process& process) {
+    if (process.handleCount.loaded) {
+        return process.handleCount.value;
+    }
+    process.handleCount.loaded = true;
+    const int listing = ::openat(process.dir.Get(), "fd", O_DIRECTORY | kReadFlags);
+    DIR* directory = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (directory == nullptr) {
+        Fail("list", process.path + "/fd", errno);
+        if (listing >= 0) {
+            ::close(listing);
+        }
+        return std::nullopt;
+    }
+    std::uint64_t count = 0;
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        count += IsProcessIdName(entry->d_name) ? 1 : 0;  // descriptor names are decimal
+    }
+    const int error = errno;
+    ::closedir(directory);
+    if (error != 0) {
+        Fail("list", process.path + "/fd", error);
+        return std::nullopt;
+    }
+    process.handleCount.value = count;
+    return count;
+}
+
+NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle, PROCESSINFOCLASS singleValueClass,
+                                                  std::uint64_t& value) {
+    Process* process = Find(handle);
+    if (!process) {
+        return STATUS_INVALID_HANDLE;
+    }
+    switch (singleValueClass) {
+        case PROCESSINFOCLASS::ProcessDebugPort: {
+            // Non-zero while a debugger is attached: the tracer's pid.
+            const ProcStatus* status = Status(*process);
+            if (!status) {
+                return StatusOfLastFailure();
+            }
+            value = status->tracerPid;
+            return STATUS_SUCCESS;
+        }
+        case PROCESSINFOCLASS::ProcessHandleCount: {
+            const auto count = HandleCountOf(*process);
+            if (!count) {
+                return StatusOfLastFailure();
+            }
+            value = *count;
+            return STATUS_SUCCESS;
+        }
+        default:
+            // Exception port, hard-error mode, Wx86 and priority boost: Linux has no such
+            // fact.
+            return STATUS_INVALID_INFO_CLASS;
+    }
+}
+
+std::optional<std::string> LinuxServices::ReadFileBytes(const std::string& path,
+                                                        std::uint64_t offset, std::size_t count) {
+    // stat first, so that a device is not even opened (opening one can act, e.g. rewind a
+    // tape); fstat after the open, since the path may have changed in between.
+    struct stat about {};
+    if (::stat(path.c_str(), &about) != 0) {
+        Fail("stat", path, errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(about.st_mode)) {
+        Fail("open", path, EINVAL);
+        return std::nullopt;
+    }
+    UniqueFd file(::open(path.c_str(), kFileFlags));
+    if (!file || ::fstat(file.Get(), &about) != 0 || !S_ISREG(about.st_mode)) {
+        Fail("open", path, file ? EINVAL : errno);
+        return std::nullopt;
+    }
+    auto bytes = ReadAt(file.Get(), offset, count);
+    if (!bytes) {
+        Fail("read", path, errno);
+    }
+    return bytes;
+}
+
+}  // namespace ruroviz

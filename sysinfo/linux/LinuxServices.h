@@ -1,0 +1,127 @@
+#pragma once
+
+// The process services answered from a Linux system's /proc (docs/linux-mapping.md has
+// the mapping of every operation and leaf). A process handle is a descriptor on the
+// /proc/<pid> directory, and every later read of that process goes through it (openat),
+// so a pid that is reused while the tree is built never lends its values to another
+// process: once the process has gone, the reads fail.
+//
+// What the backend read for a handle is kept until the handle is closed, so each /proc
+// file is read at most once per process however many leaves it feeds.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sysinfo/SystemServices.h"
+#include "sysinfo/linux/ElfImage.h"
+#include "sysinfo/linux/ProcParsers.h"
+
+namespace ruroviz {
+
+// Where the backend reads from; tests point it at fixture trees.
+struct LinuxRoots {
+    std::string proc = "/proc";
+    // Reserved for facts that only /sys holds; no operation reads it today.
+    std::string sys = "/sys";
+    // The directory of modules.dep; empty: /lib/modules/ followed by the kernel release of
+    // <proc>/sys/kernel/osrelease.
+    std::string modules;
+};
+
+class LinuxServices final : public SystemServices {
+  public:
+    explicit LinuxServices(LinuxRoots roots = {});
+    ~LinuxServices() override;
+    LinuxServices(const LinuxServices&) = delete;
+    LinuxServices& operator=(const LinuxServices&) = delete;
+
+    bool GetVersionExA(OSVERSIONINFOA& info) override;
+    std::string GetWindowsDirectoryA() override;
+    bool CloseHandle(Handle handle) override;
+    bool FileTimeToLocalFileTime(const FILETIME& fileTime, FILETIME& localFileTime) override;
+    bool FileTimeToSystemTime(const FILETIME& fileTime, SYSTEMTIME& systemTime) override;
+    std::optional<std::string> GetDateFormatA(const SYSTEMTIME& date) override;
+    std::optional<std::string> GetTimeFormatA(const SYSTEMTIME& time) override;
+    Handle OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
+                       ProcessId processId) override;
+    bool GetProcessTimes(Handle process, FILETIME& creationTime, FILETIME& exitTime,
+                         FILETIME& kernelTime, FILETIME& userTime) override;
+    bool GetProcessWorkingSetSize(Handle process, std::uint64_t& minimumWorkingSetSize,
+                                  std::uint64_t& maximumWorkingSetSize) override;
+
+    bool EnumProcesses(std::vector<ProcessId>& processIds) override;
+    bool EnumProcessModules(Handle process, std::vector<Handle>& modules) override;
+    std::string GetModuleFileNameExA(Handle process, Handle module) override;
+    bool GetModuleInformation(Handle process, Handle module, MODULEINFO& info) override;
+    bool GetProcessMemoryInfo(Handle process, PROCESS_MEMORY_COUNTERS& counters) override;
+    bool EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) override;
+    std::string GetDeviceDriverBaseNameA(std::size_t position, std::uint64_t imageBase) override;
+    std::string GetDeviceDriverFileNameA(std::size_t position, std::uint64_t imageBase) override;
+
+    NTSTATUS NtQueryInformationProcess(Handle process,
+                                       PROCESS_BASIC_INFORMATION& information) override;
+    NTSTATUS NtQueryInformationProcess(Handle process, VM_COUNTERS& information) override;
+    NTSTATUS NtQueryInformationProcess(Handle process,
+                                       POOLED_USAGE_AND_LIMITS& information) override;
+    NTSTATUS NtQueryInformationProcess(Handle process, PROCESSINFOCLASS singleValueClass,
+                                       std::uint64_t& value) override;
+
+    std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t offset,
+                                             std::size_t count) override;
+
+    std::string PathSeparator() const override { return "/"; }
+    std::int32_t UtcOffsetMinutes() const override { return utcOffsetMinutes_; }
+    std::string DefaultDatePicture() const override { return datePicture_; }
+    std::string DefaultTimePicture() const override { return timePicture_; }
+
+    // The last failure, naming the operation and the file, such as
+    // "open /proc/42/maps: Permission denied". Failures are normal on a live system
+    // (processes exit, other users' processes are closed); nothing shows this by itself.
+    const std::string& LastError() const { return lastError_; }
+
+    // The number of processes open right now (for tests: every handle gets closed).
+    std::size_t OpenHandleCount() const { return processes_.size(); }
+
+  private:
+    struct Process;
+
+    Process* Find(Handle handle);
+    std::optional<std::string> ReadProcessFile(Process& process, const char* name);
+    const ProcStat* Stat(Process& process);
+    const ProcStatus* Status(Process& process);
+    const std::string* Limits(Process& process);
+    bool LoadModules(Process& process);
+    const MappedModule* ModuleOf(Process& process, Handle module);
+    std::uint64_t EntryPointOf(Process& process, const MappedModule& module);
+    std::optional<ElfLoadInfo> ReadElfLoadInfo(Process& process, const MappedModule& module);
+    std::optional<std::uint64_t> HandleCountOf(Process& process);
+    std::optional<std::uint64_t> BootTime();
+    std::string ReadOsRelease();
+    void LoadModuleFiles();
+    NTSTATUS StatusOfLastFailure() const;
+    void Fail(const char* operation, const std::string& file, int error);
+
+    LinuxRoots roots_;
+    int procFd_ = -1;
+    std::uint64_t clockTicks_;
+    std::uint64_t pageSize_;
+    std::int32_t utcOffsetMinutes_ = 0;
+    std::string datePicture_;
+    std::string timePicture_;
+    std::optional<std::uint64_t> bootTime_;
+    std::unordered_map<Handle, std::unique_ptr<Process>> processes_;
+    // ELF load layouts by path and inode, for one build: shared libraries are read once.
+    std::unordered_map<std::string, std::optional<ElfLoadInfo>> elfImages_;
+    std::vector<KernelModule> drivers_;
+    bool moduleFilesLoaded_ = false;
+    std::unordered_map<std::string, std::string> moduleFiles_;
+    std::string lastError_;
+    int lastErrno_ = 0;
+};
+
+}  // namespace ruroviz

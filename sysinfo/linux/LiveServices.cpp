@@ -1,0 +1,11 @@
+#include "sysinfo/LiveServices.h"
+
+#include "sysinfo/linux/LinuxServices.h"
+
+namespace ruroviz {
+
+std::unique_ptr<SystemServices> MakeLiveServices() {
+    return std::make_unique<LinuxServices>();
+}
+
+}  // namespace ruroviz

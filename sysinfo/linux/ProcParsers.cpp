@@ -1,0 +1,497 @@
+#include "sysinfo/linux/ProcParsers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <unordered_map>
+
+namespace ruroviz {
+
+namespace {
+
+constexpr std::uint64_t kBytesPerKilobyte = 1024;
+
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text, int base = 10) {
+    Number value{};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
+    if (ec != std::errc() || ptr != end || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\n");
+    return text.substr(first, last - first + 1);
+}
+
+// Splits off the next token separated by blanks; `rest` keeps what follows it.
+std::string_view NextToken(std::string_view& rest) {
+    constexpr std::string_view kBlanks = " \t\n";
+    const auto first = rest.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(first);
+    const auto last = rest.find_first_of(kBlanks);
+    const std::string_view token = rest.substr(0, last);
+    rest.remove_prefix(last == std::string_view::npos ? rest.size() : last);
+    return token;
+}
+
+std::vector<std::string_view> Tokens(std::string_view text) {
+    std::vector<std::string_view> tokens;
+    for (auto token = NextToken(text); !token.empty(); token = NextToken(text)) {
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+// Calls `onLine` for every line of `text`, without its line feed.
+template <typename OnLine>
+void ForEachLine(std::string_view text, OnLine onLine) {
+    while (!text.empty()) {
+        const auto feed = text.find('\n');
+        onLine(text.substr(0, feed));
+        if (feed == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(feed + 1);
+    }
+}
+
+std::uint64_t UnsignedField(const std::vector<std::string_view>& fields, std::size_t index) {
+    if (index >= fields.size()) {
+        return 0;
+    }
+    return ParseNumber<std::uint64_t>(fields[index]).value_or(0);
+}
+
+std::int64_t SignedField(const std::vector<std::string_view>& fields, std::size_t index) {
+    if (index >= fields.size()) {
+        return 0;
+    }
+    return ParseNumber<std::int64_t>(fields[index]).value_or(0);
+}
+
+// A "Key:\t  1234 kB" value of /proc/<pid>/status in bytes.
+std::uint64_t KilobyteValue(std::string_view value) {
+    std::string_view rest = value;
+    const auto number = ParseNumber<std::uint64_t>(NextToken(rest));
+    return number ? *number * kBytesPerKilobyte : 0;
+}
+
+std::optional<std::uint64_t> ParseHexAddress(std::string_view text) {
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+    }
+    return ParseNumber<std::uint64_t>(text, 16);
+}
+
+std::optional<MapEntry> ParseMapsLine(std::string_view line) {
+    std::string_view rest = line;
+    const std::string_view range = NextToken(rest);
+    const std::string_view perms = NextToken(rest);
+    const std::string_view offset = NextToken(rest);
+    const std::string_view device = NextToken(rest);
+    const std::string_view inode = NextToken(rest);
+    const auto dash = range.find('-');
+    const auto colon = device.find(':');
+    if (dash == std::string_view::npos || colon == std::string_view::npos || perms.size() < 4) {
+        return std::nullopt;
+    }
+    MapEntry entry;
+    const auto start = ParseNumber<std::uint64_t>(range.substr(0, dash), 16);
+    const auto end = ParseNumber<std::uint64_t>(range.substr(dash + 1), 16);
+    const auto fileOffset = ParseNumber<std::uint64_t>(offset, 16);
+    const auto major = ParseNumber<std::uint32_t>(device.substr(0, colon), 16);
+    const auto minor = ParseNumber<std::uint32_t>(device.substr(colon + 1), 16);
+    const auto inodeNumber = ParseNumber<std::uint64_t>(inode);
+    if (!start || !end || !fileOffset || !major || !minor || !inodeNumber || *end < *start) {
+        return std::nullopt;
+    }
+    entry.start = *start;
+    entry.end = *end;
+    entry.perms = std::string(perms);
+    entry.offset = *fileOffset;
+    entry.devMajor = *major;
+    entry.devMinor = *minor;
+    entry.inode = *inodeNumber;
+    // The path is the rest of the line after the padding; it may itself hold blanks.
+    const auto pathStart = rest.find_first_not_of(' ');
+    if (pathStart != std::string_view::npos) {
+        entry.path = std::string(rest.substr(pathStart));
+    }
+    return entry;
+}
+
+// The Windows picture of one strftime conversion, or nullopt where it has none.
+std::optional<std::string_view> PictureOfConversion(char conversion) {
+    switch (conversion) {
+        case 'd':
+            return "dd";
+        case 'e':
+            return "d";
+        case 'm':
+            return "MM";
+        case 'y':
+            return "yy";
+        case 'Y':
+            return "yyyy";
+        case 'b':
+        case 'h':
+            return "MMM";
+        case 'B':
+            return "MMMM";
+        case 'a':
+            return "ddd";
+        case 'A':
+            return "dddd";
+        case 'H':
+            return "HH";
+        case 'k':
+            return "H";
+        case 'I':
+            return "hh";
+        case 'l':
+            return "h";
+        case 'M':
+            return "mm";
+        case 'S':
+            return "ss";
+        case 'p':
+        case 'P':
+            return "tt";
+        case 'D':
+            return "MM/dd/yy";
+        case 'F':
+            return "yyyy-MM-dd";
+        case 'T':
+            return "HH:mm:ss";
+        case 'R':
+            return "HH:mm";
+        case 'r':
+            return "hh:mm:ss tt";
+        case 'n':
+            return "\n";
+        case 't':
+            return "\t";
+        default:
+            return std::nullopt;
+    }
+}
+
+bool NeedsQuotes(std::string_view literal) {
+    return std::any_of(literal.begin(), literal.end(), [](char c) {
+        return c == '\'' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+void AppendLiteral(std::string& picture, std::string_view literal) {
+    if (!NeedsQuotes(literal)) {
+        picture += literal;
+        return;
+    }
+    picture += '\'';
+    for (char c : literal) {
+        if (c == '\'') {
+            picture += '\'';  // a quote inside quotes is written twice
+        }
+        picture += c;
+    }
+    picture += '\'';
+}
+
+}  // namespace
+
+std::optional<ProcStat> ParseStat(std::string_view text) {
+    // The command name may hold blanks and parentheses; it ends at the last ')'
+    // (fs/proc/array.c writes it between the pid and the state unescaped).
+    const auto open = text.find('(');
+    const auto close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
+        return std::nullopt;
+    }
+    const auto pid = ParseNumber<std::uint64_t>(TrimBlanks(text.substr(0, open)));
+    const std::vector<std::string_view> fields = Tokens(text.substr(close + 1));
+    // Fields are numbered from 1 in man 5 proc; fields[0] is field 3, the state.
+    constexpr std::size_t kFirstField = 3;
+    constexpr std::size_t kStartTime = 22;
+    if (!pid || fields.size() <= kStartTime - kFirstField || fields[0].size() != 1) {
+        return std::nullopt;
+    }
+    auto at = [](std::size_t field) { return field - kFirstField; };
+    ProcStat stat;
+    stat.pid = *pid;
+    stat.comm = std::string(text.substr(open + 1, close - open - 1));
+    stat.state = fields[0].front();
+    stat.ppid = UnsignedField(fields, at(4));
+    stat.minflt = UnsignedField(fields, at(10));
+    stat.majflt = UnsignedField(fields, at(12));
+    stat.utime = UnsignedField(fields, at(14));
+    stat.stime = UnsignedField(fields, at(15));
+    stat.priority = SignedField(fields, at(18));
+    stat.nice = SignedField(fields, at(19));
+    stat.starttime = UnsignedField(fields, at(kStartTime));
+    stat.argStart = UnsignedField(fields, at(48));
+    stat.exitCode = UnsignedField(fields, at(52));
+    return stat;
+}
+
+ProcStatus ParseStatus(std::string_view text) {
+    ProcStatus status;
+    ForEachLine(text, [&status](std::string_view line) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            return;
+        }
+        const std::string_view key = line.substr(0, colon);
+        const std::string_view value = TrimBlanks(line.substr(colon + 1));
+        struct SizeLine {
+            std::string_view key;
+            std::uint64_t ProcStatus::*field;
+        };
+        static constexpr SizeLine kSizes[] = {
+            {"VmPeak", &ProcStatus::vmPeak}, {"VmSize", &ProcStatus::vmSize},
+            {"VmHWM", &ProcStatus::vmHwm},   {"VmRSS", &ProcStatus::vmRss},
+            {"VmData", &ProcStatus::vmData}, {"VmStk", &ProcStatus::vmStk},
+            {"VmPTE", &ProcStatus::vmPte},   {"VmSwap", &ProcStatus::vmSwap},
+        };
+        for (const auto& size : kSizes) {
+            if (key == size.key) {
+                status.*size.field = KilobyteValue(value);
+                return;
+            }
+        }
+        if (key == "TracerPid") {
+            status.tracerPid = ParseNumber<std::uint64_t>(value).value_or(0);
+        } else if (key == "Cpus_allowed") {
+            status.cpusAllowed = ParseCpuMask(value).value_or(0);
+        }
+    });
+    return status;
+}
+
+std::optional<std::uint64_t> ParseCpuMask(std::string_view text) {
+    text = TrimBlanks(text);
+    std::uint64_t value = 0;
+    int groupsTaken = 0;
+    // The lowest 64 bits are the last two 32-bit groups.
+    while (!text.empty() && groupsTaken < 2) {
+        const auto comma = text.rfind(',');
+        const std::string_view group =
+            comma == std::string_view::npos ? text : text.substr(comma + 1);
+        const auto bits = group.size() <= 8 ? ParseNumber<std::uint32_t>(group, 16) : std::nullopt;
+        if (!bits) {
+            return std::nullopt;
+        }
+        value |= static_cast<std::uint64_t>(*bits) << (32 * groupsTaken);
+        ++groupsTaken;
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(0, comma);
+    }
+    if (groupsTaken == 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<MapEntry> ParseMaps(std::string_view text, std::size_t* malformedLines) {
+    std::vector<MapEntry> entries;
+    std::size_t malformed = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        if (line.empty()) {
+            return;
+        }
+        if (auto entry = ParseMapsLine(line)) {
+            entries.push_back(std::move(*entry));
+        } else {
+            ++malformed;
+        }
+    });
+    if (malformedLines != nullptr) {
+        *malformedLines = malformed;
+    }
+    return entries;
+}
+
+std::vector<MappedModule> ModulesOfMaps(const std::vector<MapEntry>& maps) {
+    struct Accumulated {
+        MappedModule module;
+        bool executable = false;
+    };
+    std::vector<Accumulated> files;
+    std::unordered_map<std::string_view, std::size_t> byPath;
+    for (const MapEntry& entry : maps) {
+        if (!entry.FileBacked()) {
+            continue;
+        }
+        auto [it, inserted] = byPath.try_emplace(entry.path, files.size());
+        if (inserted) {
+            Accumulated file;
+            file.module = {entry.start, entry.end,    entry.inode,
+                           entry.path,  entry.offset, entry.end};
+            files.push_back(std::move(file));
+        }
+        Accumulated& file = files[it->second];
+        if (entry.start < file.module.base) {
+            file.module.base = entry.start;
+            file.module.lowestMapOffset = entry.offset;
+            file.module.lowestMapEnd = entry.end;
+        }
+        file.module.end = std::max(file.module.end, entry.end);
+        file.executable = file.executable || entry.Executable();
+    }
+    std::vector<MappedModule> modules;
+    for (auto& file : files) {
+        if (file.executable) {
+            modules.push_back(std::move(file.module));
+        }
+    }
+    std::sort(modules.begin(), modules.end(),
+              [](const MappedModule& a, const MappedModule& b) { return a.base < b.base; });
+    return modules;
+}
+
+std::optional<ResourceLimit> ParseLimit(std::string_view text, std::string_view name) {
+    std::optional<ResourceLimit> found;
+    ForEachLine(text, [&](std::string_view line) {
+        if (found || !line.starts_with(name) || line.size() <= name.size() ||
+            line[name.size()] != ' ') {
+            return;
+        }
+        std::string_view rest = line.substr(name.size());
+        auto value = [](std::string_view token) -> std::optional<std::uint64_t> {
+            if (token == "unlimited") {
+                return kUnlimited;
+            }
+            return ParseNumber<std::uint64_t>(token);
+        };
+        const auto soft = value(NextToken(rest));
+        const auto hard = value(NextToken(rest));
+        if (soft && hard) {
+            found = ResourceLimit{*soft, *hard};
+        }
+    });
+    return found;
+}
+
+std::vector<KernelModule> ParseModules(std::string_view text) {
+    std::vector<KernelModule> modules;
+    ForEachLine(text, [&modules](std::string_view line) {
+        const std::vector<std::string_view> fields = Tokens(line);
+        // name size refcount dependencies state address [taints]
+        if (fields.empty()) {
+            return;
+        }
+        KernelModule module;
+        module.name = std::string(fields[0]);
+        module.size = UnsignedField(fields, 1);
+        if (fields.size() > 5) {
+            module.address = ParseHexAddress(fields[5]).value_or(0);
+        }
+        modules.push_back(std::move(module));
+    });
+    return modules;
+}
+
+std::vector<std::string> ParseModulesDep(std::string_view text) {
+    std::vector<std::string> files;
+    ForEachLine(text, [&files](std::string_view line) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0 || line.starts_with('#')) {
+            return;
+        }
+        files.emplace_back(line.substr(0, colon));
+    });
+    return files;
+}
+
+std::string ModuleNameOfFile(std::string_view path) {
+    const auto slash = path.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    for (std::string_view suffix : {".ko", ".ko.xz", ".ko.zst", ".ko.gz"}) {
+        if (name.ends_with(suffix)) {
+            name.remove_suffix(suffix.size());
+            break;
+        }
+    }
+    std::string module(name);
+    std::replace(module.begin(), module.end(), '-', '_');
+    return module;
+}
+
+std::optional<std::uint64_t> ParseBootTime(std::string_view text) {
+    std::optional<std::uint64_t> bootTime;
+    ForEachLine(text, [&bootTime](std::string_view line) {
+        if (line.starts_with("btime ")) {
+            bootTime = ParseNumber<std::uint64_t>(TrimBlanks(line.substr(6)));
+        }
+    });
+    return bootTime;
+}
+
+KernelRelease ParseKernelRelease(std::string_view text) {
+    KernelRelease release;
+    std::uint64_t* parts[] = {&release.major, &release.minor, &release.patch};
+    std::size_t position = 0;
+    for (std::uint64_t* part : parts) {
+        const char* begin = text.data() + position;
+        const char* end = text.data() + text.size();
+        auto [ptr, ec] = std::from_chars(begin, end, *part);
+        if (ec != std::errc()) {
+            break;
+        }
+        position = static_cast<std::size_t>(ptr - text.data());
+        if (position >= text.size() || text[position] != '.') {
+            break;
+        }
+        ++position;
+    }
+    return release;
+}
+
+bool IsProcessIdName(std::string_view name) {
+    return !name.empty() && name.size() <= 20 &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string StrftimeToPicture(std::string_view format) {
+    std::string picture;
+    std::string literal;
+    auto flushLiteral = [&] {
+        AppendLiteral(picture, literal);
+        literal.clear();
+    };
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 == format.size()) {
+            literal += format[i];
+            continue;
+        }
+        ++i;
+        // Flags, widths and the E and O modifiers change no field of the picture.
+        while (i + 1 < format.size() &&
+               (format[i] == 'E' || format[i] == 'O' || format[i] == '_' || format[i] == '-' ||
+                format[i] == '0' || format[i] == '^' || format[i] == '#' ||
+                (format[i] >= '1' && format[i] <= '9'))) {
+            ++i;
+        }
+        if (format[i] == '%') {
+            literal += '%';
+            continue;
+        }
+        if (auto conversion = PictureOfConversion(format[i])) {
+            flushLiteral();
+            picture += *conversion;
+        }
+    }
+    flushLiteral();
+    return picture;
+}
+
+}  // namespace ruroviz

@@ -1,0 +1,142 @@
+#pragma once
+
+// Parsers for the text files of /proc and /lib/modules. Each takes the file's text and
+// returns what it found, so that tests feed them literals; none of them touches the file
+// system. Layouts follow Documentation/filesystems/proc.rst and man 5 proc.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ruroviz {
+
+// /proc/<pid>/stat, the fields the backend shows (man 5 proc numbers them from 1).
+struct ProcStat {
+    std::uint64_t pid = 0;        // (1)
+    std::string comm;             // (2) without its parentheses
+    char state = '?';             // (3)
+    std::uint64_t ppid = 0;       // (4)
+    std::uint64_t minflt = 0;     // (10)
+    std::uint64_t majflt = 0;     // (12)
+    std::uint64_t utime = 0;      // (14) clock ticks
+    std::uint64_t stime = 0;      // (15) clock ticks
+    std::int64_t priority = 0;    // (18) kernel prio - 100: 0..39 normal, -2..-100 real-time
+    std::int64_t nice = 0;        // (19)
+    std::uint64_t starttime = 0;  // (22) clock ticks after boot
+    std::uint64_t argStart = 0;   // (48) 0 where the kernel hides it or is older than 3.5
+    std::uint64_t exitCode = 0;   // (52) waitpid(2) form; 0 where hidden or absent
+};
+
+// nullopt: not the layout of a stat file (no "(comm)" or too few fields).
+std::optional<ProcStat> ParseStat(std::string_view text);
+
+// /proc/<pid>/status, the lines the backend shows. Sizes are converted from kB to bytes;
+// an absent line leaves 0 (kernel threads have no Vm* lines).
+struct ProcStatus {
+    std::uint64_t tracerPid = 0;
+    std::uint64_t vmPeak = 0;
+    std::uint64_t vmSize = 0;
+    std::uint64_t vmHwm = 0;
+    std::uint64_t vmRss = 0;
+    std::uint64_t vmData = 0;
+    std::uint64_t vmStk = 0;
+    std::uint64_t vmPte = 0;
+    std::uint64_t vmSwap = 0;
+    std::uint64_t cpusAllowed = 0;  // the first 64 CPUs of Cpus_allowed
+};
+
+ProcStatus ParseStatus(std::string_view text);
+
+// The lowest 64 bits of a kernel CPU mask ("ffffffff,ffffffff,00000003": 32-bit groups in
+// hexadecimal, most significant first). nullopt: not such a mask.
+std::optional<std::uint64_t> ParseCpuMask(std::string_view text);
+
+// One line of /proc/<pid>/maps.
+struct MapEntry {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::string perms;  // "r-xp"
+    std::uint64_t offset = 0;
+    std::uint32_t devMajor = 0;
+    std::uint32_t devMinor = 0;
+    std::uint64_t inode = 0;
+    std::string path;  // empty for anonymous memory; "[heap]" and the like for pseudo files
+
+    bool Executable() const { return perms.size() > 2 && perms[2] == 'x'; }
+    // Backed by a file: an inode and an absolute path (so not "[vdso]", "[heap]", anon).
+    bool FileBacked() const { return inode != 0 && !path.empty() && path.front() == '/'; }
+};
+
+// Lines that do not parse are skipped; `malformedLines` (if given) counts them.
+std::vector<MapEntry> ParseMaps(std::string_view text, std::size_t* malformedLines = nullptr);
+
+// The suffix the kernel appends to the path of a file that was unlinked while mapped or
+// executed (fs/d_path.c).
+inline constexpr std::string_view kDeletedSuffix = " (deleted)";
+
+// A file-backed module of a process: every executable file with at least one executable
+// mapping, from its lowest mapped address to its highest mapped end, in address order.
+struct MappedModule {
+    std::uint64_t base = 0;
+    std::uint64_t end = 0;
+    std::uint64_t inode = 0;
+    std::string path;
+    std::uint64_t lowestMapOffset = 0;  // file offset of the mapping at `base`
+    std::uint64_t lowestMapEnd = 0;     // end of the mapping at `base`
+};
+
+std::vector<MappedModule> ModulesOfMaps(const std::vector<MapEntry>& maps);
+
+// One limit of /proc/<pid>/limits; "unlimited" is RLIM_INFINITY (2^64 - 1), the value
+// getrlimit(2) reports for it.
+struct ResourceLimit {
+    std::uint64_t soft = 0;
+    std::uint64_t hard = 0;
+};
+
+inline constexpr std::uint64_t kUnlimited = ~std::uint64_t{0};
+
+// `name` is the limit's text in the first column, such as "Max resident set".
+std::optional<ResourceLimit> ParseLimit(std::string_view text, std::string_view name);
+
+// One line of /proc/modules (kernel/module/procfs.c).
+struct KernelModule {
+    std::string name;
+    std::uint64_t size = 0;
+    std::uint64_t address = 0;  // 0 where kptr_restrict hides it
+};
+
+std::vector<KernelModule> ParseModules(std::string_view text);
+
+// The module files of modules.dep (man 5 modules.dep), each the path before the ':',
+// as written (relative to the modules directory, or absolute).
+std::vector<std::string> ParseModulesDep(std::string_view text);
+
+// The module name a module file provides: the file name without ".ko" and a compression
+// suffix, with '-' read as '_' as the kernel does (kernel/params.c, kmod).
+std::string ModuleNameOfFile(std::string_view path);
+
+// "btime" of /proc/stat: the boot time in seconds since the epoch.
+std::optional<std::uint64_t> ParseBootTime(std::string_view text);
+
+// The kernel release "6.1.0-18-amd64" as major 6, minor 1, patch 0; missing numbers are 0.
+struct KernelRelease {
+    std::uint64_t major = 0;
+    std::uint64_t minor = 0;
+    std::uint64_t patch = 0;
+};
+
+KernelRelease ParseKernelRelease(std::string_view text);
+
+// True for a /proc entry that names a process: decimal digits only.
+bool IsProcessIdName(std::string_view name);
+
+// A strftime format (as nl_langinfo gives D_FMT and T_FMT) as a Windows date or time
+// picture: "%d.%m.%Y" is "dd.MM.yyyy", "%r" is "hh:mm:ss tt"; literal text that holds
+// letters or quotes goes into single quotes. Conversions the picture language cannot say
+// (week numbers, time zones, day of the year) are left out.
+std::string StrftimeToPicture(std::string_view format);
+
+}  // namespace ruroviz

@@ -1,0 +1,27 @@
+#pragma once
+
+// Reading a snapshot file. A file that is not a well-formed snapshot of a known version
+// gives one SnapshotError naming the file and the member path, and no snapshot at all.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "sysinfo/snapshot/Snapshot.h"
+
+namespace ruroviz::snapshot {
+
+// what(): "<file>: <member path>: <problem>", e.g.
+// "snap.json: processes[3].modules[0].handle: expected an unsigned integer".
+class SnapshotError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// `fileName` only names the text in messages.
+Snapshot ParseSnapshot(std::string_view jsonText, std::string_view fileName);
+
+// Also fails for a file that cannot be read ("x.json: cannot read: No such file or directory").
+Snapshot ReadSnapshotFile(const std::string& path);
+
+}  // namespace ruroviz::snapshot

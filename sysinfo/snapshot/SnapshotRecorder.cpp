@@ -1,0 +1,360 @@
+#include "sysinfo/snapshot/SnapshotRecorder.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "sysinfo/snapshot/SnapshotFields.h"
+
+namespace ruroviz::snapshot {
+
+namespace {
+
+// The type check reads the MS-DOS header and the signature that e_lfanew points to; 4096
+// bytes hold both for any ordinary image. Reads that reach further are kept up to 64 KiB,
+// so that a hostile e_lfanew cannot make the snapshot hold a whole file.
+constexpr std::size_t kFileHeadBytes = 4096;
+constexpr std::size_t kFileHeadLimit = 64 * 1024;
+
+template <typename Record>
+void RecordAnswer(std::optional<Record>& slot, bool succeeded, const Record& answer) {
+    if (succeeded) {
+        slot = answer;
+    } else {
+        slot.reset();
+    }
+}
+
+std::optional<std::string> NonEmpty(const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
+}  // namespace
+
+SnapshotRecorder::SnapshotRecorder(SystemServices& live) : live_(live) {
+    OSVERSIONINFOA info;
+    info.dwOSVersionInfoSize = 148;  // sizeof(OSVERSIONINFOA) on Win32
+    GetVersionExA(info);
+    GetWindowsDirectoryA();
+    PathSeparator();
+    UtcOffsetMinutes();
+    DefaultDatePicture();
+    DefaultTimePicture();
+}
+
+Snapshot SnapshotRecorder::TakeSnapshot(std::string capturedAt) const {
+    Snapshot snapshot = snapshot_;
+    snapshot.capturedAt = std::move(capturedAt);
+    return snapshot;
+}
+
+ProcessRecord* SnapshotRecorder::Holding(Handle handle) {
+    const auto holder = holders_.find(handle);
+    if (holder == holders_.end() || !snapshot_.processes) {
+        return nullptr;
+    }
+    const auto index = processById_.find(holder->second.process);
+    return index == processById_.end() ? nullptr : &(*snapshot_.processes)[index->second];
+}
+
+ModuleRecord* SnapshotRecorder::Module(Handle process, Handle module) {
+    ProcessRecord* record = Holding(process);
+    if (record == nullptr || !record->modules) {
+        return nullptr;  // a module outside the recorded list has no place in a snapshot
+    }
+    auto& modules = *record->modules;
+    const auto it = std::find_if(modules.begin(), modules.end(),
+                                 [module](const ModuleRecord& m) { return m.handle == module; });
+    return it == modules.end() ? nullptr : &*it;
+}
+
+DriverRecord* SnapshotRecorder::Driver(std::size_t position) {
+    if (!snapshot_.drivers || position >= snapshot_.drivers->size()) {
+        return nullptr;
+    }
+    return &(*snapshot_.drivers)[position];
+}
+
+bool SnapshotRecorder::GetVersionExA(OSVERSIONINFOA& info) {
+    const bool ok = live_.GetVersionExA(info);
+    RecordAnswer(snapshot_.system.osVersion, ok, info);
+    return ok;
+}
+
+std::string SnapshotRecorder::GetWindowsDirectoryA() {
+    std::string directory = live_.GetWindowsDirectoryA();
+    snapshot_.system.windowsDirectory = NonEmpty(directory);
+    return directory;
+}
+
+bool SnapshotRecorder::CloseHandle(Handle handle) {
+    const bool ok = live_.CloseHandle(handle);
+    const auto holder = holders_.find(handle);
+    if (holder != holders_.end() && --holder->second.count == 0) {
+        holders_.erase(holder);
+    }
+    return ok;
+}
+
+bool SnapshotRecorder::FileTimeToLocalFileTime(const FILETIME& fileTime, FILETIME& localFileTime) {
+    return live_.FileTimeToLocalFileTime(fileTime, localFileTime);
+}
+
+bool SnapshotRecorder::FileTimeToSystemTime(const FILETIME& fileTime, SYSTEMTIME& systemTime) {
+    return live_.FileTimeToSystemTime(fileTime, systemTime);
+}
+
+std::optional<std::string> SnapshotRecorder::GetDateFormatA(const SYSTEMTIME& date) {
+    return live_.GetDateFormatA(date);
+}
+
+std::optional<std::string> SnapshotRecorder::GetTimeFormatA(const SYSTEMTIME& time) {
+    return live_.GetTimeFormatA(time);
+}
+
+Handle SnapshotRecorder::OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
+                                     ProcessId processId) {
+    const Handle handle = live_.OpenProcess(desiredAccess, inheritHandle, processId);
+    const auto index = processById_.find(processId);
+    if (index != processById_.end()) {
+        (*snapshot_.processes)[index->second].handle = handle;
+    }
+    if (handle != 0) {
+        auto [holder, inserted] = holders_.try_emplace(handle, Holder{processId, 0});
+        if (holder->second.process != processId) {
+            holder->second = Holder{processId, 0};  // the live side reused a value not closed
+        }
+        ++holder->second.count;
+    }
+    return handle;
+}
+
+bool SnapshotRecorder::GetProcessTimes(Handle process, FILETIME& creationTime, FILETIME& exitTime,
+                                       FILETIME& kernelTime, FILETIME& userTime) {
+    const bool ok = live_.GetProcessTimes(process, creationTime, exitTime, kernelTime, userTime);
+    if (ProcessRecord* record = Holding(process)) {
+        RecordAnswer(
+            record->times, ok,
+            Times{creationTime.Ticks(), exitTime.Ticks(), kernelTime.Ticks(), userTime.Ticks()});
+    }
+    return ok;
+}
+
+bool SnapshotRecorder::GetProcessWorkingSetSize(Handle process,
+                                                std::uint64_t& minimumWorkingSetSize,
+                                                std::uint64_t& maximumWorkingSetSize) {
+    const bool ok =
+        live_.GetProcessWorkingSetSize(process, minimumWorkingSetSize, maximumWorkingSetSize);
+    if (ProcessRecord* record = Holding(process)) {
+        RecordAnswer(record->workingSetSize, ok,
+                     WorkingSetSize{minimumWorkingSetSize, maximumWorkingSetSize});
+    }
+    return ok;
+}
+
+bool SnapshotRecorder::EnumProcesses(std::vector<ProcessId>& processIds) {
+    const bool ok = live_.EnumProcesses(processIds);
+    std::optional<std::vector<ProcessRecord>> previous = std::move(snapshot_.processes);
+    std::unordered_map<ProcessId, std::size_t> previousById = std::move(processById_);
+    snapshot_.processes.reset();
+    processById_.clear();
+    if (!ok) {
+        return ok;
+    }
+    // What is known of a process from an earlier enumeration stays with it. An id the live
+    // side reports twice is recorded once: a snapshot holds each id at most once.
+    auto& processes = snapshot_.processes.emplace();
+    processes.reserve(processIds.size());
+    for (const ProcessId id : processIds) {
+        if (!processById_.emplace(id, processes.size()).second) {
+            continue;
+        }
+        const auto old = previousById.find(id);
+        if (old != previousById.end()) {
+            processes.push_back(std::move((*previous)[old->second]));
+        } else {
+            ProcessRecord fresh;
+            fresh.id = id;
+            processes.push_back(std::move(fresh));
+        }
+    }
+    return ok;
+}
+
+bool SnapshotRecorder::EnumProcessModules(Handle process, std::vector<Handle>& modules) {
+    const bool ok = live_.EnumProcessModules(process, modules);
+    ProcessRecord* record = Holding(process);
+    if (record == nullptr) {
+        return ok;
+    }
+    if (!ok) {
+        record->modules.reset();
+        return ok;
+    }
+    // The names and layouts asked for so far stay with their module handles.
+    std::vector<ModuleRecord> known =
+        std::move(record->modules).value_or(std::vector<ModuleRecord>());
+    auto& recorded = record->modules.emplace();
+    recorded.reserve(modules.size());
+    for (const Handle module : modules) {
+        const auto it = std::find_if(known.begin(), known.end(), [module](const ModuleRecord& m) {
+            return m.handle == module;
+        });
+        ModuleRecord entry;
+        entry.handle = module;
+        recorded.push_back(it != known.end() ? *it : std::move(entry));
+    }
+    return ok;
+}
+
+std::string SnapshotRecorder::GetModuleFileNameExA(Handle process, Handle module) {
+    std::string name = live_.GetModuleFileNameExA(process, module);
+    if (ModuleRecord* record = Module(process, module)) {
+        record->fileName = NonEmpty(name);
+    }
+    return name;
+}
+
+bool SnapshotRecorder::GetModuleInformation(Handle process, Handle module, MODULEINFO& info) {
+    const bool ok = live_.GetModuleInformation(process, module, info);
+    if (ModuleRecord* record = Module(process, module)) {
+        RecordAnswer(record->info, ok, info);
+    }
+    return ok;
+}
+
+bool SnapshotRecorder::GetProcessMemoryInfo(Handle process, PROCESS_MEMORY_COUNTERS& counters) {
+    const bool ok = live_.GetProcessMemoryInfo(process, counters);
+    if (ProcessRecord* record = Holding(process)) {
+        RecordAnswer(record->memoryCounters, ok, counters);
+    }
+    return ok;
+}
+
+bool SnapshotRecorder::EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) {
+    const bool ok = live_.EnumDeviceDrivers(imageBases);
+    std::optional<std::vector<DriverRecord>> previous = std::move(snapshot_.drivers);
+    snapshot_.drivers.reset();
+    if (!ok) {
+        return ok;
+    }
+    auto& drivers = snapshot_.drivers.emplace();
+    drivers.reserve(imageBases.size());
+    for (std::size_t position = 0; position < imageBases.size(); ++position) {
+        // Names belong to a position; they stay where the same base stands there again.
+        const bool same = previous && position < previous->size() &&
+                          (*previous)[position].imageBase == imageBases[position];
+        DriverRecord fresh;
+        fresh.imageBase = imageBases[position];
+        drivers.push_back(same ? std::move((*previous)[position]) : std::move(fresh));
+    }
+    return ok;
+}
+
+std::string SnapshotRecorder::GetDeviceDriverBaseNameA(std::size_t position,
+                                                       std::uint64_t imageBase) {
+    std::string name = live_.GetDeviceDriverBaseNameA(position, imageBase);
+    if (DriverRecord* driver = Driver(position)) {
+        driver->baseName = NonEmpty(name);
+    }
+    return name;
+}
+
+std::string SnapshotRecorder::GetDeviceDriverFileNameA(std::size_t position,
+                                                       std::uint64_t imageBase) {
+    std::string name = live_.GetDeviceDriverFileNameA(position, imageBase);
+    if (DriverRecord* driver = Driver(position)) {
+        driver->fileName = NonEmpty(name);
+    }
+    return name;
+}
+
+NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process,
+                                                     PROCESS_BASIC_INFORMATION& information) {
+    const NTSTATUS status = live_.NtQueryInformationProcess(process, information);
+    if (ProcessRecord* record = Holding(process)) {
+        RecordAnswer(record->native.basicInformation, status == STATUS_SUCCESS, information);
+    }
+    return status;
+}
+
+NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process, VM_COUNTERS& information) {
+    const NTSTATUS status = live_.NtQueryInformationProcess(process, information);
+    if (ProcessRecord* record = Holding(process)) {
+        RecordAnswer(record->native.vmCounters, status == STATUS_SUCCESS, information);
+    }
+    return status;
+}
+
+NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process,
+                                                     POOLED_USAGE_AND_LIMITS& information) {
+    const NTSTATUS status = live_.NtQueryInformationProcess(process, information);
+    if (ProcessRecord* record = Holding(process)) {
+        RecordAnswer(record->native.pooledUsageAndLimits, status == STATUS_SUCCESS, information);
+    }
+    return status;
+}
+
+NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process,
+                                                     PROCESSINFOCLASS singleValueClass,
+                                                     std::uint64_t& value) {
+    const NTSTATUS status = live_.NtQueryInformationProcess(process, singleValueClass, value);
+    const auto member = fields::SingleValueMember(singleValueClass);
+    ProcessRecord* record = Holding(process);
+    if (record != nullptr && member != nullptr) {
+        RecordAnswer(record->native.*member, status == STATUS_SUCCESS, value);
+    }
+    return status;
+}
+
+std::optional<std::string> SnapshotRecorder::ReadFileBytes(const std::string& path,
+                                                           std::uint64_t offset,
+                                                           std::size_t count) {
+    std::optional<std::string> bytes = live_.ReadFileBytes(path, offset, count);
+    if (bytes) {
+        const std::uint64_t end = count > std::numeric_limits<std::uint64_t>::max() - offset
+                                      ? kFileHeadLimit
+                                      : offset + count;
+        RecordFileHead(path, end);
+    }
+    return bytes;
+}
+
+void SnapshotRecorder::RecordFileHead(const std::string& path, std::uint64_t end) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(end, kFileHeadBytes, kFileHeadLimit));
+    std::size_t& recorded = fileHeadLength_[path];
+    if (recorded >= wanted) {
+        return;
+    }
+    if (auto head = live_.ReadFileBytes(path, 0, wanted)) {
+        snapshot_.files[path] = FileRecord{FileRecord::Kind::Regular, std::move(*head)};
+        recorded = wanted;
+    }
+}
+
+std::string SnapshotRecorder::PathSeparator() const {
+    std::string separator = live_.PathSeparator();
+    snapshot_.system.pathSeparator = separator;
+    return separator;
+}
+
+std::int32_t SnapshotRecorder::UtcOffsetMinutes() const {
+    const std::int32_t offset = live_.UtcOffsetMinutes();
+    snapshot_.system.utcOffsetMinutes = offset;
+    return offset;
+}
+
+std::string SnapshotRecorder::DefaultDatePicture() const {
+    std::string picture = live_.DefaultDatePicture();
+    snapshot_.system.dateFormat = picture;
+    return picture;
+}
+
+std::string SnapshotRecorder::DefaultTimePicture() const {
+    std::string picture = live_.DefaultTimePicture();
+    snapshot_.system.timeFormat = picture;
+    return picture;
+}
+
+}  // namespace ruroviz::snapshot

@@ -1,0 +1,92 @@
+#pragma once
+
+// The recorder: system services that forward every call to a live backend, hand back its
+// answer unchanged and record that answer, so that replaying the snapshot it takes answers
+// the same calls with the same values.
+//
+// A live system hands out a handle value again once it is closed, so each query on a handle
+// is recorded for the process that holds the handle at that moment: the one OpenProcess
+// was last called for with that answer. For each file read, the first 4096 bytes are kept
+// (more where a read reaches further, up to 64 KiB).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sysinfo/SystemServices.h"
+#include "sysinfo/snapshot/Snapshot.h"
+
+namespace ruroviz::snapshot {
+
+class SnapshotRecorder final : public SystemServices {
+  public:
+    // Records the system facts at once: version, Windows directory, separator, clock offset
+    // and pictures.
+    explicit SnapshotRecorder(SystemServices& live);
+
+    // What was recorded so far, stamped with `capturedAt` (e.g. "2026-12-22T11:00:00Z").
+    Snapshot TakeSnapshot(std::string capturedAt) const;
+
+    bool GetVersionExA(OSVERSIONINFOA& info) override;
+    std::string GetWindowsDirectoryA() override;
+    bool CloseHandle(Handle handle) override;
+    bool FileTimeToLocalFileTime(const FILETIME& fileTime, FILETIME& localFileTime) override;
+    bool FileTimeToSystemTime(const FILETIME& fileTime, SYSTEMTIME& systemTime) override;
+    std::optional<std::string> GetDateFormatA(const SYSTEMTIME& date) override;
+    std::optional<std::string> GetTimeFormatA(const SYSTEMTIME& time) override;
+    Handle OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
+                       ProcessId processId) override;
+    bool GetProcessTimes(Handle process, FILETIME& creationTime, FILETIME& exitTime,
+                         FILETIME& kernelTime, FILETIME& userTime) override;
+    bool GetProcessWorkingSetSize(Handle process, std::uint64_t& minimumWorkingSetSize,
+                                  std::uint64_t& maximumWorkingSetSize) override;
+
+    bool EnumProcesses(std::vector<ProcessId>& processIds) override;
+    bool EnumProcessModules(Handle process, std::vector<Handle>& modules) override;
+    std::string GetModuleFileNameExA(Handle process, Handle module) override;
+    bool GetModuleInformation(Handle process, Handle module, MODULEINFO& info) override;
+    bool GetProcessMemoryInfo(Handle process, PROCESS_MEMORY_COUNTERS& counters) override;
+    bool EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) override;
+    std::string GetDeviceDriverBaseNameA(std::size_t position, std::uint64_t imageBase) override;
+    std::string GetDeviceDriverFileNameA(std::size_t position, std::uint64_t imageBase) override;
+
+    NTSTATUS NtQueryInformationProcess(Handle process,
+                                       PROCESS_BASIC_INFORMATION& information) override;
+    NTSTATUS NtQueryInformationProcess(Handle process, VM_COUNTERS& information) override;
+    NTSTATUS NtQueryInformationProcess(Handle process,
+                                       POOLED_USAGE_AND_LIMITS& information) override;
+    NTSTATUS NtQueryInformationProcess(Handle process, PROCESSINFOCLASS singleValueClass,
+                                       std::uint64_t& value) override;
+
+    std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t offset,
+                                             std::size_t count) override;
+
+    std::string PathSeparator() const override;
+    std::int32_t UtcOffsetMinutes() const override;
+    std::string DefaultDatePicture() const override;
+    std::string DefaultTimePicture() const override;
+
+  private:
+    struct Holder {
+        ProcessId process;
+        std::size_t count;  // OpenProcess answers not yet closed
+    };
+
+    // The record of the process that holds `handle` now, or nullptr.
+    ProcessRecord* Holding(Handle handle);
+    ModuleRecord* Module(Handle process, Handle module);
+    DriverRecord* Driver(std::size_t position);
+    void RecordFileHead(const std::string& path, std::uint64_t end);
+
+    SystemServices& live_;
+    // mutable: the const members of the interface record their answers too.
+    mutable Snapshot snapshot_;
+    std::unordered_map<ProcessId, std::size_t> processById_;
+    std::unordered_map<Handle, Holder> holders_;
+    std::unordered_map<std::string, std::size_t> fileHeadLength_;  // bytes asked for so far
+};
+
+}  // namespace ruroviz::snapshot

@@ -1,0 +1,86 @@
+#pragma once
+
+// The replay: system services that answer from a snapshot, the same on every platform.
+//
+// Handles are tracked as a live system hands them out: OpenProcess makes its process the
+// owner of the snapshot's handle value until CloseHandle, and every query on a handle
+// answers for its current owner; a query on a handle that nobody holds fails. Nothing
+// throws.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sysinfo/SystemServices.h"
+#include "sysinfo/snapshot/Snapshot.h"
+
+namespace ruroviz::snapshot {
+
+class SnapshotServices : public SystemServices {
+  public:
+    explicit SnapshotServices(Snapshot snapshot);
+
+    const Snapshot& Data() const { return snapshot_; }
+
+    bool GetVersionExA(OSVERSIONINFOA& info) override;
+    std::string GetWindowsDirectoryA() override;
+    bool CloseHandle(Handle handle) override;
+    bool FileTimeToLocalFileTime(const FILETIME& fileTime, FILETIME& localFileTime) override;
+    bool FileTimeToSystemTime(const FILETIME& fileTime, SYSTEMTIME& systemTime) override;
+    std::optional<std::string> GetDateFormatA(const SYSTEMTIME& date) override;
+    std::optional<std::string> GetTimeFormatA(const SYSTEMTIME& time) override;
+    Handle OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
+                       ProcessId processId) override;
+    bool GetProcessTimes(Handle process, FILETIME& creationTime, FILETIME& exitTime,
+                         FILETIME& kernelTime, FILETIME& userTime) override;
+    bool GetProcessWorkingSetSize(Handle process, std::uint64_t& minimumWorkingSetSize,
+                                  std::uint64_t& maximumWorkingSetSize) override;
+
+    bool EnumProcesses(std::vector<ProcessId>& processIds) override;
+    bool EnumProcessModules(Handle process, std::vector<Handle>& modules) override;
+    std::string GetModuleFileNameExA(Handle process, Handle module) override;
+    bool GetModuleInformation(Handle process, Handle module, MODULEINFO& info) override;
+    bool GetProcessMemoryInfo(Handle process, PROCESS_MEMORY_COUNTERS& counters) override;
+    bool EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) override;
+    std::string GetDeviceDriverBaseNameA(std::size_t position, std::uint64_t imageBase) override;
+    std::string GetDeviceDriverFileNameA(std::size_t position, std::uint64_t imageBase) override;
+
+    NTSTATUS NtQueryInformationProcess(Handle process,
+                                       PROCESS_BASIC_INFORMATION& information) override;
+    NTSTATUS NtQueryInformationProcess(Handle process, VM_COUNTERS& information) override;
+    NTSTATUS NtQueryInformationProcess(Handle process,
+                                       POOLED_USAGE_AND_LIMITS& information) override;
+    NTSTATUS NtQueryInformationProcess(Handle process, PROCESSINFOCLASS singleValueClass,
+                                       std::uint64_t& value) override;
+
+    std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t offset,
+                                             std::size_t count) override;
+
+    std::string PathSeparator() const override;
+    std::int32_t UtcOffsetMinutes() const override;
+    std::string DefaultDatePicture() const override;
+    std::string DefaultTimePicture() const override;
+
+  private:
+    struct Opened {
+        std::size_t process;  // index into the snapshot's processes
+        std::size_t count;    // OpenProcess calls not yet closed
+    };
+
+    // The process that holds `handle` now, or nullptr.
+    const ProcessRecord* Owner(Handle handle) const;
+    const ModuleRecord* FindModule(Handle process, Handle module) const;
+    const DriverRecord* Driver(std::size_t position) const;
+    template <typename Record>
+    NTSTATUS AnswerNative(Handle process, std::optional<Record> NativeRecord::*member,
+                          Record& information) const;
+
+    Snapshot snapshot_;
+    std::unordered_map<ProcessId, std::size_t> processById_;
+    std::unordered_map<Handle, Opened> open_;
+};
+
+}  // namespace ruroviz::snapshot

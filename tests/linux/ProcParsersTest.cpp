@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sysinfo/linux/ProcParsers.h"
+
+namespace ruroviz {
+namespace {
+
+// A stat line as fs/proc/array.c writes it, with `comm` between the parentheses.
+std::string StatLine(std::string_view comm) {
+    return "4242 (" + std::string(comm) +
+           ") S 17 4242 4242 0 -1 4194560 1500 0 25 0 321 654 0 0 20 0 1 0 98765 "
+           "10485760 512 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0 "
+           "94000000 94001000 94002000 140737488350000 140737488350100 140737488350100 "
+           "140737488351000 2816\n";
+}
+
+TEST(ParseStat, ReadsTheFieldsWhateverTheCommandNameHolds) {
+    for (std::string_view comm : {"bash", "my prog", "a) b (c", "((", ")", ""}) {
+        SCOPED_TRACE(comm);
+        const auto stat = ParseStat(StatLine(comm));
+        ASSERT_TRUE(stat);
+        EXPECT_EQ(stat->pid, 4242u);
+        EXPECT_EQ(stat->comm, comm);
+        EXPECT_EQ(stat->state, 'S');
+        EXPECT_EQ(stat->ppid, 17u);
+        EXPECT_EQ(stat->minflt, 1500u);
+        EXPECT_EQ(stat->majflt, 25u);
+        EXPECT_EQ(stat->utime, 321u);
+        EXPECT_EQ(stat->stime, 654u);
+        EXPECT_EQ(stat->priority, 20);
+        EXPECT_EQ(stat->nice, 0);
+        EXPECT_EQ(stat->starttime, 98765u);
+        EXPECT_EQ(stat->argStart, 140737488350000u);
+        EXPECT_EQ(stat->exitCode, 2816u);
+    }
+}
+
+TEST(ParseStat, OlderKernelsWithoutTheLaterFieldsLeaveThemZero) {
+    const auto stat = ParseStat(
+        "7 (kworker/0:1-events) I 2 0 0 0 -1 69238880 0 0 0 0 0 12 0 0 -51 -5 1 0 33 0 0 "
+        "18446744073709551615 0 0 0 0 0 0 0 2147483647 0 0 0 0 17 0 50 1 0 0 0");
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->comm, "kworker/0:1-events");
+    EXPECT_EQ(stat->priority, -51);
+    EXPECT_EQ(stat->nice, -5);
+    EXPECT_EQ(stat->starttime, 33u);
+    EXPECT_EQ(stat->argStart, 0u);
+    EXPECT_EQ(stat->exitCode, 0u);
+}
+
+TEST(ParseStat, RejectsWhatIsNoStatLine) {
+    for (std::string_view text :
+         {"", "4242 bash S 1", "4242 (bash S 1 2 3", "x (bash) S 1", "4242 (bash) S 1 2 3",
+          "4242 (bash) SS 1 2 3 4 5 6 7 8 9 10 "
+          "11 12 13 14 15 16 17 18 19 20"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(ParseStat(text));
+    }
+}
+
+TEST(ParseStatus, ConvertsKilobytesAndReadsTracerAndAffinity) {
+    const ProcStatus status = ParseStatus(
+        "Name:\tcat\nUmask:\t0022\nState:\tR (running)\nTgid:\t9\nPid:\t9\nPPid:\t1\n"
+        "TracerPid:\t4711\nVmPeak:\t 4194304 kB\nVmSize:\t    5616 kB\nVmLck:\t       0 kB\n"
+        "VmHWM:\t    1068 kB\nVmRSS:\t    1068 kB\nRssAnon:\t      88 kB\n"
+        "VmData:\t     360 kB\nVmStk:\t     132 kB\nVmPTE:\t      52 kB\nVmSwap:\t       8 kB\n"
+        "Cpus_allowed:\tff\nCpus_allowed_list:\t0-7\n");
+    EXPECT_EQ(status.tracerPid, 4711u);
+    EXPECT_EQ(status.vmPeak, 4194304ull * 1024);  // 4 GiB: above 32 bits
+    EXPECT_EQ(status.vmSize, 5616u * 1024);
+    EXPECT_EQ(status.vmHwm, 1068u * 1024);
+    EXPECT_EQ(status.vmRss, 1068u * 1024);
+    EXPECT_EQ(status.vmData, 360u * 1024);
+    EXPECT_EQ(status.vmStk, 132u * 1024);
+    EXPECT_EQ(status.vmPte, 52u * 1024);
+    EXPECT_EQ(status.vmSwap, 8u * 1024);
+    EXPECT_EQ(status.cpusAllowed, 0xffu);
+}
+
+TEST(ParseStatus, AKernelThreadHasNoMemoryLines) {
+    const ProcStatus status = ParseStatus("Name:\tkthreadd\nPid:\t2\nTracerPid:\t0\n");
+    EXPECT_EQ(status.vmRss, 0u);
+    EXPECT_EQ(status.vmSize, 0u);
+}
+
+TEST(ParseCpuMask, TakesTheLowestSixtyFourCpus) {
+    struct Case {
+        std::string_view text;
+        std::optional<std::uint64_t> mask;
+    };
+    const Case cases[] = {
+        {"1", 1},
+        {"7fff", 0x7fff},
+        {"ffffffff,00000003", 0xffffffff00000003},
+        {"00000001,80000000,00000003", 0x8000000000000003},
+        {"", std::nullopt},
+        {"xyz", std::nullopt},
+        {"123456789", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseCpuMask(c.text), c.mask);
+    }
+}
+
+TEST(ParseMaps, ReadsPathsWithBlanksDeletedFilesAndAnonymousMemory) {
+    std::size_t malformed = 99;
+    const auto maps = ParseMaps(
+        "55d43a24f000-55d43a253000 r--p 00000000 fe:00 1234                       /usr/bin/my "
+        "tool\n"
+        "55d43a253000-55d43a269000 r-xp 00004000 fe:00 1234                       /usr/bin/my "
+        "tool\n"
+        "7f0000000000-7f0000021000 rw-p 00000000 00:00 0 \n"
+        "7f1000000000-7f1000002000 r-xp 00000000 00:1f 77                         /tmp/lib.so "
+        "(deleted)\n"
+        "7ffc12345000-7ffc12366000 rw-p 00000000 00:00 0                          [stack]\n"
+        "ffffffffff600000-ffffffffff601000 --xp 00000000 00:00 0                  [vsyscall]\n"
+        "not a line\n",
+        &malformed);
+    ASSERT_EQ(maps.size(), 6u);
+    EXPECT_EQ(malformed, 1u);
+    EXPECT_EQ(maps[0].start, 0x55d43a24f000u);
+    EXPECT_EQ(maps[0].end, 0x55d43a253000u);
+    EXPECT_EQ(maps[0].path, "/usr/bin/my tool");
+    EXPECT_TRUE(maps[1].Executable());
+    EXPECT_EQ(maps[1].offset, 0x4000u);
+    EXPECT_EQ(maps[1].devMajor, 0xfeu);
+    EXPECT_EQ(maps[1].inode, 1234u);
+    EXPECT_EQ(maps[2].path, "");
+    EXPECT_FALSE(maps[2].FileBacked());
+    EXPECT_EQ(maps[3].path, "/tmp/lib.so (deleted)");
+    EXPECT_TRUE(maps[3].FileBacked());
+    EXPECT_FALSE(maps[4].FileBacked());
+    EXPECT_EQ(maps[5].end, 0xffffffffff601000u);  // 64-bit addresses whole
+    EXPECT_FALSE(maps[5].FileBacked());
+}
+
+TEST(ModulesOfMaps, OneModulePerExecutableFileFromLowestToHighestMapping) {
+    const auto modules =
+        ModulesOfMaps(ParseMaps("1000-2000 r--p 00000000 08:01 10 /bin/app\n"
+                                "2000-5000 r-xp 00001000 08:01 10 /bin/app\n"
+                                "5000-6000 rw-p 00004000 08:01 10 /bin/app\n"
+                                "6000-7000 rw-p 00000000 00:00 0 \n"
+                                "a000-b000 r--p 00000000 08:01 30 /usr/share/locale/archive\n"
+                                "8000-9000 r--p 00000000 08:01 20 /lib/libz.so.1\n"
+                                "9000-a000 r-xp 00001000 08:01 20 /lib/libz.so.1\n"
+                                "c000-d000 r-xp 00000000 00:00 0 [vdso]\n"));
+    ASSERT_EQ(modules.size(), 2u);
+    EXPECT_EQ(modules[0].path, "/bin/app");
+    EXPECT_EQ(modules[0].base, 0x1000u);
+    EXPECT_EQ(modules[0].end, 0x6000u);
+    EXPECT_EQ(modules[0].inode, 10u);
+    EXPECT_EQ(modules[0].lowestMapOffset, 0u);
+    EXPECT_EQ(modules[0].lowestMapEnd, 0x2000u);
+    EXPECT_EQ(modules[1].path, "/lib/libz.so.1");
+    EXPECT_EQ(modules[1].base, 0x8000u);
+    EXPECT_EQ(modules[1].end, 0xa000u);
+}
+
+TEST(ParseLimit, ReadsNumbersAndUnlimited) {
+    const std::string limits =
+        "Limit                     Soft Limit           Hard Limit           Units     \n"
+        "Max cpu time              unlimited            unlimited            seconds   \n"
+        "Max data size             4294967296           unlimited            bytes     \n"
+        "Max resident set          1048576              2097152              bytes     \n"
+        "Max resident set size     7                    7                    bytes     \n";
+    struct Case {
+        std::string_view name;
+        std::optional<ResourceLimit> limit;
+    };
+    const Case cases[] = {
+        {"Max cpu time", ResourceLimit{kUnlimited, kUnlimited}},
+        {"Max data size", ResourceLimit{4294967296u, kUnlimited}},
+        {"Max resident set", ResourceLimit{1048576, 2097152}},
+        {"Max stack size", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto limit = ParseLimit(limits, c.name);
+        ASSERT_EQ(limit.has_value(), c.limit.has_value());
+        if (limit) {
+            EXPECT_EQ(limit->soft, c.limit->soft);
+            EXPECT_EQ(limit->hard, c.limit->hard);
+        }
+    }
+}
+
+TEST(ParseModules, ReadsNamesAndAddressesHiddenOrNot) {
+    const auto modules = ParseModules(
+        "ext4 1015808 1 - Live 0xffffffffc0a4d000\n"
+        "jbd2 196608 1 ext4, Live 0x0000000000000000 (E)\n"
+        "snd_hda_intel 61440 3 - Loading 0xffffffffc0200000 (OE)\n");
+    ASSERT_EQ(modules.size(), 3u);
+    EXPECT_EQ(modules[0].name, "ext4");
+    EXPECT_EQ(modules[0].size, 1015808u);
+    EXPECT_EQ(modules[0].address, 0xffffffffc0a4d000u);
+    EXPECT_EQ(modules[1].name, "jbd2");
+    EXPECT_EQ(modules[1].address, 0u);
+    EXPECT_EQ(modules[2].address, 0xffffffffc0200000u);
+}
+
+TEST(ModulesDep, ListsModuleFilesAndTheNamesTheyProvide) {
+    const auto files = ParseModulesDep(
+        "kernel/fs/ext4/ext4.ko.zst: kernel/fs/jbd2/jbd2.ko.zst kernel/lib/crc16.ko.zst\n"
+        "kernel/fs/jbd2/jbd2.ko.zst:\n"
+        "# a comment: not a module\n"
+        "/lib/modules/extra/snd-hda-intel.ko.xz: \n");
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0], "kernel/fs/ext4/ext4.ko.zst");
+    EXPECT_EQ(files[2], "/lib/modules/extra/snd-hda-intel.ko.xz");
+
+    struct Case {
+        std::string_view path;
+        std::string_view name;
+    };
+    const Case cases[] = {
+        {"kernel/fs/ext4/ext4.ko", "ext4"},
+        {"kernel/fs/ext4/ext4.ko.zst", "ext4"},
+        {"extra/snd-hda-intel.ko.xz", "snd_hda_intel"},
+        {"kvm-intel.ko.gz", "kvm_intel"},
+        {"snd_hda_intel", "snd_hda_intel"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ModuleNameOfFile(c.path), c.name) << c.path;
+    }
+}
+
+TEST(ParseBootTime, FindsTheBtimeLine) {
+    EXPECT_EQ(ParseBootTime("cpu  1 2 3\nintr 5\nbtime 1766400000\nprocesses 9\n"), 1766400000u);
+    EXPECT_FALSE(ParseBootTime("cpu  1 2 3\n"));
+}
+
+TEST(ParseKernelRelease, ReadsTheLeadingNumbers) {
+    struct Case {
+        std::string_view text;
+        std::uint64_t major, minor, patch;
+    };
+    const Case cases[] = {
+        {"6.1.0-18-amd64", 6, 1, 0},
+        {"6.18.44-fc-v5701", 6, 18, 44},
+        {"5.15", 5, 15, 0},
+        {"", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const KernelRelease release = ParseKernelRelease(c.text);
+        EXPECT_EQ(release.major, c.major) << c.text;
+        EXPECT_EQ(release.minor, c.minor) << c.text;
+        EXPECT_EQ(release.patch, c.patch) << c.text;
+    }
+}
+
+TEST(StrftimeToPicture, SaysTheLocaleFormatsInThePictureLanguage) {
+    struct Case {
+        std::string_view format;
+        std::string_view picture;
+    };
+    const Case cases[] = {
+        {"%d.%m.%Y", "dd.MM.yyyy"},  // de_DE D_FMT
+        {"%H:%M:%S", "HH:mm:ss"},    // C and de_DE T_FMT
+        {"%m/%d/%y", "MM/dd/yy"},    // C D_FMT
+        {"%r", "hh:mm:ss tt"},       // en_US T_FMT
+        {"%I:%M:%S %p", "hh:mm:ss tt"},
+        {"%T", "HH:mm:ss"},
+        {"%D", "MM/dd/yy"},
+        {"%F", "yyyy-MM-dd"},
+        {"%Y年%m月%d日", "yyyy年MM月dd日"},  // bytes that are no letters stay as they are
+        {"%e %B %Y", "d MMMM yyyy"},
+        {"%a %d %b %Y", "ddd dd MMM yyyy"},
+        {"%Hh%M", "HH'h'mm"},             // a letter is quoted
+        {"%H o'clock", "HH' o''clock'"},  // a quote inside quotes is doubled
+        {"%EH:%OM", "HH:mm"},             // modifiers change nothing
+        {"%-d.%-m.%Y", "dd.MM.yyyy"},
+        {"100%%", "100%"},
+        {"%Z %j", " "},  // no picture for time zone or day of the year
+        {"", ""},
+        {"%", "%"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StrftimeToPicture(c.format), c.picture) << c.format;
+    }
+}
+
+TEST(IsProcessIdName, AcceptsDecimalNamesOnly) {
+    EXPECT_TRUE(IsProcessIdName("1"));
+    EXPECT_TRUE(IsProcessIdName("4194304"));
+    for (std::string_view name : {"", "self", "thread-self", "12a", ".", "-1"}) {
+        EXPECT_FALSE(IsProcessIdName(name)) << name;
+    }
+}
+
+}  // namespace
+}  // namespace ruroviz

@@ -1,0 +1,155 @@
+// ruroviz-print as a user runs it: exit status, standard output and standard error.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PrintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("ruroviz-print-test-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path Write(const std::string& name, const std::string& text) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    // The arguments are the test's own literals and paths inside dir_, quoted for the shell.
+    Result Run(const std::string& args) {
+        const fs::path out = dir_ / "stdout";
+        const fs::path err = dir_ / "stderr";
+        const std::string command = std::string("'") + RUROVIZ_PRINT_BINARY + "' " + args +
+                                    " >'" + out.string() + "' 2>'" + err.string() +
+                                    "' </dev/null";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    }
+
+    fs::path dir_;
+};
+
+const std::string kDemo = std::string(RUROVIZ_SOURCE_DIR) + "/data/demo-snapshot.json";
+
+TEST_F(PrintTest, PrintsTheDemoMachineAsAnIndentedTree) {
+    const Result result = Run("--snapshot '" + kDemo + "'");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(result.out, ::testing::StartsWith("Prozesse\n  System\n    Eigenschaften\n"
+                                                  "      ProcessID: &H2\n"));
+    EXPECT_THAT(result.out, ::testing::HasSubstr("\n  smss.exe\n"));
+    EXPECT_THAT(result.out, ::testing::HasSubstr("\n      ExeFile: \\SystemRoot\\System32\\smss.exe\n"
+                                                 "      Type: 32-Bit\n"));
+    EXPECT_THAT(result.out, ::testing::HasSubstr("\n  wowexec.exe\n"));
+    EXPECT_THAT(result.out, ::testing::HasSubstr("      Type: 16-Bit\n"));
+    EXPECT_THAT(result.out, ::testing::HasSubstr("\nDevice Driver\n  ntoskrnl.exe\n"
+                                                 "    ImageBaseAdress: &H80100000\n"));
+}
+
+TEST_F(PrintTest, WritesTheTreeDocument) {
+    const Result result = Run("--format json --snapshot '" + kDemo + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto document = nlohmann::json::parse(result.out);
+    EXPECT_EQ(document["format"], "ruroviz-tree");
+    EXPECT_EQ(document["version"], 1);
+    EXPECT_EQ(document["messages"], nlohmann::json::array());
+    const auto& nodes = document["nodes"];
+    EXPECT_EQ(nodes[0], nlohmann::json::parse(R"({"index": 1, "parent": 0, "key": "r",
+        "text": "Prozesse", "image": 1, "selectedImage": 1})"));
+    EXPECT_EQ(nodes[3], nlohmann::json::parse(R"({"index": 4, "parent": 3, "key": "C1A",
+        "text": "Eigenschaften", "image": 5, "selectedImage": 6})"));
+    EXPECT_EQ(nodes[4]["key"], nullptr);
+}
+
+TEST_F(PrintTest, ShowsThePlatformNoticeOnStandardErrorOrInTheDocument) {
+    const auto path = Write("win95.json", R"({"format": "ruroviz-snapshot", "version": 1,
+        "system": {"osVersion": {"platformId": 1, "majorVersion": 4}}, "processes": []})");
+    const Result text = Run("--snapshot '" + path.string() + "'");
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, "Prozesse\nDevice Driver\n");
+    EXPECT_THAT(text.err, ::testing::StartsWith("Hinweis: Die Prozeßinformationen werden "));
+    const Result json = Run("--format=json --snapshot '" + path.string() + "'");
+    const auto messages = nlohmann::json::parse(json.out)["messages"];
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]["title"], "Hinweis");
+    EXPECT_EQ(messages[0]["icon"], "exclamation");
+    EXPECT_EQ(messages[0]["buttons"], "ok");
+}
+
+TEST_F(PrintTest, AnUnreadableSnapshotGivesOneMessageAndExitOne) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* message;  // after "ruroviz-print: <path>: "
+    } cases[] = {
+        {"type.json",
+         R"({"format": "ruroviz-snapshot", "version": 1, "processes": [{"id": 4, "handle": 8,
+            "modules": [{"handle": "x"}]}]})",
+         "processes[0].modules[0].handle: expected an unsigned integer"},
+        {"negative.json",
+         R"({"format": "ruroviz-snapshot", "version": 1, "processes": [{"id": -4}]})",
+         "processes[0].id: expected an unsigned integer"},
+        {"format.json", R"({"format": "something-else", "version": 1})", "format:"},
+        {"syntax.json", R"({"format": "ruroviz-snapshot", "version": 1,)", ""},
+    };
+    for (const auto& c : cases) {
+        const auto path = Write(c.name, c.text);
+        const Result result = Run("--snapshot '" + path.string() + "'");
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.out, "") << c.name;
+        EXPECT_THAT(result.err, ::testing::StartsWith("ruroviz-print: " + path.string() + ": " +
+                                                      c.message))
+            << c.name;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    const Result missing = Run("--snapshot '" + (dir_ / "absent.json").string() + "'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.err, ::testing::HasSubstr("absent.json"));
+}
+
+TEST_F(PrintTest, UsageErrorsExitTwoAndHelpExitsZero) {
+    for (const char* args : {"--bogus", "--format xml", "--snapshot", "--format",
+                             "--snapshot a --capture b", "extra"}) {
+        const Result result = Run(args);
+        EXPECT_EQ(result.status, 2) << args;
+        EXPECT_EQ(result.out, "") << args;
+        EXPECT_THAT(result.err, ::testing::HasSubstr("Usage: ruroviz-print")) << args;
+    }
+    const Result help = Run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, ::testing::StartsWith("Usage: ruroviz-print"));
+}
+
+}  // namespace
