@@ -574,6 +574,22 @@ TEST(ZevudarCommands, GetVisibleCountCountsWholeRowsWithoutAView) {
     }
 }
 
+TEST(ZevudarCommands, RefreshAndGetVisibleCountAskAnAttachedView) {
+    struct View : TreeViewObserver {
+        int repaints = 0;
+        void RefreshRequested() override { ++repaints; }
+        std::optional<std::int32_t> VisibleCount() override { return 17; }
+    } view;
+    Placed placed;
+    placed.control.SetSize(1000.0f, 2400.0f);
+    placed.control.Tree().AddObserver(&view);
+    EXPECT_EQ(placed.control.GetVisibleCount(), 17);
+    placed.control.Refresh();
+    EXPECT_EQ(view.repaints, 1);
+    placed.control.Tree().RemoveObserver(&view);
+    EXPECT_EQ(placed.control.GetVisibleCount(), 10);
+}
+
 TEST(ZevudarCommands, AboutShowsThreeParagraphsInAnInformationBox) {
     Placed placed;
     placed.control.About();
