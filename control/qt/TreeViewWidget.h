@@ -1,0 +1,124 @@
+#pragma once
+
+// The tree view drawn as its properties say, over a TreeModel: BorderStyle and Appearance
+// (the frame), HideSelection, Indentation (twips), LineStyle and Style (lines, plus/minus
+// boxes, pictures), Sorted (through the model), ToolTipText, Enabled and Font (the shared
+// font object: a change made through it redraws). Its mouse and keyboard input goes to a
+// TreeEvents sink in the values the tree's events carry.
+
+#include <QMouseEvent>
+#include <QPersistentModelIndex>
+#include <QTreeView>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "tree/TreeView.h"
+
+namespace ruroviz::qt {
+
+class TreeModel;
+
+// Where the tree's events go: the control's Tree_* relays. Arguments are by reference; a
+// value the receiver writes back is honoured where Qt allows (a key code or character
+// set to 0 swallows the key; a changed button or position is what the tree then sees).
+class TreeEvents {
+  public:
+    virtual ~TreeEvents() = default;
+    virtual void Tree_Click() = 0;
+    virtual void Tree_DblClick() = 0;
+    virtual void Tree_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) = 0;
+    virtual void Tree_KeyPress(std::int16_t& KeyAscii) = 0;
+    virtual void Tree_KeyUp(std::int16_t& KeyCode, std::int16_t& Shift) = 0;
+    virtual void Tree_MouseDown(std::int16_t& Button, std::int16_t& Shift, float& x, float& y) = 0;
+    virtual void Tree_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& x, float& y) = 0;
+    virtual void Tree_MouseUp(std::int16_t& Button, std::int16_t& Shift, float& x, float& y) = 0;
+    virtual void Tree_NodeClick(const Node& node) = 0;
+};
+
+// What a Style code shows besides the text. The codes are the common controls' tvw*
+// styles: 0 text only, 1 picture and text, 2 plus/minus and text, 3 plus/minus, picture
+// and text, 4 lines and text, 5 lines, picture and text, 6 lines, plus/minus and text,
+// 7 lines, plus/minus, picture and text. A code outside 0 to 7 shows as 7, the default.
+struct StyleParts {
+    bool lines = true;
+    bool plusMinus = true;
+    bool pictures = true;
+    bool operator==(const StyleParts&) const = default;
+};
+StyleParts StylePartsOf(std::int32_t style);
+
+// LineStyle 1 (tvwRootLines) draws lines and plus/minus boxes at the top level too;
+// 0 (tvwTreeLines) only from the second level down.
+inline bool RootLinesOf(std::int32_t lineStyle) {
+    return lineStyle == 1;
+}
+
+class TreeViewWidget : public QTreeView, private TreeViewObserver {
+    Q_OBJECT
+  public:
+    // `tree` and `events` (may be nullptr) must outlive the widget.
+    TreeViewWidget(TreeView& tree, TreeEvents* events, QWidget* parent = nullptr);
+    ~TreeViewWidget() override;
+
+    TreeModel& Model() const { return *model_; }
+    TreeView& Tree() const { return tree_; }
+    StyleParts Parts() const { return parts_; }
+    // Whole rows that fit in the viewport.
+    std::int32_t VisibleRows() const;
+    // Row height in pixels, also for an empty tree.
+    int RowHeight() const;
+    // Dots per inch for twips, the screen's logical resolution.
+    double DotsPerInch() const;
+    // Whether the selection is drawn as such right now (HideSelection without focus: not).
+    bool SelectionShown() const { return selectionShown_; }
+
+  protected:
+    void drawBranches(QPainter* painter, const QRect& rect,
+                      const QModelIndex& index) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    void PropertyChanged(std::string_view name) override;
+    void RefreshRequested() override;
+    std::optional<std::int32_t> VisibleCount() override;
+
+    void ApplyAll();
+    void ApplyFrame();
+    void ApplyFont();
+    void ListenToFont();
+    void ApplyIndentation();
+    void ApplyStyle();
+    void ApplySelectionLook();
+    void SyncExpansion(const QModelIndex& parent);
+    void OnViewExpanded(const QModelIndex& index);
+    void OnViewCollapsed(const QModelIndex& index);
+    void OnTreeExpandedChanged(const QModelIndex& index, bool expanded);
+    bool InBranchArea(const QModelIndex& index, const QPoint& at) const;
+    // A mouse event after its relay: swallowed where the receiver set the button to 0;
+    // rewritten where it changed the button or the position.
+    struct RaisedMouse {
+        bool swallowed = false;
+        std::unique_ptr<QMouseEvent> changed;
+    };
+    template <typename Relay>
+    RaisedMouse RaiseMouse(QMouseEvent* event, std::int16_t button, Relay relay);
+
+    TreeView& tree_;
+    TreeEvents* events_;
+    TreeModel* model_;
+    StyleParts parts_;
+    std::shared_ptr<void> fontToken_;
+    QPersistentModelIndex pressed_;
+    bool doubleClicked_ = false;
+    bool selectionShown_ = true;
+};
+
+}  // namespace ruroviz::qt
