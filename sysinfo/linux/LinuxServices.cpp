@@ -532,7 +532,7 @@ bool LinuxServices::LoadModules(Process& process) {
         return false;
     }
     if (process.modules.empty()) {
-        Fail("read", process.path + "/maps", ENOENT);
+        Fail("read", process.path + "/maps", ENODATA);  // no mapped file at all
         return false;
     }
     // The executable is the mapped file that exe names (the same text, " (deleted)"
