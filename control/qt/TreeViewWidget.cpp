@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -36,6 +37,14 @@ class NodeDelegate : public QStyledItemDelegate {
   public:
     explicit NodeDelegate(const TreeViewWidget& view) : QStyledItemDelegate(nullptr), view_(view) {}
 
+    // The selection covers the node's picture and text, not the rest of the row.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem narrowed(option);
+        narrowed.rect.setWidth(std::min(option.rect.width(), sizeHint(option, index).width()));
+        QStyledItemDelegate::paint(painter, narrowed, index);
+    }
+
   protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
@@ -60,6 +69,18 @@ class NodeDelegate : public QStyledItemDelegate {
 
   private:
     const TreeViewWidget& view_;
+};
+
+// The platform's style, except that a selection never covers the lines and boxes.
+class TreeStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_ItemView_ShowDecorationSelected) {
+            return 0;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 };
 
 QFont QtFontOf(const Font& font) {
@@ -118,6 +139,9 @@ StyleParts StylePartsOf(std::int32_t style) {
 TreeViewWidget::TreeViewWidget(TreeView& tree, TreeEvents* events, QWidget* parent)
     : QTreeView(parent), tree_(tree), events_(events), model_(new TreeModel(tree, this)) {
     setModel(model_);
+    auto* style = new TreeStyle;
+    style->setParent(this);
+    setStyle(style);
     setItemDelegate(new NodeDelegate(*this));
     itemDelegate()->setParent(this);
     setHeaderHidden(true);
