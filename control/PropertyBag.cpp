@@ -1,5 +1,6 @@
 #include "control/PropertyBag.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -38,6 +39,17 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// `text` in double quotes, for messages. (Built by appending: GCC 12's -Wrestrict misreads
+// chains of operator+ that start with a short literal.)
+std::string InQuotes(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
 std::optional<double> NumberOf(const PropertyValue& value) {
     switch (TypeOf(value)) {
         case PropertyType::Integer:
@@ -53,9 +65,10 @@ std::optional<double> NumberOf(const PropertyValue& value) {
 
 [[noreturn]] void ThrowWrongType(const PropertyValue& value, std::string_view key,
                                  std::string_view wanted) {
-    throw PropertyBagError("entry \"" + std::string(key) + "\": a " +
-                           std::string(TypeName(TypeOf(value))) + " value cannot be read as " +
-                           std::string(wanted));
+    const std::string_view type = TypeName(TypeOf(value));
+    const std::string_view article = type.front() == 'I' ? "an " : "a ";
+    throw PropertyBagError("entry \"" + std::string(key) + "\": " + std::string(article) +
+                           std::string(type) + " value cannot be read as " + std::string(wanted));
 }
 
 // A number converted to a whole-number type: a Single rounds half to even; out of range
@@ -233,10 +246,10 @@ class LineReader {
         const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
         if (word.empty() || error == std::errc::invalid_argument ||
             end != word.data() + word.size()) {
-            Fail("\"" + std::string(word) + "\" is not " + std::string(what));
+            Fail(InQuotes(word) + " is not " + std::string(what));
         }
         if (error == std::errc::result_out_of_range) {
-            Fail("\"" + std::string(word) + "\" is out of the range of " + std::string(what));
+            Fail(InQuotes(word) + " is out of the range of " + std::string(what));
         }
         return value;
     }
@@ -247,10 +260,10 @@ class LineReader {
         const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
         if (word.empty() || error == std::errc::invalid_argument ||
             end != word.data() + word.size()) {
-            Fail("\"" + std::string(word) + "\" is not a single-precision number");
+            Fail(InQuotes(word) + " is not a single-precision number");
         }
         if (error == std::errc::result_out_of_range) {
-            Fail("\"" + std::string(word) + "\" is out of the range of a single-precision number");
+            Fail(InQuotes(word) + " is out of the range of a single-precision number");
         }
         return value;
     }
@@ -260,7 +273,7 @@ class LineReader {
         if (word == "0" || word == "1") {
             return word == "1";
         }
-        Fail("\"" + std::string(word) + "\" is not 0 or 1 for " + std::string(what));
+        Fail(InQuotes(word) + " is not 0 or 1 for " + std::string(what));
     }
 
     bool Boolean() {
@@ -271,7 +284,7 @@ class LineReader {
         if (EqualIgnoringCase(word, "False")) {
             return false;
         }
-        Fail("\"" + std::string(word) + "\" is not True or False");
+        Fail(InQuotes(word) + " is not True or False");
     }
 
   private:
@@ -440,6 +453,11 @@ PropertyValue PropertyBag::ReadProperty(std::string_view Name,
 
 void PropertyBag::WriteProperty(std::string_view Name, const PropertyValue& Value,
                                 const PropertyValue& DefaultValue) {
+    // Only keys the text form can hold: a bag that cannot be read back loses the state.
+    if (Name.empty() || !std::all_of(Name.begin(), Name.end(), IsKeyChar)) {
+        throw PropertyBagError("the key \"" + std::string(Name) +
+                               "\" may hold only letters, digits and underscores");
+    }
     const std::size_t at = IndexOf(Name);
     if (SameValue(Value, DefaultValue)) {
         if (at < entries_.size()) {
@@ -488,7 +506,7 @@ PropertyBag PropertyBag::FromText(std::string_view text) {
             reader.Fail("expected a key (letters, digits, underscores)");
         }
         reader.SkipBlanks();
-        reader.Expect('=', "'=' after the key \"" + std::string(key) + "\"");
+        reader.Expect('=', "'=' after the key " + InQuotes(key));
         reader.SkipBlanks();
         const std::string_view type = reader.Word();
         if (type.empty()) {
@@ -498,7 +516,7 @@ PropertyBag PropertyBag::FromText(std::string_view text) {
         PropertyValue value = ReadValue(reader, type);
         reader.SkipBlanks();
         if (!reader.AtEnd()) {
-            reader.Fail("unexpected text after the value of \"" + std::string(key) + "\"");
+            reader.Fail("unexpected text after the value of " + InQuotes(key));
         }
         if (bag.Find(key) != nullptr) {
             reader.Fail("the key \"" + std::string(key) + "\" is given twice");

@@ -76,7 +76,8 @@ class PropertyBag {
     PropertyValue ReadProperty(std::string_view Name, const PropertyValue& DefaultValue) const;
     // Stores Value under Name unless it equals DefaultValue (SameValue); then the bag holds
     // no entry for Name afterwards. A key already present (any letter case) keeps its
-    // place and spelling and takes the new value.
+    // place and spelling and takes the new value. A key that is empty or holds anything but
+    // letters, digits and underscores throws PropertyBagError.
     void WriteProperty(std::string_view Name, const PropertyValue& Value,
                        const PropertyValue& DefaultValue);
 

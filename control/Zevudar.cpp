@@ -106,6 +106,9 @@ void Zevudar::SetLineStyle(std::int32_t New_LineStyle) {
 TreeView::NodeCollection& Zevudar::Nodes() {
     return tree_.Nodes();
 }
+const TreeView::NodeCollection& Zevudar::Nodes() const {
+    return tree_.Nodes();
+}
 void Zevudar::SetNodes(TreeView::NodeCollection& New_Nodes) {
     if (&New_Nodes != &tree_.Nodes()) {
         throw TreeError(kErrInvalidArgument,

@@ -85,6 +85,7 @@ class Zevudar {
     // 10: the tree's own node collection. The tree keeps it: SetNodes accepts only that
     // same collection (and notifies "Nodes"); any other throws TreeError 380.
     TreeView::NodeCollection& Nodes();
+    const TreeView::NodeCollection& Nodes() const;
     void SetNodes(TreeView::NodeCollection& New_Nodes);
     // 11
     std::string PathSeparator() const;

@@ -220,41 +220,40 @@ void ProcessTreeBuilder::GetDdkInfos(const Handle& hProc, const ProcessId& /*pid
     PROCESS_BASIC_INFORMATION basic;
     services_.NtQueryInformationProcess(hProc, basic);
     std::string group = AddDdkNode(Ausgangsknoten, "ProcessBasicInformationen");
-    AddDdkInfo(group, "AffinityMask: &H" + HexText(basic.AffinityMask));
-    AddDdkInfo(group, "BasePriority: &H" + HexText(basic.BasePriority));
-    AddDdkInfo(group, "ExitStatus: &H" + HexText(basic.ExitStatus));
-    AddDdkInfo(group,
-               "InheritedFromUniqueProcessId: &H" + HexText(basic.InheritedFromUniqueProcessId));
-    AddDdkInfo(group, "PebBaseAdress: &H" + HexText(basic.PebBaseAddress));
-    AddDdkInfo(group, "UniqueProcessId: &H" + HexText(basic.UniqueProcessId));
+    AddDdkLeaf(group, "AffinityMask: &H", basic.AffinityMask);
+    AddDdkLeaf(group, "BasePriority: &H", basic.BasePriority);
+    AddDdkLeaf(group, "ExitStatus: &H", basic.ExitStatus);
+    AddDdkLeaf(group, "InheritedFromUniqueProcessId: &H", basic.InheritedFromUniqueProcessId);
+    AddDdkLeaf(group, "PebBaseAdress: &H", basic.PebBaseAddress);
+    AddDdkLeaf(group, "UniqueProcessId: &H", basic.UniqueProcessId);
 
     VM_COUNTERS vm;
     services_.NtQueryInformationProcess(hProc, vm);
     group = AddDdkNode(Ausgangsknoten, "VMCounters");
-    AddDdkInfo(group, "PageFaultCount: &H" + HexText(vm.PageFaultCount));
-    AddDdkInfo(group, "PagefileUsage: &H" + HexText(vm.PagefileUsage));
-    AddDdkInfo(group, "PeakPagefileUsage: &H" + HexText(vm.PeakPagefileUsage));
-    AddDdkInfo(group, "PeakVirtualSize: &H" + HexText(vm.PeakVirtualSize));
-    AddDdkInfo(group, "PeakWorkingSetSize: &H" + HexText(vm.PeakWorkingSetSize));
-    AddDdkInfo(group, "QuotaNonPagedPoolUsage: &H" + HexText(vm.QuotaNonPagedPoolUsage));
-    AddDdkInfo(group, "QuotaPagedPoolUsage: &H" + HexText(vm.QuotaPagedPoolUsage));
-    AddDdkInfo(group, "QuotaPeakNonPagedPoolUsage: &H" + HexText(vm.QuotaPeakNonPagedPoolUsage));
-    AddDdkInfo(group, "QuotaPeakPagedPoolUsage: &H" + HexText(vm.QuotaPeakPagedPoolUsage));
-    AddDdkInfo(group, "VirtualSize: &H" + HexText(vm.VirtualSize));
-    AddDdkInfo(group, "WorkingSetSize: &H" + HexText(vm.WorkingSetSize));
+    AddDdkLeaf(group, "PageFaultCount: &H", vm.PageFaultCount);
+    AddDdkLeaf(group, "PagefileUsage: &H", vm.PagefileUsage);
+    AddDdkLeaf(group, "PeakPagefileUsage: &H", vm.PeakPagefileUsage);
+    AddDdkLeaf(group, "PeakVirtualSize: &H", vm.PeakVirtualSize);
+    AddDdkLeaf(group, "PeakWorkingSetSize: &H", vm.PeakWorkingSetSize);
+    AddDdkLeaf(group, "QuotaNonPagedPoolUsage: &H", vm.QuotaNonPagedPoolUsage);
+    AddDdkLeaf(group, "QuotaPagedPoolUsage: &H", vm.QuotaPagedPoolUsage);
+    AddDdkLeaf(group, "QuotaPeakNonPagedPoolUsage: &H", vm.QuotaPeakNonPagedPoolUsage);
+    AddDdkLeaf(group, "QuotaPeakPagedPoolUsage: &H", vm.QuotaPeakPagedPoolUsage);
+    AddDdkLeaf(group, "VirtualSize: &H", vm.VirtualSize);
+    AddDdkLeaf(group, "WorkingSetSize: &H", vm.WorkingSetSize);
 
     POOLED_USAGE_AND_LIMITS pool;
     services_.NtQueryInformationProcess(hProc, pool);
     group = AddDdkNode(Ausgangsknoten, "PoolUsageAndLimits");
-    AddDdkInfo(group, "NonPagedPoolUsage: &H" + HexText(pool.NonPagedPoolUsage));
-    AddDdkInfo(group, "NonPagePoolLimit: &H" + HexText(pool.NonPagedPoolLimit));
-    AddDdkInfo(group, "PagedPoolLimit: &H" + HexText(pool.PagedPoolLimit));
-    AddDdkInfo(group, "PagedPoolUsage: &H" + HexText(pool.PagedPoolUsage));
-    AddDdkInfo(group, "PagefileLimit: &H" + HexText(pool.PagefileLimit));
-    AddDdkInfo(group, "PagefileUsage: &H" + HexText(pool.PagefileUsage));
-    AddDdkInfo(group, "PeakNonPagedPoolUsage: &H" + HexText(pool.PeakNonPagedPoolUsage));
-    AddDdkInfo(group, "PeakPagedPoolUsage: &H" + HexText(pool.PeakPagedPoolUsage));
-    AddDdkInfo(group, "PeakPagefileUsage: &H" + HexText(pool.PeakPagefileUsage));
+    AddDdkLeaf(group, "NonPagedPoolUsage: &H", pool.NonPagedPoolUsage);
+    AddDdkLeaf(group, "NonPagePoolLimit: &H", pool.NonPagedPoolLimit);
+    AddDdkLeaf(group, "PagedPoolLimit: &H", pool.PagedPoolLimit);
+    AddDdkLeaf(group, "PagedPoolUsage: &H", pool.PagedPoolUsage);
+    AddDdkLeaf(group, "PagefileLimit: &H", pool.PagefileLimit);
+    AddDdkLeaf(group, "PagefileUsage: &H", pool.PagefileUsage);
+    AddDdkLeaf(group, "PeakNonPagedPoolUsage: &H", pool.PeakNonPagedPoolUsage);
+    AddDdkLeaf(group, "PeakPagedPoolUsage: &H", pool.PeakPagedPoolUsage);
+    AddDdkLeaf(group, "PeakPagefileUsage: &H", pool.PeakPagefileUsage);
 
     group = AddDdkNode(Ausgangsknoten, "Sonstiges");
     struct SingleValue {
@@ -272,7 +271,7 @@ void ProcessTreeBuilder::GetDdkInfos(const Handle& hProc, const ProcessId& /*pid
     for (const auto& single : kSingleValues) {
         std::uint64_t value = 0;  // each class shows its own answer, or 0
         services_.NtQueryInformationProcess(hProc, single.infoClass, value);
-        AddDdkInfo(group, std::string(single.label) + HexText(value));
+        AddDdkLeaf(group, single.label, value);
     }
 }
 
@@ -292,6 +291,13 @@ std::string ProcessTreeBuilder::AddDdkNode(std::string_view Ausgangsknoten,
         // the same, so that leaves go under the existing group.
     }
     return key;
+}
+
+void ProcessTreeBuilder::AddDdkLeaf(std::string_view group, std::string_view label,
+                                    std::uint64_t value) {
+    text_.assign(label);
+    text_ += HexText(value);
+    AddDdkInfo(group, text_);
 }
 
 void ProcessTreeBuilder::AddDdkInfo(std::string_view Ausgangsknoten, std::string_view Info) {

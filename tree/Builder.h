@@ -60,6 +60,8 @@ private:
     // Adds an info leaf "<label><value>" under `parent`.
     void AddLeaf(std::string_view parent, std::string_view label, std::string_view value,
                  std::string_view unit = {});
+    // Adds "<label><value in hexadecimal>" under a native information group.
+    void AddDdkLeaf(std::string_view group, std::string_view label, std::uint64_t value);
     void ShowPlatformNotice();
 
     TreeView& tree_;

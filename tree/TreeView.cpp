@@ -62,11 +62,6 @@ Node TreeView::NodeCollection::Add(std::optional<std::string_view> Relative,
                                    std::optional<std::string_view> Key, std::string_view Text,
                                    std::optional<int> Image, std::optional<int> SelectedImage) {
     TreeView& tree = tree_;
-    const std::string_view key = Key.value_or(std::string_view());
-    if (!key.empty() && tree.keys_.contains(key)) {
-        throw TreeError(kErrKeyNotUnique, "Key is not unique in collection: \"" +
-                                              std::string(key) + "\"");
-    }
     if (Relationship && (static_cast<int>(*Relationship) < 0 ||
                          static_cast<int>(*Relationship) > 4)) {
         throw TreeError(kErrInvalidArgument, "Invalid relationship");
@@ -101,14 +96,23 @@ Node TreeView::NodeCollection::Add(std::optional<std::string_view> Relative,
     } else if (Relationship == ruroviz::Relationship::tvwFirst) {
         before = tree.At(0).firstChild;
     }
-    const std::uint32_t index =
-        tree.Append(parent, before, key, Text, Image.value_or(0), SelectedImage.value_or(0));
+    const std::string_view key = Key.value_or(std::string_view());
+    std::optional<std::size_t> keySlot;
+    if (!key.empty()) {
+        keySlot = tree.keys_.FreeSlotFor(key, tree.KeyReader());
+        if (!keySlot) {
+            throw TreeError(kErrKeyNotUnique, "Key is not unique in collection: \"" +
+                                                  std::string(key) + "\"");
+        }
+    }
+    const std::uint32_t index = tree.Append(parent, before, key, keySlot.value_or(0), Text,
+                                            Image.value_or(0), SelectedImage.value_or(0));
     return tree.NodeAt(index);
 }
 
 void TreeView::NodeCollection::Clear() {
     TreeView& tree = tree_;
-    tree.keys_.clear();
+    tree.keys_.Clear();
     tree.arena_.clear();
     tree.arenaUsed_ = kArenaChunk;
     tree.arenaBytes_ = 0;
@@ -142,18 +146,19 @@ Node TreeView::NodeCollection::Item(std::int32_t index) const {
 }
 
 std::optional<Node> TreeView::NodeCollection::Find(std::string_view key) const {
-    const auto found = tree_.keys_.find(key);
-    if (found == tree_.keys_.end()) {
+    const std::uint32_t index = tree_.keys_.Find(key, tree_.KeyReader());
+    if (index == 0) {
         return std::nullopt;
     }
-    return tree_.NodeAt(found->second);
+    return tree_.NodeAt(index);
 }
 
 // ---------------------------------------------------------------------------------------
 // TreeView
 
 TreeView::TreeView() : nodes_(*this), font_(MakeFont()) {
-    chunks_.push_back(std::make_unique<NodeData[]>(kChunkNodes));
+    chunks_.push_back(std::make_unique_for_overwrite<NodeData[]>(kChunkNodes));
+    At(0) = NodeData{};
 }
 
 TreeView::~TreeView() = default;
@@ -163,14 +168,14 @@ std::uint32_t TreeView::ResolveRelative(std::string_view key) {
     if (lastRelativeIndex_ != 0 && key == lastRelativeKey_) {
         return lastRelativeIndex_;
     }
-    const auto found = keys_.find(key);
-    if (found == keys_.end()) {
+    const std::uint32_t index = keys_.Find(key, KeyReader());
+    if (index == 0) {
         throw TreeError(kErrElementNotFound,
                         "Element not found: no node has the key \"" + std::string(key) + "\"");
     }
-    lastRelativeKey_ = found->first;
-    lastRelativeIndex_ = found->second;
-    return found->second;
+    lastRelativeKey_ = KeyOf(index);
+    lastRelativeIndex_ = index;
+    return index;
 }
 
 std::string_view TreeView::Store(std::string_view text) {
@@ -196,9 +201,10 @@ std::string_view TreeView::Store(std::string_view text) {
 }
 
 std::uint32_t TreeView::Append(std::uint32_t parent, std::uint32_t before, std::string_view key,
-                               std::string_view text, int image, int selectedImage) {
+                               std::size_t keySlot, std::string_view text, int image,
+                               int selectedImage) {
     if (count_ + 1 >= chunks_.size() * kChunkNodes) {
-        chunks_.push_back(std::make_unique<NodeData[]>(kChunkNodes));
+        chunks_.push_back(std::make_unique_for_overwrite<NodeData[]>(kChunkNodes));
     }
     const bool notify = !InBatch() && !observers_.empty();
     if (notify) {
@@ -220,7 +226,7 @@ std::uint32_t TreeView::Append(std::uint32_t parent, std::uint32_t before, std::
         node.key = storedKey.data();
         node.keyLength = static_cast<std::uint32_t>(storedKey.size());
         textBytes_ += storedKey.size();
-        keys_.emplace(storedKey, index);
+        keys_.Fill(keySlot, storedKey, index);
     }
     node.image = static_cast<std::int16_t>(image);
     node.selectedImage = static_cast<std::int16_t>(selectedImage);
@@ -433,10 +439,7 @@ std::size_t TreeView::BookkeepingBytes() const {
     std::size_t bytes = sizeof(*this);
     bytes += chunks_.capacity() * sizeof(chunks_[0]) + chunks_.size() * kChunkNodes * sizeof(NodeData);
     bytes += arena_.capacity() * sizeof(arena_[0]) + (arenaBytes_ - textBytes_);
-    // libstdc++ hash nodes: next pointer, the value, the cached hash; plus the buckets.
-    bytes += keys_.size() * (sizeof(void*) + sizeof(std::pair<const std::string_view, std::uint32_t>) +
-                             sizeof(std::size_t));
-    bytes += keys_.bucket_count() * sizeof(void*);
+    bytes += keys_.CapacityBytes();
     return bytes;
 }
 

@@ -6,7 +6,7 @@
 //
 // Nodes(1) is the first node added since the last Clear and Nodes(Count) the last. Lookup
 // by index and by key are both O(1). Texts and keys live in an arena owned by the tree, so
-// a node costs a fixed 64 bytes plus its texts and, if keyed, one hash-map entry.
+// a node costs a fixed 64 bytes plus its texts and, if keyed, a slot of the key index.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +15,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "tree/Font.h"
+#include "tree/KeyIndex.h"
 
 namespace ruroviz {
 
@@ -207,35 +207,41 @@ private:
     friend class Node;
     friend class NodeCollection;
 
+    // Trivial, so that a fresh chunk is not written twice; Append sets every field.
     struct NodeData {
-        const char* text = nullptr;
-        const char* key = nullptr;  // nullptr: no key
-        std::uint32_t textLength = 0;
-        std::uint32_t keyLength = 0;
-        std::uint32_t parent = 0;
-        std::uint32_t firstChild = 0;
-        std::uint32_t lastChild = 0;
-        std::uint32_t next = 0;
-        std::uint32_t previous = 0;
-        std::uint32_t childCount = 0;
-        std::int16_t image = 0;
-        std::int16_t selectedImage = 0;
-        bool expanded = false;
+        const char* text;
+        const char* key;  // nullptr: no key
+        std::uint32_t textLength;
+        std::uint32_t keyLength;
+        std::uint32_t parent;
+        std::uint32_t firstChild;
+        std::uint32_t lastChild;
+        std::uint32_t next;
+        std::uint32_t previous;
+        std::uint32_t childCount;
+        std::int16_t image;
+        std::int16_t selectedImage;
+        bool expanded;
     };
 
     // Fixed-size chunks: nodes never move, so texts and handles stay put while the tree
     // grows, and growth never copies what is there.
-    static constexpr std::size_t kChunkNodes = 4096;
+    static constexpr std::size_t kChunkNodes = 1024;  // 64 KiB: reused by malloc, never mapped anew
     static constexpr std::size_t kArenaChunk = 64 * 1024;
 
     NodeData& At(std::uint32_t index) { return chunks_[index / kChunkNodes][index % kChunkNodes]; }
     const NodeData& At(std::uint32_t index) const {
         return chunks_[index / kChunkNodes][index % kChunkNodes];
     }
+    auto KeyReader() const {
+        return [this](std::uint32_t index) { return KeyOf(index); };
+    }
     std::uint32_t ResolveRelative(std::string_view key);
     std::string_view Store(std::string_view text);
+    // `keySlot` is the key index's free slot for a non-empty `key`.
     std::uint32_t Append(std::uint32_t parent, std::uint32_t before, std::string_view key,
-                         std::string_view text, int image, int selectedImage);
+                         std::size_t keySlot, std::string_view text, int image,
+                         int selectedImage);
     std::uint32_t RowOf(std::uint32_t index) const;
     void NotifyProperty(std::string_view name);
     bool InBatch() const { return batchDepth_ > 0; }
@@ -248,7 +254,7 @@ private:
     std::size_t arenaUsed_ = kArenaChunk;
     std::size_t arenaBytes_ = 0;
     std::size_t textBytes_ = 0;
-    std::unordered_map<std::string_view, std::uint32_t> keys_;
+    KeyIndex keys_;
     std::string_view lastRelativeKey_;
     std::uint32_t lastRelativeIndex_ = 0;
     std::uint64_t generation_ = 1;

@@ -90,9 +90,19 @@ std::string GeneratedSnapshot(int processes, int modulesPerProcess) {
     return json + "]}";
 }
 
+// One node as the builder hands it to the tree, ready-made.
+struct NodeInput {
+    std::optional<std::string_view> relative;
+    std::optional<std::string_view> key;
+    std::string_view text;
+    int image;
+    int selectedImage;
+};
+
 struct System {
     std::unique_ptr<snapshot::SnapshotServices> services;
-    std::unique_ptr<TreeView> built;  // one build, the source of the baselines' texts
+    std::unique_ptr<TreeView> built;  // one build, the source of the baselines' inputs
+    std::vector<NodeInput> inputs;
 };
 
 System& SystemOf(int processes) {
@@ -104,6 +114,15 @@ System& SystemOf(int processes) {
         system.built = std::make_unique<TreeView>();
         SilentMessages messages;
         ProcessTreeBuilder(*system.built, *system.services, messages).EnumProcess();
+        const TreeView& tree = *system.built;
+        for (std::uint32_t i = 1; i <= tree.Size(); ++i) {
+            const std::uint32_t parent = tree.ParentIndex(i);
+            const auto key = tree.KeyOf(i);
+            system.inputs.push_back(
+                {parent == 0 ? std::nullopt : std::optional(tree.KeyOf(parent)),
+                 key.empty() ? std::nullopt : std::optional(key), tree.TextOf(i), tree.ImageOf(i),
+                 tree.SelectedImageOf(i)});
+        }
     }
     return system;
 }
@@ -142,33 +161,30 @@ void Build(benchmark::State& state) {
 }
 
 void TextsOnly(benchmark::State& state) {
-    const TreeView& source = *SystemOf(static_cast<int>(state.range(0))).built;
+    const auto& inputs = SystemOf(static_cast<int>(state.range(0))).inputs;
     for (auto _ : state) {
         std::vector<std::string> texts;
-        for (std::uint32_t i = 1; i <= source.Size(); ++i) {
-            texts.emplace_back(source.TextOf(i));
+        for (const NodeInput& input : inputs) {
+            texts.emplace_back(input.text);
         }
         benchmark::DoNotOptimize(texts.data());
     }
-    Report(state, source.Size());
+    Report(state, inputs.size());
 }
 
 void Bookkeeping(benchmark::State& state) {
-    const TreeView& source = *SystemOf(static_cast<int>(state.range(0))).built;
+    const auto& inputs = SystemOf(static_cast<int>(state.range(0))).inputs;
     for (auto _ : state) {
         TreeView tree;
         auto& nodes = tree.Nodes();
-        for (std::uint32_t i = 1; i <= source.Size(); ++i) {
-            const std::uint32_t parent = source.ParentIndex(i);
-            const auto key = source.KeyOf(i);
-            nodes.Add(parent == 0 ? std::nullopt : std::optional(source.KeyOf(parent)),
-                      parent == 0 ? std::nullopt : std::optional(Relationship::tvwChild),
-                      key.empty() ? std::nullopt : std::optional(key), source.TextOf(i),
-                      source.ImageOf(i), source.SelectedImageOf(i));
+        for (const NodeInput& input : inputs) {
+            nodes.Add(input.relative,
+                      input.relative ? std::optional(Relationship::tvwChild) : std::nullopt,
+                      input.key, input.text, input.image, input.selectedImage);
         }
         benchmark::DoNotOptimize(&tree);
     }
-    Report(state, source.Size());
+    Report(state, inputs.size());
 }
 
 BENCHMARK(Build)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);

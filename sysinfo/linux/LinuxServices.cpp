@@ -13,6 +13,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "sysinfo/Calendar.h"
+#include "sysinfo/DatePicture.h"
+
 namespace ruroviz {
 
 namespace {
@@ -308,21 +311,20 @@ bool LinuxServices::CloseHandle(Handle handle) {
     return processes_.erase(handle) > 0;
 }
 
-bool LinuxServices::FileTimeToLocalFileTime(const FILETIME& /*fileTime*/,
-                                            FILETIME& /*localFileTime*/) {
-    return false;
+bool LinuxServices::FileTimeToLocalFileTime(const FILETIME& fileTime, FILETIME& localFileTime) {
+    return AddUtcOffset(fileTime, utcOffsetMinutes_, localFileTime);
 }
 
-bool LinuxServices::FileTimeToSystemTime(const FILETIME& /*fileTime*/, SYSTEMTIME& /*systemTime*/) {
-    return false;
+bool LinuxServices::FileTimeToSystemTime(const FILETIME& fileTime, SYSTEMTIME& systemTime) {
+    return FileTimeToSystemTimeUtc(fileTime, systemTime);
 }
 
-std::optional<std::string> LinuxServices::GetDateFormatA(const SYSTEMTIME& /*date*/) {
-    return std::nullopt;
+std::optional<std::string> LinuxServices::GetDateFormatA(const SYSTEMTIME& date) {
+    return FormatDatePicture(datePicture_, date);
 }
 
-std::optional<std::string> LinuxServices::GetTimeFormatA(const SYSTEMTIME& /*time*/) {
-    return std::nullopt;
+std::optional<std::string> LinuxServices::GetTimeFormatA(const SYSTEMTIME& time) {
+    return FormatTimePicture(timePicture_, time);
 }
 
 Handle LinuxServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheritHandle*/,
@@ -343,6 +345,12 @@ Handle LinuxServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheri
     process->maps = UniqueFd(::openat(process->dir.Get(), "maps", kReadFlags));
     if (!process->maps) {
         Fail("open", process->path + "/maps", errno);
+        return 0;
+    }
+    // The identity is read now: a process that is gone before it could be named is not
+    // opened, and every process opened answers for its own pid.
+    const ProcStat* stat = Stat(*process);
+    if (!stat || stat->pid != processId) {
         return 0;
     }
     const int handle = NonZeroDescriptor(process->dir.Release());
@@ -700,13 +708,15 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle,
         return STATUS_INVALID_HANDLE;
     }
     const ProcStat* stat = Stat(*process);
-    const ProcStatus* status = stat ? Status(*process) : nullptr;
-    if (!status) {
+    if (!stat) {
         return StatusOfLastFailure();
     }
+    // The affinity comes from status, which a process that just exited may no longer
+    // give; the identity from stat is kept all the same.
+    const ProcStatus* status = Status(*process);
     information.ExitStatus = ExitStatusOf(*stat);
     information.PebBaseAddress = stat->argStart;
-    information.AffinityMask = status->cpusAllowed;
+    information.AffinityMask = status ? status->cpusAllowed : 0;
     information.BasePriority = BasePriorityOf(*stat);
     information.UniqueProcessId = stat->pid;
     information.InheritedFromUniqueProcessId = stat->ppid;

@@ -1,8 +1,11 @@
 #include "sysinfo/snapshot/Base64.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace ruroviz::snapshot {
 

@@ -1,12 +1,21 @@
 #include "sysinfo/snapshot/SnapshotReader.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "sysinfo/snapshot/Base64.h"
 #include "sysinfo/snapshot/SnapshotFields.h"
@@ -376,6 +385,13 @@ TextPosition PositionOf(std::string_view text, std::size_t bytesRead) {
     return position;
 }
 
+// The library's explanation without its "[json.exception.<name>.<id>] " prefix.
+std::string LibraryProblem(const nlohmann::json::exception& error) {
+    const std::string_view what = error.what();
+    const auto end = what.find("] ");
+    return std::string(end == std::string_view::npos ? what : what.substr(end + 2));
+}
+
 // The library's explanation without its "[json.exception...] parse error at ...: " prefix.
 std::string ParseProblem(const nlohmann::json::parse_error& error) {
     const std::string_view what = error.what();
@@ -395,6 +411,9 @@ Snapshot ParseSnapshot(std::string_view jsonText, std::string_view fileName) {
         throw SnapshotError(std::string(fileName) + ": invalid JSON at line " +
                             std::to_string(position.line) + ", column " +
                             std::to_string(position.column) + ": " + ParseProblem(error));
+    } catch (const Json::exception& error) {
+        // A number too large for any type (out_of_range.406) has no position.
+        throw SnapshotError(std::string(fileName) + ": invalid JSON: " + LibraryProblem(error));
     }
     return SnapshotParser(fileName).Parse(document);
 }

@@ -1,8 +1,13 @@
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "sysinfo/snapshot/SnapshotFields.h"
 

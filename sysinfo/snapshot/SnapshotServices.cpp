@@ -1,7 +1,12 @@
 #include "sysinfo/snapshot/SnapshotServices.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "sysinfo/Calendar.h"
 #include "sysinfo/DatePicture.h"

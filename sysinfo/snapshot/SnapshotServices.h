@@ -19,7 +19,7 @@
 
 namespace ruroviz::snapshot {
 
-class SnapshotServices final : public SystemServices {
+class SnapshotServices : public SystemServices {
   public:
     explicit SnapshotServices(Snapshot snapshot);
 

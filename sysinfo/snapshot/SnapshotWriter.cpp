@@ -1,6 +1,11 @@
 #include "sysinfo/snapshot/SnapshotWriter.h"
 
+#include <array>
+#include <cstddef>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "sysinfo/snapshot/Base64.h"
 #include "sysinfo/snapshot/SnapshotFields.h"

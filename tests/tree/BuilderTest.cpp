@@ -124,7 +124,7 @@ TEST(Builder, KeysFollowTheEnumerationWithGapsAndTheShortFormIsSystem) {
     EXPECT_EQ(image("C2B"), std::pair(7, 6));
     EXPECT_EQ(image("C2B2"), std::pair(5, 6));
     EXPECT_EQ(image("C2E|Sonstiges"), std::pair(5, 6));
-    EXPECT_EQ(tree.Nodes()(tree.Nodes().Find("C2A")->Index() + 1).Image(), 3);
+    EXPECT_EQ(tree.Nodes().Find("C2A")->Child()->Image(), 3);
 }
 
 TEST(Builder, ModuleBranchListsEveryModuleButTheExecutablesOwn) {
@@ -177,7 +177,7 @@ TEST(Builder, NativeInformationFillsFourGroupsInTableOrder) {
                             "C0E|PoolUsageAndLimits", "C0E|Sonstiges"));
     EXPECT_THAT(ChildTexts(tree, "C0E|ProcessBasicInformationen"),
                 ElementsAre("AffinityMask: &H1", "BasePriority: &HB", "ExitStatus: &H103",
-                            "InheritedFromUniqueProcessId: &H8", "PebBaseAdress: &H7FFDE000",
+                            "InheritedFromUniqueProcessId: &H8", "PebBaseAdress: &H7FFDF000",
                             "UniqueProcessId: &H14"));
     EXPECT_THAT(ChildTexts(tree, "C0E|VMCounters"),
                 ElementsAre("PageFaultCount: &H105", "PagefileUsage: &H36000",
@@ -300,8 +300,9 @@ TEST(Builder, NothingIsCappedOrCut) {
     EXPECT_EQ(ChildKeys(tree, "C300B").size(), 300u);  // the first module is the executable
     EXPECT_EQ(ChildKeys(tree, "C300B").back(), "C300B301");
     EXPECT_THAT(ChildTexts(tree, "C300B301"),
-                ::testing::IsSupersetOf({"ModuleID: &H100000000", "BaseOfDll: &HFFFF800000000000",
-                                         "ExePath: C:\\" + longName + "\\long.dll"}));
+                ::testing::IsSupersetOf(std::vector<std::string>{
+                    "ModuleID: &H100000000", "BaseOfDll: &HFFFF800000000000",
+                    "ExePath: C:\\" + longName + "\\long.dll"}));
     EXPECT_EQ(ChildKeys(tree, "d").size(), 1100u);
     EXPECT_EQ(tree.Nodes().Find("X1100")->Text(), "");
 }

@@ -161,7 +161,9 @@ TEST(TreeView, LongTextsAndManyNodesStayIntact) {
     const std::string longText(100'000, 'x');  // larger than one arena chunk
     nodes.Add("r", kChild, std::nullopt, longText);
     for (int i = 0; i < 40'000; ++i) {
-        nodes.Add("r", kChild, "k" + std::to_string(i), "node " + std::to_string(i));
+        const std::string number = std::to_string(i);
+        nodes.Add("r", kChild, std::string("k").append(number),
+                  std::string("node ").append(number));
     }
     EXPECT_EQ(nodes.Count(), 40'002);
     EXPECT_EQ(nodes(2).Text(), longText);

@@ -1,12 +1,19 @@
 // ruroviz-print: the process tree as text or JSON, from a snapshot or the live system.
 
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "sysinfo/LiveServices.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
+#include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
+#include "sysinfo/snapshot/SnapshotWriter.h"
 #include "tools/ruroviz-print/PrintOptions.h"
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
@@ -33,6 +40,38 @@ int PrintTree(SystemServices& services, OutputFormat format) {
     return std::cout.flush() ? 0 : kExitUnreadable;
 }
 
+// The capture's time stamp: now, in UTC, as "2026-12-22T11:00:00Z".
+std::string CapturedAtNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    char text[32] = "1970-01-01T00:00:00Z";
+    if (::gmtime_r(&now, &utc) != nullptr) {
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    }
+    return text;
+}
+
+// Builds the live tree through the recorder and writes what the build asked for.
+int Capture(SystemServices& live, const std::string& target) {
+    snapshot::SnapshotRecorder recorder(live);
+    TreeView tree;
+    RecordedMessages messages;
+    ProcessTreeBuilder(tree, recorder, messages).EnumProcess();
+    const std::string text = snapshot::WriteSnapshot(recorder.TakeSnapshot(CapturedAtNow()));
+    if (target == "-") {
+        std::cout << text;
+        return std::cout.flush() ? 0 : kExitUnreadable;
+    }
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) ||
+        !out.flush()) {
+        std::cerr << "ruroviz-print: " << target << ": cannot write: " << std::strerror(errno)
+                  << '\n';
+        return kExitUnreadable;
+    }
+    return 0;
+}
+
 int Run(const PrintOptions& options) {
     if (options.snapshot) {
         std::unique_ptr<SystemServices> services;
@@ -45,8 +84,15 @@ int Run(const PrintOptions& options) {
         }
         return PrintTree(*services, options.format);
     }
-    std::cerr << "ruroviz-print: no live backend in this build; use --snapshot FILE\n";
-    return kExitUsage;
+    const std::unique_ptr<SystemServices> live = MakeLiveServices();
+    if (!live) {
+        std::cerr << "ruroviz-print: no live backend in this build; use --snapshot FILE\n";
+        return kExitUsage;
+    }
+    if (options.capture) {
+        return Capture(*live, *options.capture);
+    }
+    return PrintTree(*live, options.format);
 }
 
 }  // namespace

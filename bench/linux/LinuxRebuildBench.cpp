@@ -1,0 +1,165 @@
+// A full live rebuild (ProcessTreeBuilder::EnumProcess on LinuxServices into a TreeView)
+// against its floor, measured side by side in the same run: a minimal reader that opens and
+// reads exactly the /proc files the backend reads, and nothing else. The goal is a rebuild
+// of at most 1.3 times the floor.
+
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sysinfo/linux/LinuxServices.h"
+#include "tree/Builder.h"
+
+namespace ruroviz {
+namespace {
+
+class SilentMessages : public MessageBoxService {
+  public:
+    MessageResult ShowMessageBox(const MessageBoxRequest&) override { return MessageResult::Ok; }
+};
+
+std::size_t Drain(int fd, std::vector<char>& buffer) {
+    std::size_t total = 0;
+    ssize_t got;
+    while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) {
+        total += static_cast<std::size_t>(got);
+    }
+    return total;
+}
+
+std::size_t ReadFileAt(int dir, const char* name, std::vector<char>& buffer) {
+    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    const std::size_t total = Drain(fd, buffer);
+    ::close(fd);
+    return total;
+}
+
+std::size_t CountEntries(int dir, const char* name) {
+    const int fd = ::openat(dir, name, O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+    DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (listing == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return 0;
+    }
+    std::size_t count = 0;
+    while (::readdir(listing) != nullptr) {
+        ++count;
+    }
+    ::closedir(listing);
+    return count;
+}
+
+// What the backend reads per process: the /proc/<pid> directory, maps (opened to check
+// access), stat, status, limits, the exe link and the fd listing; once per build /proc
+// itself, /proc/stat and /proc/modules.
+std::size_t ReadLikeTheBackend() {
+    std::vector<char> buffer(64 * 1024);
+    std::size_t bytes =
+        ReadFileAt(AT_FDCWD, "/proc/stat", buffer) + ReadFileAt(AT_FDCWD, "/proc/modules", buffer);
+    DIR* proc = ::opendir("/proc");
+    while (const dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') {
+            continue;
+        }
+        const int dir = ::openat(dirfd(proc), entry->d_name, O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+        if (dir < 0) {
+            continue;
+        }
+        const int maps = ::openat(dir, "maps", O_RDONLY | O_CLOEXEC);
+        if (maps >= 0) {
+            bytes += ReadFileAt(dir, "stat", buffer);
+            bytes += Drain(maps, buffer);
+            char link[4096];
+            bytes += static_cast<std::size_t>(
+                std::max<ssize_t>(0, ::readlinkat(dir, "exe", link, sizeof link)));
+            bytes += ReadFileAt(dir, "status", buffer);
+            bytes += ReadFileAt(dir, "limits", buffer);
+            bytes += CountEntries(dir, "fd");
+            ::close(maps);
+        }
+        ::close(dir);
+    }
+    ::closedir(proc);
+    return bytes;
+}
+
+void BM_ProcFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadLikeTheBackend());
+    }
+}
+
+void BM_FullRebuild(benchmark::State& state) {
+    LinuxServices services;
+    TreeView tree;
+    SilentMessages messages;
+    ProcessTreeBuilder builder(tree, services, messages);
+    for (auto _ : state) {
+        builder.EnumProcess();
+        benchmark::DoNotOptimize(tree.Size());
+    }
+    // What one build held: processes shown and module nodes under them.
+    std::size_t processes = 0;
+    std::size_t modules = 0;
+    const auto root = tree.Nodes().Find("r");
+    for (auto process = root->Child(); process; process = process->Next()) {
+        ++processes;
+        if (const auto category = tree.Nodes().Find(std::string(process->Key()) + "B")) {
+            modules += category->Children();
+        }
+    }
+    state.counters["processes"] = static_cast<double>(processes);
+    state.counters["modules"] = static_cast<double>(modules);
+    state.counters["nodes"] = static_cast<double>(tree.Size());
+}
+
+BENCHMARK(BM_ProcFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRebuild)->Unit(benchmark::kMillisecond);
+
+// Prints the rebuild's time as a multiple of the floor's after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                seconds_[run.benchmark_name()] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto floor = seconds_.find("BM_ProcFloor");
+        const auto rebuild = seconds_.find("BM_FullRebuild");
+        if (floor != seconds_.end() && rebuild != seconds_.end() && floor->second > 0) {
+            std::printf("rebuild / floor = %.2f (goal: at most 1.30)\n",
+                        rebuild->second / floor->second);
+        }
+    }
+
+  private:
+    std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+}  // namespace ruroviz
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    ruroviz::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+// A fixed little system for the control's and the host's tests: "System" (pid 8, whose
+// modules cannot be read: the short form) and notepad.exe (pid 0x1A4, two modules), and
+// one driver. The platform id is the test's to choose, so the tree off NT is reachable.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sysinfo/SystemServices.h"
+
+namespace ruroviz::testing {
+
+class TwoProcessSystem : public SystemServices {
+  public:
+    static constexpr ProcessId kSystemPid = 8;
+    static constexpr ProcessId kNotepadPid = 0x1A4;
+    static constexpr Handle kNotepadExe = 0x1000000;
+    static constexpr Handle kNtdll = 0x77F00000;
+
+    explicit TwoProcessSystem(std::uint64_t platformId = VER_PLATFORM_WIN32_NT)
+        : platformId_(platformId) {}
+
+    // How many times the tree was built (each build asks for the version once).
+    int Builds() const { return builds_; }
+
+    bool GetVersionExA(OSVERSIONINFOA& info) override {
+        ++builds_;
+        info.dwMajorVersion = 4;
+        info.dwPlatformId = platformId_;
+        return true;
+    }
+    std::string GetWindowsDirectoryA() override { return "C:\\WINNT"; }
+    bool CloseHandle(Handle) override { return true; }
+    bool FileTimeToLocalFileTime(const FILETIME& in, FILETIME& out) override {
+        out = in;
+        return true;
+    }
+    bool FileTimeToSystemTime(const FILETIME&, SYSTEMTIME& out) override {
+        out = SYSTEMTIME{2026, 12, 2, 22, 12, 0, 0, 0};
+        return true;
+    }
+    std::optional<std::string> GetDateFormatA(const SYSTEMTIME&) override { return "22.12.2026"; }
+    std::optional<std::string> GetTimeFormatA(const SYSTEMTIME&) override { return "12:00:00"; }
+    Handle OpenProcess(std::uint32_t, bool, ProcessId id) override {
+        return (id == kSystemPid || id == kNotepadPid) ? 0x100 + id : 0;
+    }
+    bool GetProcessTimes(Handle, FILETIME&, FILETIME&, FILETIME&, FILETIME&) override {
+        return true;
+    }
+    bool GetProcessWorkingSetSize(Handle, std::uint64_t&, std::uint64_t&) override { return true; }
+    bool EnumProcesses(std::vector<ProcessId>& ids) override {
+        ids = {kSystemPid, kNotepadPid};
+        return true;
+    }
+    bool EnumProcessModules(Handle process, std::vector<Handle>& modules) override {
+        if (process != 0x100 + kNotepadPid) {
+            return false;
+        }
+        modules = {kNotepadExe, kNtdll};
+        return true;
+    }
+    std::string GetModuleFileNameExA(Handle, Handle module) override {
+        return module == kNotepadExe ? "C:\\WINNT\\system32\\notepad.exe"
+                                     : "C:\\WINNT\\system32\\ntdll.dll";
+    }
+    bool GetModuleInformation(Handle, Handle, MODULEINFO&) override { return true; }
+    bool GetProcessMemoryInfo(Handle, PROCESS_MEMORY_COUNTERS&) override { return true; }
+    bool EnumDeviceDrivers(std::vector<std::uint64_t>& bases) override {
+        bases = {0x80100000};
+        return true;
+    }
+    std::string GetDeviceDriverBaseNameA(std::size_t, std::uint64_t) override {
+        return "ntoskrnl.exe";
+    }
+    std::string GetDeviceDriverFileNameA(std::size_t, std::uint64_t) override {
+        return "\\SystemRoot\\System32\\ntoskrnl.exe";
+    }
+    NTSTATUS NtQueryInformationProcess(Handle, PROCESS_BASIC_INFORMATION&) override {
+        return STATUS_SUCCESS;
+    }
+    NTSTATUS NtQueryInformationProcess(Handle, VM_COUNTERS&) override { return STATUS_SUCCESS; }
+    NTSTATUS NtQueryInformationProcess(Handle, POOLED_USAGE_AND_LIMITS&) override {
+        return STATUS_SUCCESS;
+    }
+    NTSTATUS NtQueryInformationProcess(Handle, PROCESSINFOCLASS, std::uint64_t&) override {
+        return STATUS_SUCCESS;
+    }
+    std::optional<std::string> ReadFileBytes(const std::string&, std::uint64_t,
+                                             std::size_t) override {
+        return std::nullopt;
+    }
+    std::string PathSeparator() const override { return "\\"; }
+    std::int32_t UtcOffsetMinutes() const override { return 60; }
+    std::string DefaultDatePicture() const override { return "dd.MM.yyyy"; }
+    std::string DefaultTimePicture() const override { return "HH:mm:ss"; }
+
+  private:
+    std::uint64_t platformId_;
+    int builds_ = 0;
+};
+
+}  // namespace ruroviz::testing

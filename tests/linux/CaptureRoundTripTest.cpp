@@ -1,0 +1,92 @@
+// A capture of the live system replays to exactly the tree the live build made from the
+// same answers.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "LiveChildProcess.h"
+#include "TreeQueries.h"
+#include "sysinfo/linux/LinuxServices.h"
+#include "sysinfo/snapshot/SnapshotReader.h"
+#include "sysinfo/snapshot/SnapshotRecorder.h"
+#include "sysinfo/snapshot/SnapshotServices.h"
+#include "sysinfo/snapshot/SnapshotWriter.h"
+#include "tree/Builder.h"
+
+namespace ruroviz {
+namespace {
+
+std::string NodeText(const TreeView& tree, std::uint32_t index) {
+    return std::to_string(tree.ParentIndex(index)) + " [" + std::string(tree.KeyOf(index)) + "] " +
+           std::string(tree.TextOf(index)) + " " + std::to_string(tree.ImageOf(index)) + "/" +
+           std::to_string(tree.SelectedImageOf(index));
+}
+
+TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
+    const testing_live::LiveChild child;
+    ASSERT_TRUE(child.Ready());
+    LinuxServices live;
+    snapshot::SnapshotRecorder recorder(live);
+    TreeView liveTree;
+    testing_tree::RecordingMessages liveMessages;
+    ProcessTreeBuilder(liveTree, recorder, liveMessages).EnumProcess();
+    const std::string text = snapshot::WriteSnapshot(recorder.TakeSnapshot("2026-12-22T12:00:00Z"));
+
+    const snapshot::Snapshot replayed = snapshot::ParseSnapshot(text, "capture.json");
+    snapshot::SnapshotServices replay(replayed);
+    EXPECT_EQ(replay.PathSeparator(), "/");
+    EXPECT_EQ(replay.DefaultDatePicture(), live.DefaultDatePicture());
+    EXPECT_EQ(replay.DefaultTimePicture(), live.DefaultTimePicture());
+    EXPECT_EQ(replay.UtcOffsetMinutes(), live.UtcOffsetMinutes());
+    TreeView replayTree;
+    testing_tree::RecordingMessages replayMessages;
+    ProcessTreeBuilder(replayTree, replay, replayMessages).EnumProcess();
+
+    ASSERT_EQ(replayTree.Size(), liveTree.Size());
+    for (std::uint32_t index = 1; index <= liveTree.Size(); ++index) {
+        ASSERT_EQ(NodeText(replayTree, index), NodeText(liveTree, index)) << "node " << index;
+    }
+    EXPECT_EQ(replayMessages.shown.size(), liveMessages.shown.size());
+    // Not an empty tree: the child is there in full, with its library.
+    const auto key = testing_tree::ProcessKeyOf(liveTree, static_cast<std::uint64_t>(child.Pid()));
+    ASSERT_TRUE(key);
+    EXPECT_GT(testing_tree::ChildTexts(liveTree, *key + "B").size(), 0u);
+}
+
+// The printer's live modes, end to end.
+std::string RunPrinter(const std::string& arguments, int& status) {
+    const std::string command = std::string(RUROVIZ_PRINT_BINARY) + " " + arguments + " 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::string output;
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
+        output.append(buffer, got);
+    }
+    status = ::pclose(pipe.release());
+    return output;
+}
+
+TEST(LivePrinter, PrintsAndCapturesTheLiveSystem) {
+    int status = -1;
+    const std::string tree = RunPrinter("", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(tree.starts_with("Prozesse\n")) << tree.substr(0, 200);
+    EXPECT_NE(tree.find("\nDevice Driver"), std::string::npos);
+
+    const std::string capture = RunPrinter("--capture -", status);
+    EXPECT_EQ(status, 0);
+    const snapshot::Snapshot parsed = snapshot::ParseSnapshot(capture, "stdout");
+    ASSERT_TRUE(parsed.processes);
+    EXPECT_FALSE(parsed.processes->empty());
+
+    const std::string failure = RunPrinter("--capture /nonexistent/dir/capture.json", status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(failure.find("/nonexistent/dir/capture.json"), std::string::npos) << failure;
+}
+
+}  // namespace
+}  // namespace ruroviz

@@ -1,0 +1,473 @@
+// The Linux backend on fixture /proc trees: every operation against files of known content.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "ElfBuilder.h"
+#include "ProcFixture.h"
+#include "TreeQueries.h"
+#include "sysinfo/PsApi.h"
+#include "sysinfo/linux/LinuxServices.h"
+#include "tree/Builder.h"
+
+namespace ruroviz {
+namespace {
+
+using testing::ElementsAre;
+using testing_proc::ProcTree;
+using testing_proc::StatFields;
+using testing_proc::WriteFile;
+using testing_tree::ChildTexts;
+using testing_tree::Contains;
+using testing_tree::ProcessKeyOf;
+
+constexpr std::uint64_t kAppPid = 100;
+constexpr std::uint64_t kKernelThreadPid = 2;
+constexpr std::uint64_t kNoMapsPid = 300;
+
+constexpr std::uint64_t kAppBase = 0x555555554000;
+constexpr std::uint64_t kLibBase = 0x10000000;
+
+const std::string kLongDirectory =
+    "/opt/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
+const std::string kAppPath = kLongDirectory + "/app";  // longer than 255 characters
+const std::string kLibPath = "/lib/lib demo.so";       // a blank in the path
+
+// A full process, a kernel thread and a process whose map cannot be opened, with the
+// executable files the full process maps under the root it sees.
+class FixtureProc : public testing::Test {
+  protected:
+    void SetUp() override {
+        const auto rootfs = tree_.Root() / "rootfs";
+        testing_elf::ElfSpec app;  // position independent: entry 0x1040 from its base
+        WriteFile(rootfs / kAppPath.substr(1), testing_elf::MakeElf(app));
+        testing_elf::ElfSpec lib;
+        lib.entry = 0;
+        WriteFile(rootfs / kLibPath.substr(1), testing_elf::MakeElf(lib));
+        const auto appInode = std::to_string(testing_proc::InodeOf(rootfs / kAppPath.substr(1)));
+        const auto libInode = std::to_string(testing_proc::InodeOf(rootfs / kLibPath.substr(1)));
+
+        StatFields stat;
+        stat.pid = kAppPid;
+        stat.comm = "app (worker)";
+        stat.ppid = 1;
+        stat.minflt = 1000;
+        stat.majflt = 24;
+        stat.utime = 150;  // 1.5 s
+        stat.stime = 250;  // 2.5 s
+        stat.starttime = 12345;
+        stat.argStart = 0x7ffd00001000;
+        // The library lies below the executable: the executable still comes first.
+        const std::string maps =
+            "10000000-10001000 r--p 00000000 08:01 " + libInode + "   " + kLibPath + "\n" +
+            "10001000-10003000 r-xp 00001000 08:01 " + libInode + "   " + kLibPath + "\n" +
+            "10003000-10004000 rw-p 00000000 00:00 0 \n" +
+            "555555554000-555555555000 r--p 00000000 08:01 " + appInode + " " + kAppPath + "\n" +
+            "555555555000-555555556000 r-xp 00001000 08:01 " + appInode + " " + kAppPath + "\n" +
+            "7ffc00000000-7ffc00021000 rw-p 00000000 00:00 0  [stack]\n";
+        const std::string status =
+            "Name:\tapp (worker)\nTracerPid:\t77\nVmPeak:\t 8388608 kB\nVmSize:\t 6291456 kB\n"
+            "VmHWM:\t 4194304 kB\nVmRSS:\t 3145728 kB\nVmData:\t 2097152 kB\nVmStk:\t 132 kB\n"
+            "VmPTE:\t 6144 kB\nVmSwap:\t 0 kB\nCpus_allowed:\t00000001,00000003\n";
+        const std::string limits =
+            "Limit                     Soft Limit           Hard Limit           Units     \n"
+            "Max data size             unlimited            unlimited            bytes     \n"
+            "Max resident set          1073741824           unlimited            bytes     \n";
+        tree_.AddProcess(stat, status, maps, kAppPath, limits, 5);
+        std::filesystem::create_directory_symlink(rootfs, tree_.Pid(kAppPid) / "root");
+
+        StatFields kthread;
+        kthread.pid = kKernelThreadPid;
+        kthread.comm = "kthreadd";
+        kthread.ppid = 0;
+        kthread.stime = 3;
+        tree_.AddProcess(kthread, "Name:\tkthreadd\nTracerPid:\t0\nCpus_allowed:\tff\n", "");
+
+        StatFields noMaps;
+        noMaps.pid = kNoMapsPid;
+        tree_.AddProcess(noMaps, "Name:\tapp\n", std::nullopt, kAppPath);
+
+        WriteFile(tree_.Proc() / "modules",
+                  "ext4 1015808 1 - Live 0x0000000000000000\n"
+                  "snd_hda_intel 61440 3 - Live 0x0000000000000000 (OE)\n"
+                  "mystery 4096 0 - Live 0x0000000000000000\n");
+        WriteFile(tree_.Root() / "modules/modules.dep",
+                  "kernel/fs/ext4/ext4.ko.zst: kernel/fs/jbd2/jbd2.ko.zst\n"
+                  "kernel/sound/pci/hda/snd-hda-intel.ko.xz:\n");
+    }
+
+    LinuxRoots Roots() const {
+        LinuxRoots roots;
+        roots.proc = tree_.Proc().string();
+        roots.modules = (tree_.Root() / "modules").string();
+        return roots;
+    }
+
+    ProcTree tree_;
+};
+
+TEST_F(FixtureProc, EnumeratesTheNumericEntriesOnly) {
+    LinuxServices services(Roots());
+    std::vector<ProcessId> ids;
+    ASSERT_TRUE(services.EnumProcesses(ids));
+    EXPECT_THAT(ids, testing::UnorderedElementsAre(kAppPid, kKernelThreadPid, kNoMapsPid));
+}
+
+TEST_F(FixtureProc, AnswersEveryQueryOfAFullProcessFromItsFiles) {
+    LinuxServices services(Roots());
+    const Handle process =
+        services.OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, false, kAppPid);
+    ASSERT_NE(process, 0u) << services.LastError();
+
+    std::vector<Handle> modules;
+    ASSERT_TRUE(services.EnumProcessModules(process, modules));
+    EXPECT_THAT(modules, ElementsAre(kAppBase, kLibBase));
+    EXPECT_EQ(services.GetModuleFileNameExA(process, kAppBase), kAppPath);
+    EXPECT_EQ(services.GetModuleFileNameExA(process, kLibBase), kLibPath);
+    EXPECT_EQ(services.GetModuleFileNameExA(process, 0x1234), "");
+
+    MODULEINFO app;
+    ASSERT_TRUE(services.GetModuleInformation(process, kAppBase, app));
+    EXPECT_EQ(app.lpBaseOfDll, kAppBase);
+    EXPECT_EQ(app.SizeOfImage, 0x2000u);
+    EXPECT_EQ(app.EntryPoint, kAppBase + 0x1040);
+    MODULEINFO lib;
+    ASSERT_TRUE(services.GetModuleInformation(process, kLibBase, lib));
+    EXPECT_EQ(lib.SizeOfImage, 0x3000u);
+    EXPECT_EQ(lib.EntryPoint, 0u);  // a library without an entry point
+
+    PROCESS_MEMORY_COUNTERS counters;
+    ASSERT_TRUE(services.GetProcessMemoryInfo(process, counters));
+    EXPECT_EQ(counters.PageFaultCount, 1024u);
+    EXPECT_EQ(counters.WorkingSetSize, 3221225472u);
+    EXPECT_EQ(counters.PeakWorkingSetSize, 4294967296u);
+    EXPECT_EQ(counters.QuotaNonPagedPoolUsage, 6144u * 1024);
+    EXPECT_EQ(counters.PagefileUsage, 2147483648u);
+
+    std::uint64_t minimum = 1, maximum = 1;
+    ASSERT_TRUE(services.GetProcessWorkingSetSize(process, minimum, maximum));
+    EXPECT_EQ(minimum, 0u);
+    EXPECT_EQ(maximum, 1073741824u);
+
+    FILETIME creation, exit, kernel, user;
+    ASSERT_TRUE(services.GetProcessTimes(process, creation, exit, kernel, user));
+    const std::uint64_t ticksPerClockTick = 10'000'000 / sysconf(_SC_CLK_TCK);
+    EXPECT_EQ(creation.Ticks(),
+              116'444'736'000'000'000 + 1766400000ull * 10'000'000 + 12345 * ticksPerClockTick);
+    EXPECT_EQ(exit.Ticks(), 0u);
+    EXPECT_EQ(kernel.Ticks(), 250 * ticksPerClockTick);
+    EXPECT_EQ(user.Ticks(), 150 * ticksPerClockTick);
+
+    PROCESS_BASIC_INFORMATION basic;
+    ASSERT_EQ(services.NtQueryInformationProcess(process, basic), STATUS_SUCCESS);
+    EXPECT_EQ(basic.ExitStatus, 0x103u);
+    EXPECT_EQ(basic.UniqueProcessId, kAppPid);
+    EXPECT_EQ(basic.InheritedFromUniqueProcessId, 1u);
+    EXPECT_EQ(basic.AffinityMask, 0x100000003u);
+    EXPECT_EQ(basic.BasePriority, 120u);
+    EXPECT_EQ(basic.PebBaseAddress, 0x7ffd00001000u);
+
+    VM_COUNTERS vm;
+    ASSERT_EQ(services.NtQueryInformationProcess(process, vm), STATUS_SUCCESS);
+    EXPECT_EQ(vm.PeakVirtualSize, 8ull << 30);
+    EXPECT_EQ(vm.VirtualSize, 6ull << 30);
+    EXPECT_EQ(vm.WorkingSetSize, 3ull << 30);
+
+    POOLED_USAGE_AND_LIMITS pool;
+    ASSERT_EQ(services.NtQueryInformationProcess(process, pool), STATUS_SUCCESS);
+    EXPECT_EQ(pool.PagefileUsage, 2ull << 30);
+    EXPECT_EQ(pool.PagefileLimit, kUnlimited);
+
+    struct Single {
+        PROCESSINFOCLASS infoClass;
+        NTSTATUS status;
+        std::uint64_t value;
+    };
+    const Single singles[] = {
+        {PROCESSINFOCLASS::ProcessDebugPort, STATUS_SUCCESS, 77},
+        {PROCESSINFOCLASS::ProcessHandleCount, STATUS_SUCCESS, 5},
+        {PROCESSINFOCLASS::ProcessExceptionPort, STATUS_INVALID_INFO_CLASS, 0xAA},
+        {PROCESSINFOCLASS::ProcessDefaultHardErrorMode, STATUS_INVALID_INFO_CLASS, 0xAA},
+        {PROCESSINFOCLASS::ProcessWx86Information, STATUS_INVALID_INFO_CLASS, 0xAA},
+        {PROCESSINFOCLASS::ProcessPriorityBoost, STATUS_INVALID_INFO_CLASS, 0xAA},
+    };
+    for (const auto& single : singles) {
+        std::uint64_t value = 0xAA;  // a failed query leaves it as it was
+        EXPECT_EQ(services.NtQueryInformationProcess(process, single.infoClass, value),
+                  single.status)
+            << static_cast<int>(single.infoClass);
+        EXPECT_EQ(value, single.value) << static_cast<int>(single.infoClass);
+    }
+    EXPECT_TRUE(services.CloseHandle(process));
+    EXPECT_FALSE(services.CloseHandle(process));
+    EXPECT_EQ(services.OpenHandleCount(), 0u);
+}
+
+TEST_F(FixtureProc, AKernelThreadOpensButHasNoModules) {
+    LinuxServices services(Roots());
+    const Handle process = services.OpenProcess(0x410, false, kKernelThreadPid);
+    ASSERT_NE(process, 0u) << services.LastError();
+    std::vector<Handle> modules{42};
+    EXPECT_FALSE(services.EnumProcessModules(process, modules));
+    EXPECT_THAT(modules, ElementsAre(42u));
+    PROCESS_BASIC_INFORMATION basic;
+    EXPECT_EQ(services.NtQueryInformationProcess(process, basic), STATUS_SUCCESS);
+    EXPECT_EQ(basic.InheritedFromUniqueProcessId, 0u);
+    services.CloseHandle(process);
+}
+
+TEST_F(FixtureProc, AProcessWhoseMapCannotBeOpenedIsNotOpened) {
+    LinuxServices services(Roots());
+    EXPECT_EQ(services.OpenProcess(0x410, false, kNoMapsPid), 0u);
+    EXPECT_THAT(services.LastError(), testing::HasSubstr("/300/maps"));
+    EXPECT_EQ(services.OpenProcess(0x410, false, 12345), 0u);  // no such process
+    EXPECT_EQ(services.OpenHandleCount(), 0u);
+}
+
+TEST_F(FixtureProc, AMapThatMayNotBeReadLeavesTheProcessOut) {
+    ::chmod((tree_.Pid(kAppPid) / "maps").c_str(), 0);
+    const auto check = [this] {
+        LinuxServices services(Roots());
+        if (services.OpenProcess(0x410, false, kAppPid) != 0) {
+            return std::string("opened a process whose map may not be read");
+        }
+        if (services.LastError().find("/100/maps: Permission denied") == std::string::npos) {
+            return "unexpected failure: " + services.LastError();
+        }
+        return std::string();
+    };
+    // Root reads the file whatever its mode: check as an unprivileged user.
+    const auto failure = ::geteuid() == 0 ? testing_proc::RunAsNobody(check) : check();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, "");
+}
+
+TEST_F(FixtureProc, AProcessThatGoesAwayAfterOpeningFailsItsQueriesQuietly) {
+    LinuxServices services(Roots());
+    const Handle process = services.OpenProcess(0x410, false, kAppPid);
+    ASSERT_NE(process, 0u);
+    std::filesystem::remove_all(tree_.Pid(kAppPid));
+
+    PROCESS_MEMORY_COUNTERS counters;
+    counters.WorkingSetSize = 7;
+    EXPECT_FALSE(services.GetProcessMemoryInfo(process, counters));
+    EXPECT_EQ(counters.WorkingSetSize, 7u);
+    std::vector<Handle> modules;
+    EXPECT_FALSE(services.EnumProcessModules(process, modules));
+    // What was read while the process was there (its identity, at opening) still answers.
+    PROCESS_BASIC_INFORMATION basic;
+    EXPECT_EQ(services.NtQueryInformationProcess(process, basic), STATUS_SUCCESS);
+    EXPECT_EQ(basic.UniqueProcessId, kAppPid);
+    EXPECT_EQ(basic.AffinityMask, 0u);
+    std::uint64_t handles = 0;
+    EXPECT_NE(
+        services.NtQueryInformationProcess(process, PROCESSINFOCLASS::ProcessHandleCount, handles),
+        STATUS_SUCCESS);
+    EXPECT_THAT(services.LastError(), testing::HasSubstr("/100/"));
+    EXPECT_TRUE(services.CloseHandle(process));
+}
+
+TEST_F(FixtureProc, DriversWithHiddenAddressesStayDistinct) {
+    LinuxServices services(Roots());
+    std::vector<std::uint64_t> bases;
+    ASSERT_TRUE(services.EnumDeviceDrivers(bases));
+    EXPECT_THAT(bases, ElementsAre(0u, 0u, 0u));
+    const std::string root = (tree_.Root() / "modules").string();
+    struct Expected {
+        std::string baseName;
+        std::string fileName;
+    };
+    const Expected expected[] = {
+        {"ext4", root + "/kernel/fs/ext4/ext4.ko.zst"},
+        {"snd_hda_intel", root + "/kernel/sound/pci/hda/snd-hda-intel.ko.xz"},
+        {"mystery", "mystery"},  // not in modules.dep: the name alone
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(services.GetDeviceDriverBaseNameA(i, 0), expected[i].baseName);
+        EXPECT_EQ(services.GetDeviceDriverFileNameA(i, 0), expected[i].fileName);
+    }
+    EXPECT_EQ(services.GetDeviceDriverBaseNameA(3, 0), "");
+    EXPECT_EQ(services.GetDeviceDriverBaseNameA(0, 0x1000), "");  // not the base reported
+}
+
+TEST_F(FixtureProc, AKernelWithoutLoadableModulesHasNoDrivers) {
+    std::filesystem::remove(tree_.Proc() / "modules");
+    LinuxServices services(Roots());
+    std::vector<std::uint64_t> bases{1, 2};
+    EXPECT_TRUE(services.EnumDeviceDrivers(bases));
+    EXPECT_TRUE(bases.empty());
+
+    TreeView tree;
+    testing_tree::RecordingMessages messages;
+    ProcessTreeBuilder(tree, services, messages).EnumProcess();
+    EXPECT_TRUE(ChildTexts(tree, "d").empty());
+}
+
+TEST_F(FixtureProc, BuildsTheTreeFromTheFixture) {
+    // More processes than the old fixed list of 256 held, all shown.
+    for (std::uint64_t pid = 1000; pid < 1300; ++pid) {
+        StatFields stat;
+        stat.pid = pid;
+        stat.comm = "kworker";
+        tree_.AddProcess(stat, "Name:\tkworker\n", "");
+    }
+    LinuxServices services(Roots());
+    TreeView tree;
+    testing_tree::RecordingMessages messages;
+    ProcessTreeBuilder(tree, services, messages).EnumProcess();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(services.OpenHandleCount(), 0u);
+    EXPECT_EQ(ChildTexts(tree, "r").size(), 302u);  // all but the unopenable one
+
+    const auto app = ProcessKeyOf(tree, kAppPid);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(tree.Nodes().Find(*app)->Text(), "app");
+    const auto properties = ChildTexts(tree, *app + "A");
+    ASSERT_EQ(properties.size(), 8u);
+    EXPECT_EQ(properties[2], "ModuleID: &H555555554000");
+    EXPECT_EQ(properties[3], "EntryPoint: &H555555555040");
+    EXPECT_EQ(properties[6], "ExeFile: " + kAppPath);
+    const auto memory = ChildTexts(tree, *app + "C");
+    EXPECT_TRUE(Contains(memory, "WorkingSetSize: 3221225472 Byte"));
+    EXPECT_TRUE(Contains(memory, "PageFaultCount: 1024"));
+    const auto times = ChildTexts(tree, *app + "D");
+    EXPECT_TRUE(Contains(times, "Process_Kernel_Time: 2500 msec"));
+    EXPECT_TRUE(Contains(times, "Process_User_Time: 1500 msec"));
+    // The library below the executable is listed; the executable itself is not.
+    EXPECT_THAT(ChildTexts(tree, *app + "B"), ElementsAre("lib demo.so"));
+    EXPECT_TRUE(Contains(ChildTexts(tree, *app + "E|Sonstiges"), "HandleCount: &H5"));
+
+    const auto kthread = ProcessKeyOf(tree, kKernelThreadPid);
+    ASSERT_TRUE(kthread);
+    EXPECT_EQ(tree.Nodes().Find(*kthread)->Text(), "System");
+    EXPECT_EQ(ChildTexts(tree, *kthread + "A").size(), 2u);
+    EXPECT_FALSE(ProcessKeyOf(tree, kNoMapsPid));
+
+    EXPECT_THAT(ChildTexts(tree, "d"), ElementsAre("ext4", "snd_hda_intel", "mystery"));
+    EXPECT_THAT(ChildTexts(tree, "X3"),
+                ElementsAre("ImageBaseAdress: &H0", "BaseFileName: mystery"));
+}
+
+// The type check reads only regular files, without blocking on anything else.
+TEST_F(FixtureProc, ReadsOnlyRegularFiles) {
+    const auto dir = tree_.Root() / "files";
+    testing_elf::ElfSpec elf32;
+    elf32.is64 = false;
+    WriteFile(dir / "app32", testing_elf::MakeElf(elf32));
+    WriteFile(dir / "app64", testing_elf::MakeElf({}));
+    WriteFile(dir / "short",
+              "\x7f"
+              "EL");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+    LinuxServices services(Roots());
+    EXPECT_EQ(services.ReadFileBytes((dir / "app64").string(), 1, 3), "ELF");
+    EXPECT_EQ(services.ReadFileBytes((dir / "app64").string(), 1u << 20, 4), "");
+    struct Case {
+        std::string path;
+        std::string type;
+    };
+    const Case cases[] = {
+        {(dir / "app32").string(), "32-Bit"},
+        {(dir / "app64").string(), "64-Bit"},
+        {(dir / "short").string(), "unknown"},
+        {(dir / "fifo").string(), "unknown"},  // opening it for reading would block
+        {dir.string(), "unknown"},
+        {"/dev/zero", "unknown"},
+        {(dir / "missing").string(), "unknown"},
+        {"", "unknown"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetExeType(services, c.path), c.type) << c.path;
+    }
+    EXPECT_FALSE(services.ReadFileBytes((dir / "fifo").string(), 0, 4));
+    EXPECT_FALSE(services.ReadFileBytes("/dev/zero", 0, 4));
+}
+
+TEST_F(FixtureProc, ReportsTheKernelReleaseAsTheVersion) {
+    LinuxServices services(Roots());
+    OSVERSIONINFOA info;
+    ASSERT_TRUE(services.GetVersionExA(info));
+    EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_WIN32_NT);
+    EXPECT_EQ(info.dwMajorVersion, 6u);
+    EXPECT_EQ(info.dwMinorVersion, 1u);
+    EXPECT_EQ(info.dwBuildNumber, 0u);
+    EXPECT_EQ(info.szCSDVersion, "6.1.0-test");
+    EXPECT_EQ(services.PathSeparator(), "/");
+    EXPECT_EQ(services.GetWindowsDirectoryA(), "");
+}
+
+TEST(LinuxServicesRoot, AMissingProcRootFailsEveryCall) {
+    LinuxRoots roots;
+    roots.proc = "/nonexistent/proc";
+    LinuxServices services(roots);
+    std::vector<ProcessId> ids;
+    EXPECT_FALSE(services.EnumProcesses(ids));
+    EXPECT_EQ(services.OpenProcess(0x410, false, 1), 0u);
+    std::vector<std::uint64_t> bases;
+    EXPECT_FALSE(services.EnumDeviceDrivers(bases));
+    EXPECT_THAT(services.LastError(), testing::HasSubstr("/nonexistent/proc"));
+}
+
+}  // namespace
+}  // namespace ruroviz
+
+namespace ruroviz {
+namespace {
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        ::setenv(name, value, 1);
+        ::tzset();
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+        ::tzset();
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(LinuxLocalTime, AddsTheCurrentOffsetAndFormatsWithTheLocalePictures) {
+    const ScopedEnv zone("TZ", "IST-5:30");  // POSIX TZ: 5 h 30 min east of UTC, no DST
+    const ScopedEnv locale("LC_ALL", "C");
+    LinuxServices services;
+    EXPECT_EQ(services.UtcOffsetMinutes(), 330);
+    EXPECT_EQ(services.DefaultDatePicture(), "MM/dd/yy");
+    EXPECT_EQ(services.DefaultTimePicture(), "HH:mm:ss");
+
+    // 2026-12-22 08:35:09.250 UTC is 14:05:09.250 at +05:30.
+    const std::uint64_t utc = 116'444'736'000'000'000 + 1'797'928'509ull * 10'000'000 + 2'500'000;
+    const FormattedFileTime local = FormatFileTime(services, FILETIME::FromTicks(utc));
+    EXPECT_EQ(local.date, "12/22/26");
+    EXPECT_EQ(local.time, "14:05:09");
+    EXPECT_EQ(local.milliseconds, 250);
+
+    FILETIME out = FILETIME::FromTicks(7);
+    EXPECT_FALSE(services.FileTimeToLocalFileTime(FILETIME::FromTicks(~std::uint64_t{0}), out));
+    EXPECT_EQ(out.Ticks(), 7u);
+}
+
+TEST(LinuxLocalTime, AnUnknownLocaleFallsBackToTheCLocale) {
+    const ScopedEnv locale("LC_ALL", "xx_NOWHERE.UTF-8");
+    LinuxServices services;
+    EXPECT_EQ(services.DefaultDatePicture(), "MM/dd/yy");
+    EXPECT_EQ(services.DefaultTimePicture(), "HH:mm:ss");
+}
+
+}  // namespace
+}  // namespace ruroviz

@@ -1,0 +1,69 @@
+#pragma once
+
+// The live tests' child program (LiveChild.cpp), started with pipes on its stdin and
+// stdout.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+namespace ruroviz::testing_live {
+
+inline constexpr int kChildDescriptors = 7;
+inline constexpr int kChildMebibytes = 32;
+
+// The child runs until the test closes its stdin (when this object goes).
+class LiveChild {
+  public:
+    LiveChild() {
+        int toChild[2], fromChild[2];
+        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(toChild[0], STDIN_FILENO);
+            ::dup2(fromChild[1], STDOUT_FILENO);
+            const std::string descriptors = std::to_string(kChildDescriptors);
+            const std::string mebibytes = std::to_string(kChildMebibytes);
+            ::execl(RUROVIZ_LIVE_CHILD, RUROVIZ_LIVE_CHILD, RUROVIZ_LIVE_LIBRARY,
+                    descriptors.c_str(), mebibytes.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        stdin_ = toChild[1];
+        char ready[6] = {};
+        std::size_t got = 0;
+        ssize_t n;
+        while (got < sizeof ready &&
+               (n = ::read(fromChild[0], ready + got, sizeof ready - got)) > 0) {
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(fromChild[0]);
+        ready_ = got == sizeof ready && std::string_view(ready, 6) == "ready\n";
+    }
+    ~LiveChild() {
+        if (stdin_ >= 0) {
+            ::close(stdin_);
+        }
+        if (pid_ > 0) {
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    LiveChild(const LiveChild&) = delete;
+    LiveChild& operator=(const LiveChild&) = delete;
+
+    bool Ready() const { return ready_; }
+    pid_t Pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    bool ready_ = false;
+};
+
+}  // namespace ruroviz::testing_live

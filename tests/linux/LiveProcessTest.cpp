@@ -1,0 +1,314 @@
+// The Linux backend on this machine's own /proc: a child of known properties checked
+// against what the kernel says, processes that exit while they are examined, and a run as
+// an unprivileged user.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "LiveChildProcess.h"
+#include "ProcFixture.h"
+#include "TreeQueries.h"
+#include "sysinfo/PsApi.h"
+#include "sysinfo/linux/LinuxServices.h"
+#include "tree/Builder.h"
+
+namespace ruroviz {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_tree::ChildTexts;
+using testing_tree::Contains;
+using testing_tree::ProcessKeyOf;
+
+using testing_live::kChildDescriptors;
+using testing_live::kChildMebibytes;
+using testing_live::LiveChild;
+constexpr std::uint32_t kAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
+
+// Collects failures as text, so that a check also runs in a child process.
+class Failures {
+  public:
+    template <typename A, typename B>
+    void Equal(const A& actual, const B& expected, const std::string& what) {
+        if (!(actual == expected)) {
+            text_ += what + ": got " + ToText(actual) + ", expected " + ToText(expected) + "\n";
+        }
+    }
+    void True(bool condition, const std::string& what) {
+        if (!condition) {
+            text_ += what + "\n";
+        }
+    }
+    const std::string& Text() const { return text_; }
+
+  private:
+    template <typename T>
+    static std::string ToText(const T& value) {
+        if constexpr (std::is_arithmetic_v<T>) {
+            return std::to_string(value);
+        } else {
+            return std::string(value);
+        }
+    }
+    std::string text_;
+};
+
+// The auxiliary vector the kernel gave the process (getauxval(3) in its own terms).
+std::map<std::uint64_t, std::uint64_t> AuxvOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/auxv", std::ios::binary);
+    std::map<std::uint64_t, std::uint64_t> auxv;
+    std::uint64_t pair[2];
+    while (in.read(reinterpret_cast<char*>(pair), sizeof pair) && pair[0] != 0) {
+        auxv[pair[0]] = pair[1];
+    }
+    return auxv;
+}
+
+std::uint64_t DescriptorCountOf(pid_t pid) {
+    std::uint64_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+std::string Hex(std::uint64_t value) {
+    return HexText(value);
+}
+
+// Everything the backend says about the live child, against the kernel's own account.
+std::string CheckLiveChild() {
+    Failures check;
+    LiveChild child;
+    if (!child.Ready()) {
+        return "the live child did not start";
+    }
+    const std::string childPath = fs::canonical(RUROVIZ_LIVE_CHILD).string();
+    const std::string libraryPath = fs::canonical(RUROVIZ_LIVE_LIBRARY).string();
+    LinuxServices services;
+    const Handle process = services.OpenProcess(kAccess, false, child.Pid());
+    if (process == 0) {
+        return "cannot open the live child: " + services.LastError();
+    }
+
+    std::vector<Handle> modules;
+    check.True(services.EnumProcessModules(process, modules), "module list");
+    std::vector<std::string> names;
+    for (Handle module : modules) {
+        names.push_back(services.GetModuleFileNameExA(process, module));
+    }
+    check.True(!names.empty() && names.front() == childPath, "the executable comes first");
+    check.True(Contains(names, libraryPath), "the loaded library is listed");
+
+    const auto auxv = AuxvOf(child.Pid());
+    MODULEINFO exe;
+    check.True(!modules.empty() && services.GetModuleInformation(process, modules[0], exe),
+               "executable information");
+    check.Equal(Hex(exe.EntryPoint), Hex(auxv.count(9) ? auxv.at(9) : 0), "entry (AT_ENTRY)");
+    check.True(
+        auxv.count(7) && std::find(modules.begin(), modules.end(), auxv.at(7)) != modules.end(),
+        "the program interpreter is at AT_BASE");
+
+    std::uint64_t handles = 0;
+    check.Equal(
+        services.NtQueryInformationProcess(process, PROCESSINFOCLASS::ProcessHandleCount, handles),
+        STATUS_SUCCESS, "handle count status");
+    check.Equal(handles, DescriptorCountOf(child.Pid()), "handle count");
+    check.True(handles >= 3 + kChildDescriptors, "the opened descriptors are counted");
+
+    PROCESS_MEMORY_COUNTERS counters;
+    check.True(services.GetProcessMemoryInfo(process, counters), "memory counters");
+    check.True(counters.WorkingSetSize >= std::uint64_t{kChildMebibytes} << 20,
+               "working set holds the touched memory: " + std::to_string(counters.WorkingSetSize));
+    check.True(counters.PeakWorkingSetSize >= counters.WorkingSetSize, "peak working set");
+
+    FILETIME creation, exit, kernel, user;
+    check.True(services.GetProcessTimes(process, creation, exit, kernel, user), "times");
+    check.True(user.Ticks() > 0, "user time counted");
+    const std::uint64_t now =
+        116'444'736'000'000'000 + static_cast<std::uint64_t>(std::time(nullptr)) * 10'000'000;
+    const std::uint64_t slack = 60ull * 10'000'000;  // btime is whole seconds, and drifts
+    check.True(creation.Ticks() + slack > now && creation.Ticks() < now + slack,
+               "created just now");
+
+    PROCESS_BASIC_INFORMATION basic;
+    check.Equal(services.NtQueryInformationProcess(process, basic), STATUS_SUCCESS, "basic");
+    check.Equal(basic.UniqueProcessId, static_cast<std::uint64_t>(child.Pid()), "pid");
+    check.Equal(basic.InheritedFromUniqueProcessId, static_cast<std::uint64_t>(::getpid()),
+                "parent pid");
+    check.Equal(basic.ExitStatus, 0x103u, "still active");
+    services.CloseHandle(process);
+
+    TreeView tree;
+    testing_tree::RecordingMessages messages;
+    ProcessTreeBuilder(tree, services, messages).EnumProcess();
+    check.True(messages.shown.empty(), "no message");
+    check.Equal(services.OpenHandleCount(), 0u, "every handle closed");
+    const auto key = ProcessKeyOf(tree, static_cast<std::uint64_t>(child.Pid()));
+    check.True(key.has_value(), "the child has a branch");
+    if (key) {
+        check.Equal(std::string(tree.Nodes().Find(*key)->Text()),
+                    fs::path(childPath).filename().string(), "branch text");
+        check.True(
+            Contains(ChildTexts(tree, *key + "B"), fs::path(libraryPath).filename().string()),
+            "library module node");
+        check.True(Contains(ChildTexts(tree, *key + "A"), "Type: 64-Bit") ||
+                       Contains(ChildTexts(tree, *key + "A"), "Type: 32-Bit"),
+                   "executable type");
+    }
+    // This process itself is the user's own: it is shown in full.
+    const auto self = ProcessKeyOf(tree, static_cast<std::uint64_t>(::getpid()));
+    check.True(self && ChildTexts(tree, *self + "B").size() > 0, "this process in full form");
+    return check.Text();
+}
+
+TEST(LiveProcess, TheChildIsShownAsTheKernelKnowsIt) {
+    EXPECT_EQ(CheckLiveChild(), "");
+}
+
+TEST(LiveProcess, AsAnUnprivilegedUserOtherUsersProcessesAreLeftOut) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to change to another user";
+    }
+    const auto failure = testing_proc::RunAsNobody([] {
+        std::string failures = CheckLiveChild();
+        LinuxServices services;
+        // The parent runs as root: its map may not be read, so it cannot be opened.
+        if (services.OpenProcess(kAccess, false, static_cast<ProcessId>(::getppid())) != 0) {
+            failures += "opened a process of another user\n";
+        }
+        TreeView tree;
+        testing_tree::RecordingMessages messages;
+        ProcessTreeBuilder(tree, services, messages).EnumProcess();
+        if (ProcessKeyOf(tree, static_cast<std::uint64_t>(::getppid()))) {
+            failures += "another user's process is shown\n";
+        }
+        if (!messages.shown.empty()) {
+            failures += "a message was shown\n";
+        }
+        return failures;
+    });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, "");
+}
+
+TEST(LiveProcess, AZombieOpensInTheShortFormWithItsExitCode) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(3);
+    }
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    LinuxServices services;
+    const Handle process = services.OpenProcess(kAccess, false, static_cast<ProcessId>(child));
+    ASSERT_NE(process, 0u) << services.LastError();
+    std::vector<Handle> modules;
+    EXPECT_FALSE(services.EnumProcessModules(process, modules));
+    PROCESS_BASIC_INFORMATION basic;
+    EXPECT_EQ(services.NtQueryInformationProcess(process, basic), STATUS_SUCCESS);
+    EXPECT_EQ(basic.ExitStatus, 3u);
+    services.CloseHandle(process);
+    ::waitpid(child, nullptr, 0);
+}
+
+TEST(LiveProcess, AProcessThatExitsAfterOpeningFailsItsQueriesQuietly) {
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char byte;
+        [[maybe_unused]] auto ignored = ::read(gate[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(gate[0]);
+    LinuxServices services;
+    const Handle process = services.OpenProcess(kAccess, false, static_cast<ProcessId>(child));
+    ASSERT_NE(process, 0u) << services.LastError();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(gate[1]);
+
+    std::vector<Handle> modules;
+    EXPECT_FALSE(services.EnumProcessModules(process, modules));
+    PROCESS_MEMORY_COUNTERS counters;
+    EXPECT_FALSE(services.GetProcessMemoryInfo(process, counters));
+    std::uint64_t handles = 0;
+    EXPECT_NE(
+        services.NtQueryInformationProcess(process, PROCESSINFOCLASS::ProcessHandleCount, handles),
+        STATUS_SUCCESS);
+    EXPECT_FALSE(services.LastError().empty());
+    EXPECT_TRUE(services.CloseHandle(process));
+    EXPECT_EQ(services.OpenProcess(kAccess, false, static_cast<ProcessId>(child)), 0u);
+}
+
+// A process that starts short-lived processes until it is killed.
+class Churn {
+  public:
+    Churn() {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            for (unsigned round = 0;; ++round) {
+                const pid_t brief = ::fork();
+                if (brief == 0) {
+                    if (round % 2 == 0) {
+                        ::execl("/bin/true", "true", static_cast<char*>(nullptr));
+                    }
+                    ::_exit(0);
+                }
+                ::waitpid(brief, nullptr, 0);
+            }
+        }
+    }
+    ~Churn() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Churn(const Churn&) = delete;
+    Churn& operator=(const Churn&) = delete;
+
+  private:
+    pid_t pid_;
+};
+
+std::string LeafValue(const std::vector<std::string>& leaves, std::string_view label) {
+    for (const auto& leaf : leaves) {
+        if (leaf.starts_with(label)) {
+            return leaf.substr(label.size());
+        }
+    }
+    return "(none)";
+}
+
+TEST(LiveProcess, RebuildsWhileProcessesStartAndExit) {
+    const Churn churn;
+    LinuxServices services;
+    TreeView tree;
+    testing_tree::RecordingMessages messages;
+    ProcessTreeBuilder builder(tree, services, messages);
+    for (int build = 0; build < 20; ++build) {
+        SCOPED_TRACE(build);
+        ASSERT_NO_THROW(builder.EnumProcess());  // a repeated key would throw
+        EXPECT_EQ(services.OpenHandleCount(), 0u);
+        for (const auto& key : testing_tree::ChildKeys(tree, "r")) {
+            const auto basic = ChildTexts(tree, key + "E|ProcessBasicInformationen");
+            EXPECT_EQ(LeafValue(basic, "UniqueProcessId: &H"),
+                      LeafValue(ChildTexts(tree, key + "A"), "ProcessID: &H"))
+                << key;
+        }
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace ruroviz

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "sysinfo/snapshot/SnapshotReader.h"
+
+namespace ruroviz::snapshot {
+namespace {
+
+const std::string kHead = R"({"format": "ruroviz-snapshot", "version": 1, )";
+
+std::string ErrorOf(const std::string& text) {
+    try {
+        ParseSnapshot(text, "snap.json");
+    } catch (const SnapshotError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+struct Malformed {
+    const char* what;
+    std::string text;
+    std::string message;
+};
+
+void PrintTo(const Malformed& malformed, std::ostream* out) {
+    *out << malformed.what;
+}
+
+class MalformedSnapshotTest : public testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedSnapshotTest, StopsWithOneMessageNamingFileAndMember) {
+    EXPECT_EQ(ErrorOf(GetParam().text), GetParam().message);
+}
+
+const std::string kUnsigned = ": expected an unsigned integer";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MalformedSnapshotTest,
+    testing::Values(
+        Malformed{"NotAnObject", "[1, 2]", "snap.json: expected a JSON object at the top level"},
+        Malformed{"NoFormat", R"({"version": 1})",
+                  R"(snap.json: format: expected "ruroviz-snapshot")"},
+        Malformed{"OtherFormat", R"({"format": "ruroviz-tree", "version": 1})",
+                  R"(snap.json: format: expected "ruroviz-snapshot", not "ruroviz-tree")"},
+        Malformed{"NoVersion", R"({"format": "ruroviz-snapshot"})",
+                  "snap.json: version" + kUnsigned},
+        Malformed{"NewerVersion", R"({"format": "ruroviz-snapshot", "version": 2})",
+                  "snap.json: version: version 2 is not supported (expected 1)"},
+        Malformed{"NestedWrongType", kHead + R"("processes": [{"id": 0}, {"id": 4}, {"id": 8},
+                                {"id": 12, "handle": 72, "modules": [{"handle": "68"}]}]})",
+                  "snap.json: processes[3].modules[0].handle" + kUnsigned},
+        Malformed{"Negative", kHead + R"("processes": [{"id": 4, "handle": -1}]})",
+                  "snap.json: processes[0].handle" + kUnsigned},
+        Malformed{"NegativeZero", kHead + R"("drivers": [{"imageBase": -0}]})",
+                  "snap.json: drivers[0].imageBase" + kUnsigned},
+        Malformed{"Fraction", kHead + R"("processes": [{"id": 4, "times": {"kernel": 1.5}}]})",
+                  "snap.json: processes[0].times.kernel" + kUnsigned},
+        Malformed{"Exponent",
+                  kHead + R"("processes": [{"id": 4, "memoryCounters": {"PagefileUsage": 1e3}}]})",
+                  "snap.json: processes[0].memoryCounters.PagefileUsage" + kUnsigned},
+        Malformed{"TwoToTheSixtyFour", kHead + R"("processes": [{"id": 18446744073709551616}]})",
+                  "snap.json: processes[0].id" + kUnsigned},
+        Malformed{"NumberAsText",
+                  kHead + R"("processes": [{"id": 4, "native": {"handleCount": "33"}}]})",
+                  "snap.json: processes[0].native.handleCount" + kUnsigned},
+        Malformed{"MissingId", kHead + R"("processes": [{"handle": 68}]})",
+                  "snap.json: processes[0].id" + kUnsigned},
+        Malformed{"RepeatedId", kHead + R"("processes": [{"id": 0}, {"id": 8}, {"id": 8}]})",
+                  "snap.json: processes[2].id: process id 8 repeats processes[1].id"},
+        Malformed{"TextAsNumber",
+                  kHead + R"("processes": [{"id": 4, "modules": [{"handle": 1, "fileName": 7}]}]})",
+                  "snap.json: processes[0].modules[0].fileName: expected a string"},
+        Malformed{"ModulesNotAList", kHead + R"("processes": [{"id": 4, "modules": {}}]})",
+                  "snap.json: processes[0].modules: expected an array"},
+        Malformed{"RecordNotAnObject", kHead + R"("processes": [{"id": 4, "times": [1]}]})",
+                  "snap.json: processes[0].times: expected an object"},
+        Malformed{"SystemNotAnObject", kHead + R"("system": "NT"})",
+                  "snap.json: system: expected an object"},
+        Malformed{"OsVersionTrue", kHead + R"("system": {"osVersion": true}})",
+                  "snap.json: system.osVersion: expected an object or false"},
+        Malformed{"WindowsDirectoryNumber", kHead + R"("system": {"windowsDirectory": 0}})",
+                  "snap.json: system.windowsDirectory: expected a string or false"},
+        Malformed{"OffsetFraction", kHead + R"("system": {"utcOffsetMinutes": 60.5}})",
+                  "snap.json: system.utcOffsetMinutes: expected an integer from -2147483648 to "
+                  "2147483647"},
+        Malformed{"OffsetTooLarge", kHead + R"("system": {"utcOffsetMinutes": 2147483648}})",
+                  "snap.json: system.utcOffsetMinutes: expected an integer from -2147483648 to "
+                  "2147483647"},
+        Malformed{"BadBase64Character", kHead + R"("files": {"C:\\a.exe": {"base64": "TV!A"}}})",
+                  R"(snap.json: files["C:\\a.exe"].base64: invalid base64: unexpected )"
+                  R"(character '!' at position 2)"},
+        Malformed{"BadBase64Length", kHead + R"("files": {"/bin/sh": {"base64": "TVo"}}})",
+                  R"(snap.json: files["/bin/sh"].base64: invalid base64: length 3 is not a )"
+                  R"(multiple of 4)"},
+        Malformed{"BadBase64Padding", kHead + R"("files": {"/bin/sh": {"base64": "T===" }}})",
+                  R"(snap.json: files["/bin/sh"].base64: invalid base64: unexpected )"
+                  R"(character '=' at position 1)"},
+        Malformed{"UnknownKind", kHead + R"("files": {"/dev/null": {"kind": "device"}}})",
+                  R"(snap.json: files["/dev/null"].kind: expected "fifo" or "directory")"},
+        Malformed{"InvalidJson", "{\"format\": \"ruroviz-snapshot\",\n \"version\": 1,\n}",
+                  "snap.json: invalid JSON at line 3, column 1: syntax error while parsing "
+                  "object key - unexpected '}'; expected string literal"},
+        Malformed{"EmptyText", "",
+                  "snap.json: invalid JSON at line 1, column 1: syntax error while parsing "
+                  "value - unexpected end of input; expected '[', '{', or a literal"},
+        Malformed{"InvalidUtf8", kHead + "\"capturedAt\": \"\xFF\"}",
+                  "snap.json: invalid JSON at line 1, column 61: syntax error while parsing "
+                  "value - invalid string: ill-formed UTF-8 byte; last read: '\"\xFF'"},
+        Malformed{"FloatOverflow", kHead + R"("processes": [{"id": 1e400}]})",
+                  "snap.json: invalid JSON: number overflow parsing '1e400'"}),
+    [](const testing::TestParamInfo<Malformed>& info) { return info.param.what; });
+
+TEST(SnapshotReader, AnEmptySnapshotHasEveryDefault) {
+    const Snapshot snapshot = ParseSnapshot(R"({"format":"ruroviz-snapshot","version":1})", "e");
+    EXPECT_EQ(snapshot.capturedAt, "");
+    ASSERT_TRUE(snapshot.system.osVersion.has_value());
+    EXPECT_EQ(snapshot.system.osVersion->dwPlatformId, 2u);
+    EXPECT_EQ(snapshot.system.osVersion->dwMajorVersion, 5u);
+    EXPECT_EQ(snapshot.system.osVersion->dwMinorVersion, 0u);
+    EXPECT_EQ(snapshot.system.osVersion->dwBuildNumber, 2195u);
+    EXPECT_EQ(snapshot.system.osVersion->szCSDVersion, "");
+    EXPECT_EQ(snapshot.system.windowsDirectory, "C:\\WINNT");
+    EXPECT_EQ(snapshot.system.pathSeparator, "\\");
+    EXPECT_EQ(snapshot.system.utcOffsetMinutes, 0);
+    EXPECT_EQ(snapshot.system.dateFormat, "dd.MM.yyyy");
+    EXPECT_EQ(snapshot.system.timeFormat, "HH:mm:ss");
+    EXPECT_FALSE(snapshot.processes.has_value());
+    EXPECT_FALSE(snapshot.drivers.has_value());
+    EXPECT_TRUE(snapshot.files.empty());
+}
+
+TEST(SnapshotReader, NullIsAbsentAndUnknownMembersAreIgnored) {
+    const Snapshot snapshot = ParseSnapshot(kHead + R"(
+        "comment": {"deep": [[[[{"x": -1.5e300}]]]]},
+        "system": {"osVersion": null, "windowsDirectory": null, "utcOffsetMinutes": null,
+                   "future": true},
+        "processes": [{"id": 4, "handle": null, "modules": null, "times": null,
+                       "native": {"handleCount": null, "ProcessFutureClass": "x"}}],
+        "drivers": null,
+        "files": {"/gone": null}})",
+                                            "n");
+    EXPECT_EQ(snapshot.system.osVersion->dwBuildNumber, 2195u);
+    EXPECT_EQ(snapshot.system.windowsDirectory, "C:\\WINNT");
+    ASSERT_EQ(snapshot.processes->size(), 1u);
+    const ProcessRecord& process = snapshot.processes->front();
+    EXPECT_EQ(process.handle, 0u);
+    EXPECT_FALSE(process.modules || process.times || process.native.handleCount);
+    EXPECT_FALSE(snapshot.drivers.has_value());
+    EXPECT_TRUE(snapshot.files.empty());
+}
+
+TEST(SnapshotReader, FalseMakesTheSystemCallsFailAndOffsetsMayBeNegative) {
+    const Snapshot snapshot =
+        ParseSnapshot(kHead + R"("system": {"osVersion": false, "windowsDirectory": false,
+                              "utcOffsetMinutes": -2147483648}})",
+                      "f");
+    EXPECT_FALSE(snapshot.system.osVersion.has_value());
+    EXPECT_FALSE(snapshot.system.windowsDirectory.has_value());
+    EXPECT_EQ(snapshot.system.utcOffsetMinutes, -2147483648);
+}
+
+TEST(SnapshotReader, ReadsEveryMemberOfAFullSnapshot) {
+    const Snapshot snapshot =
+        ReadSnapshotFile(RUROVIZ_SOURCE_DIR "/tests/snapshot/data/windows2000.json");
+    EXPECT_EQ(snapshot.capturedAt, "2026-12-22T11:00:00Z");
+    EXPECT_EQ(snapshot.system.osVersion->szCSDVersion, "Service Pack 4");
+    EXPECT_EQ(snapshot.system.utcOffsetMinutes, 60);
+    ASSERT_EQ(snapshot.processes->size(), 3u);
+    const ProcessRecord& smss = (*snapshot.processes)[2];
+    EXPECT_EQ(smss.id, 420u);
+    EXPECT_EQ(smss.handle, 72u);
+    ASSERT_EQ(smss.modules->size(), 2u);
+    EXPECT_EQ((*smss.modules)[1].fileName, "C:\\WINNT\\System32\\ntdll.dll");
+    EXPECT_EQ((*smss.modules)[0].info->EntryPoint, 4199072u);
+    EXPECT_EQ(smss.memoryCounters->PeakPagefileUsage, 1036288u);
+    EXPECT_EQ(smss.workingSetSize->maximum, 1413120u);
+    EXPECT_EQ(smss.times->creation, 134112420000000000u);
+    EXPECT_EQ(smss.native.basicInformation->InheritedFromUniqueProcessId, 8u);
+    EXPECT_EQ(smss.native.vmCounters->PeakPagefileUsage, 1036288u);
+    EXPECT_EQ(smss.native.pooledUsageAndLimits->PagefileUsage, 221184u);
+    EXPECT_EQ(smss.native.defaultHardErrorMode, 1u);
+    EXPECT_EQ(smss.native.handleCount, 33u);
+    EXPECT_EQ((*snapshot.processes)[1].native.handleCount, 160u);
+    EXPECT_FALSE((*snapshot.processes)[1].native.debugPort.has_value());
+    ASSERT_EQ(snapshot.drivers->size(), 1u);
+    EXPECT_EQ(snapshot.drivers->front().imageBase, 2147487744u);
+    EXPECT_EQ(snapshot.drivers->front().baseName, "ntoskrnl.exe");
+    const FileRecord& image = snapshot.files.at("C:\\WINNT\\System32\\smss.exe");
+    EXPECT_EQ(image.kind, FileRecord::Kind::Regular);
+    ASSERT_EQ(image.bytes.size(), 68u);
+    EXPECT_EQ(image.bytes.substr(0, 2), "MZ");
+    EXPECT_EQ(image.bytes.substr(64), std::string("PE\0\0", 4));
+}
+
+TEST(SnapshotReader, ReadsFileKindsAndEmptyFiles) {
+    const Snapshot snapshot = ParseSnapshot(
+        kHead + R"("files": {"/p": {"kind": "fifo"}, "/d": {"kind": "directory"}, "/e": {},
+                             "/z": {"base64": ""}}})",
+        "k");
+    EXPECT_EQ(snapshot.files.at("/p").kind, FileRecord::Kind::Fifo);
+    EXPECT_EQ(snapshot.files.at("/d").kind, FileRecord::Kind::Directory);
+    EXPECT_EQ(snapshot.files.at("/e").kind, FileRecord::Kind::Regular);
+    EXPECT_EQ(snapshot.files.at("/e").bytes, "");
+    EXPECT_EQ(snapshot.files.at("/z").bytes, "");
+}
+
+TEST(SnapshotReader, SurvivesDeepNesting) {
+    const std::string deep(100'000, '[');
+    EXPECT_NE(ErrorOf(kHead + "\"x\": " + deep + "}").find("snap.json: invalid JSON at line 1"),
+              std::string::npos);
+    const std::string nested = std::string(50'000, '[') + std::string(50'000, ']');
+    EXPECT_EQ(ErrorOf(kHead + "\"processes\": [" + nested + "]}"),
+              "snap.json: processes[0]: expected an object");
+}
+
+TEST(SnapshotReader, NamesAFileThatCannotBeRead) {
+    const std::string missing = RUROVIZ_SOURCE_DIR "/tests/snapshot/data/missing.json";
+    const std::string directory = RUROVIZ_SOURCE_DIR "/tests/snapshot/data";
+    for (const auto& [path, reason] : {std::pair{missing, "No such file or directory"},
+                                       std::pair{directory, "Is a directory"}}) {
+        try {
+            ReadSnapshotFile(path);
+            ADD_FAILURE() << path;
+        } catch (const SnapshotError& error) {
+            EXPECT_EQ(error.what(), path + ": cannot read: " + reason);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ruroviz::snapshot

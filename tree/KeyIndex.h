@@ -1,0 +1,79 @@
+#pragma once
+
+// The tree's key lookup: an open-addressing hash table of node indexes. A slot holds the
+// node's index and 32 bits of its key's hash; the key itself stays in the node, and the
+// caller says how to read it. One flat array, no allocation per key, and growing never
+// hashes a key again.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace ruroviz {
+
+class KeyIndex {
+public:
+    // The node index stored for `key`, or 0. `keyOf(index)` gives a stored node's key.
+    template <typename KeyOf>
+    std::uint32_t Find(std::string_view key, const KeyOf& keyOf) const {
+        if (slots_.empty()) {
+            return 0;
+        }
+        const std::uint32_t tag = Tag(key);
+        for (std::size_t at = tag & Mask();; at = (at + 1) & Mask()) {
+            const Slot slot = slots_[at];
+            if (slot.index == 0) {
+                return 0;
+            }
+            if (slot.tag == tag && keyOf(slot.index) == key) {
+                return slot.index;
+            }
+        }
+    }
+
+    // The slot where `key` would go, making room first; nullopt where `key` is stored
+    // already. Nothing else may be inserted before the slot is filled.
+    template <typename KeyOf>
+    std::optional<std::size_t> FreeSlotFor(std::string_view key, const KeyOf& keyOf) {
+        if (2 * (size_ + 1) > slots_.size()) {
+            Grow();
+        }
+        const std::uint32_t tag = Tag(key);
+        for (std::size_t at = tag & Mask();; at = (at + 1) & Mask()) {
+            const Slot slot = slots_[at];
+            if (slot.index == 0) {
+                return at;
+            }
+            if (slot.tag == tag && keyOf(slot.index) == key) {
+                return std::nullopt;
+            }
+        }
+    }
+
+    // Stores node `index` with `key` in a slot from FreeSlotFor.
+    void Fill(std::size_t slot, std::string_view key, std::uint32_t index) {
+        slots_[slot] = {index, Tag(key)};
+        ++size_;
+    }
+
+    void Clear();
+    std::size_t Size() const { return size_; }
+    std::size_t CapacityBytes() const { return slots_.capacity() * sizeof(Slot); }
+
+private:
+    struct Slot {
+        std::uint32_t index;  // 0: empty
+        std::uint32_t tag;    // the key's hash; its low bits pick the first slot
+    };
+
+    static std::uint32_t Tag(std::string_view key);
+    std::size_t Mask() const { return slots_.size() - 1; }
+    void Grow();
+
+    std::vector<Slot> slots_;  // a power of two, at most half full (at most 2^32 slots)
+    std::size_t size_ = 0;
+};
+
+}  // namespace ruroviz
