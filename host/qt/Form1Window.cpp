@@ -78,9 +78,13 @@ Form1Window::Form1Window(Form1& form, QWidget* parent)
         connect(button, &QPushButton::clicked, this, [this, index] { Click(index); });
         buttons_.emplace_back(index, button);
     }
+    // Zevudar1 takes the focus through its tree.
+    const auto focusOf = [](QWidget* widget) {
+        return widget->focusProxy() != nullptr ? widget->focusProxy() : widget;
+    };
     const auto order = TabOrder();
     for (std::size_t at = 1; at < order.size(); ++at) {
-        setTabOrder(order[at - 1], order[at]);
+        setTabOrder(focusOf(order[at - 1]), focusOf(order[at]));
     }
     order.front()->setFocus();
     Centre();
