@@ -93,22 +93,14 @@ QFont QtFontOf(const Font& font) {
     return qfont;
 }
 
-// Dotted lines as the common controls draw them: every other pixel, counted from the
-// viewport's origin so that the dots of neighbouring rows line up.
+// Dotted lines as the common controls draw them: every other pixel, in a checkerboard
+// anchored at the viewport's origin so that the dots of neighbouring rows line up.
 void DottedVertical(QPainter& painter, int x, int top, int bottom) {
-    for (int y = top; y <= bottom; ++y) {
-        if (((x + y) & 1) == 0) {
-            painter.drawPoint(x, y);
-        }
-    }
+    painter.fillRect(QRect(x, top, 1, bottom - top + 1), QBrush(kLineColour, Qt::Dense4Pattern));
 }
 
 void DottedHorizontal(QPainter& painter, int left, int right, int y) {
-    for (int x = left; x <= right; ++x) {
-        if (((x + y) & 1) == 0) {
-            painter.drawPoint(x, y);
-        }
-    }
+    painter.fillRect(QRect(left, y, right - left + 1, 1), QBrush(kLineColour, Qt::Dense4Pattern));
 }
 
 void PlusMinusBox(QPainter& painter, int cx, int cy, bool expanded, const QPalette& palette) {
