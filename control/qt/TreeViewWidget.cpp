@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -36,6 +37,14 @@ class NodeDelegate : public QStyledItemDelegate {
   public:
     explicit NodeDelegate(const TreeViewWidget& view) : QStyledItemDelegate(nullptr), view_(view) {}
 
+    // The selection covers the node's picture and text, not the rest of the row.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem narrowed(option);
+        narrowed.rect.setWidth(std::min(option.rect.width(), sizeHint(option, index).width()));
+        QStyledItemDelegate::paint(painter, narrowed, index);
+    }
+
   protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
@@ -62,6 +71,18 @@ class NodeDelegate : public QStyledItemDelegate {
     const TreeViewWidget& view_;
 };
 
+// The platform's style, except that a selection never covers the lines and boxes.
+class TreeStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_ItemView_ShowDecorationSelected) {
+            return 0;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 QFont QtFontOf(const Font& font) {
     QFont qfont(FromText(font.Name()));
     qfont.setPointSizeF(font.Size() > 0.0f ? font.Size() : 8.25);
@@ -72,22 +93,14 @@ QFont QtFontOf(const Font& font) {
     return qfont;
 }
 
-// Dotted lines as the common controls draw them: every other pixel, counted from the
-// viewport's origin so that the dots of neighbouring rows line up.
+// Dotted lines as the common controls draw them: every other pixel, in a checkerboard
+// anchored at the viewport's origin so that the dots of neighbouring rows line up.
 void DottedVertical(QPainter& painter, int x, int top, int bottom) {
-    for (int y = top; y <= bottom; ++y) {
-        if (((x + y) & 1) == 0) {
-            painter.drawPoint(x, y);
-        }
-    }
+    painter.fillRect(QRect(x, top, 1, bottom - top + 1), QBrush(kLineColour, Qt::Dense4Pattern));
 }
 
 void DottedHorizontal(QPainter& painter, int left, int right, int y) {
-    for (int x = left; x <= right; ++x) {
-        if (((x + y) & 1) == 0) {
-            painter.drawPoint(x, y);
-        }
-    }
+    painter.fillRect(QRect(left, y, right - left + 1, 1), QBrush(kLineColour, Qt::Dense4Pattern));
 }
 
 void PlusMinusBox(QPainter& painter, int cx, int cy, bool expanded, const QPalette& palette) {
@@ -118,6 +131,9 @@ StyleParts StylePartsOf(std::int32_t style) {
 TreeViewWidget::TreeViewWidget(TreeView& tree, TreeEvents* events, QWidget* parent)
     : QTreeView(parent), tree_(tree), events_(events), model_(new TreeModel(tree, this)) {
     setModel(model_);
+    auto* style = new TreeStyle;
+    style->setParent(this);
+    setStyle(style);
     setItemDelegate(new NodeDelegate(*this));
     itemDelegate()->setParent(this);
     setHeaderHidden(true);

@@ -1,0 +1,48 @@
+#pragma once
+
+// The Qt window of Form1: title "Ruroviz", a fixed client area of 11160 x 7710 twips at
+// the screen's resolution, no minimise or maximise box, the close box, no taskbar entry,
+// centred on the screen; the four command buttons and Zevudar1 at their twip places, in
+// tab order. The window's logic is Form1's; this class only lays it out and relays clicks.
+
+#include <QPushButton>
+#include <QWidget>
+#include <vector>
+
+#include "control/qt/ZevudarWidget.h"
+#include "host/Form1.h"
+#include "host/Form1Layout.h"
+
+namespace ruroviz::qt {
+
+// A twips rectangle in pixels at `dotsPerInch`.
+QRect PixelRectOf(const form1::Rect& twips, double dotsPerInch);
+
+class Form1Window : public QWidget {
+    Q_OBJECT
+  public:
+    // `form` must outlive the window.
+    explicit Form1Window(Form1& form, QWidget* parent = nullptr);
+
+    ZevudarWidget& Zevudar1() const { return *zevudar1_; }
+    // The button of the btnCommand array with `index`; nullptr for an unused index.
+    QPushButton* btnCommand(int index) const;
+    // The buttons and the control in tab order.
+    std::vector<QWidget*> TabOrder() const;
+    double DotsPerInch() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void Click(int index);
+    void Centre();
+    void AskForNoTaskbarEntry();
+
+    Form1& form_;
+    ZevudarWidget* zevudar1_;
+    std::vector<std::pair<int, QPushButton*>> buttons_;
+};
+
+}  // namespace ruroviz::qt

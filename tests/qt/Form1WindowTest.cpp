@@ -1,0 +1,218 @@
+// The Qt window of Form1 on the demo snapshot (offscreen): its measures, its buttons and
+// what they do, a click on a node as the host sees it, and the toolkit's message boxes.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include "control/qt/Input.h"
+#include "control/qt/TreeModel.h"
+#include "host/qt/Form1Window.h"
+#include "host/qt/QtHostToolkit.h"
+#include "tests/qt/QtFixtures.h"
+
+namespace ruroviz::qt {
+namespace {
+
+using testing::RecordingToolkit;
+
+// Records the control's NodeClick and KeyPress; answers KeyPress with `keyAsciiAnswer`.
+class HostEvents final : public ZevudarEvents {
+  public:
+    void NodeClick(std::string& NodePfad) override { paths.push_back(NodePfad); }
+    void KeyPress(std::int16_t& KeyAscii) override {
+        if (keyAsciiAnswer >= 0) {
+            KeyAscii = keyAsciiAnswer;
+        }
+    }
+    std::vector<std::string> paths;
+    std::int16_t keyAsciiAnswer = -1;
+};
+
+struct DemoWindow {
+    DemoWindow() : services(testing::DemoServices()), form(toolkit, *services), window(form) {
+        form.SetPropertyChangedListener(
+            [this](std::string_view name) { notices.emplace_back(name); });
+        form.Zevudar1.SetEventSink(&events);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    TreeViewWidget& Tree() { return window.Zevudar1().TreeWidget(); }
+    QModelIndex Of(std::string_view key) {
+        const auto node = form.Zevudar1.Nodes().Find(key);
+        return Tree().Model().IndexOfNode(node->Index());
+    }
+
+    std::unique_ptr<snapshot::SnapshotServices> services;
+    RecordingToolkit toolkit;
+    Form1 form;
+    Form1Window window;
+    HostEvents events;
+    std::vector<std::string> notices;
+};
+
+TEST(Form1Window, IsFixedTitledAndLaidOutInTwipsAtTheScreensResolution) {
+    DemoWindow demo;
+    auto& window = demo.window;
+    const double dpi = window.DotsPerInch();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Ruroviz"));
+    const QSize client(TwipsToPixels(11160, dpi), TwipsToPixels(7710, dpi));
+    EXPECT_EQ(window.size(), client);
+    EXPECT_EQ(window.minimumSize(), client);  // not resizable
+    EXPECT_EQ(window.maximumSize(), client);
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(window.Zevudar1().geometry(), PixelRectOf({120, 120, 9255, 7455}, dpi));
+    EXPECT_EQ(window.Zevudar1().TreeWidget().geometry(),
+              QRect(QPoint(0, 0), window.Zevudar1().size()));
+    // The control learns its size in twips.
+    EXPECT_NEAR(demo.form.Zevudar1.Tree().Width(), 9255.0f, 1440.0 / dpi);
+}
+
+TEST(Form1Window, ButtonsHaveTheirCaptionsPlacesAndTabOrder) {
+    struct Case {
+        int index;
+        const char* caption;
+        form1::Rect twips;
+    };
+    const Case cases[] = {
+        {0, "&Aktualisieren", {9480, 120, 1635, 432}},
+        {4, "Ü&ber...", {9480, 1080, 1635, 432}},
+        {5, "Be&enden", {9480, 1560, 1635, 432}},
+        {2, "&Informationen", {9480, 600, 1632, 432}},
+    };
+    DemoWindow demo;
+    const double dpi = demo.window.DotsPerInch();
+    const auto order = demo.window.TabOrder();
+    ASSERT_EQ(order.size(), 5u);
+    for (std::size_t tab = 0; tab < std::size(cases); ++tab) {
+        const auto& c = cases[tab];
+        QPushButton* button = demo.window.btnCommand(c.index);
+        ASSERT_NE(button, nullptr) << c.caption;
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(button->geometry(), PixelRectOf(c.twips, dpi)) << c.caption;
+        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << c.caption;
+        EXPECT_EQ(order[tab], button) << c.caption;
+    }
+    EXPECT_EQ(order[4], &demo.window.Zevudar1());
+
+    // The Tab key walks that order, into the control's tree and round to the first again.
+    demo.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&demo.window));
+    order[0]->setFocus();
+    std::vector<QWidget*> walked{QApplication::focusWidget()};
+    for (int step = 0; step < 5; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(walked, (std::vector<QWidget*>{order[0], order[1], order[2], order[3],
+                                             &demo.window.Zevudar1().TreeWidget(), order[0]}));
+    EXPECT_EQ(demo.window.btnCommand(1), nullptr);
+    EXPECT_EQ(demo.window.btnCommand(3), nullptr);
+}
+
+TEST(Form1Window, ButtonsDoWhatForm1Says) {
+    DemoWindow demo;
+    QTest::mouseClick(demo.window.btnCommand(2), Qt::LeftButton);
+    ASSERT_EQ(demo.toolkit.boxes.size(), 1u);
+    EXPECT_EQ(demo.toolkit.boxes[0].title, "Eigenschaften");
+    EXPECT_EQ(demo.toolkit.boxes[0].text, "NodeText: \r\nFullPath: \r\nParentText: \r\n");
+    EXPECT_EQ(demo.toolkit.boxes[0].icon, MessageIcon::Information);
+    EXPECT_EQ(demo.toolkit.boxes[0].buttons, MessageButtons::Ok);
+
+    int resets = 0;
+    QObject::connect(&demo.Tree().Model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QTest::mouseClick(demo.window.btnCommand(0), Qt::LeftButton);
+    EXPECT_EQ(demo.toolkit.pointers, (std::vector<int>{kPointerHourglass, kPointerDefault}));
+    EXPECT_EQ(resets, 1);
+
+    QTest::mouseClick(demo.window.btnCommand(4), Qt::LeftButton);
+    ASSERT_EQ(demo.toolkit.boxes.size(), 2u);
+    EXPECT_EQ(demo.toolkit.boxes[1].title, "Zevudar - ActiveX");
+
+    EXPECT_EQ(demo.toolkit.ends, 0);
+    QTest::mouseClick(demo.window.btnCommand(5), Qt::LeftButton);
+    EXPECT_EQ(demo.toolkit.ends, 1);
+}
+
+TEST(Form1Window, ClickOnANodeGivesTheThreeNoticesNodeClickAndTheAtPath) {
+    DemoWindow demo;
+    demo.form.Zevudar1.Nodes().Find("C2A")->EnsureVisible();
+    const QModelIndex category = demo.Of("C2A");
+    const QRect place = demo.Tree().visualRect(category);
+    ASSERT_TRUE(demo.Tree().viewport()->rect().contains(place.center()));
+    demo.notices.clear();
+
+    QTest::mouseClick(demo.Tree().viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+
+    EXPECT_EQ(demo.notices, (std::vector<std::string>{"FullPath", "NodeText", "ParentText"}));
+    const std::string process(demo.form.Zevudar1.Tree().TextOf(
+        demo.form.Zevudar1.Tree().ParentIndex(demo.form.Zevudar1.Nodes().Find("C2A")->Index())));
+    const std::string path = "Prozesse@" + process + "@Eigenschaften";
+    EXPECT_EQ(demo.events.paths, std::vector<std::string>{path});
+    EXPECT_EQ(demo.form.Zevudar1.ParentText(), process);
+    EXPECT_TRUE(demo.Tree().selectionModel()->isSelected(category));
+
+    QTest::mouseClick(demo.window.btnCommand(2), Qt::LeftButton);
+    ASSERT_EQ(demo.toolkit.boxes.size(), 1u);
+    EXPECT_EQ(demo.toolkit.boxes[0].text, "NodeText: Eigenschaften\r\nFullPath: " + path +
+                                              "\r\nParentText: " + process + "\r\n");
+}
+
+TEST(Form1Window, AKeyTheHostSetsToZeroNeverReachesTheTree) {
+    for (const bool swallow : {false, true}) {
+        DemoWindow demo;
+        demo.events.keyAsciiAnswer = swallow ? 0 : -1;
+        auto& tree = demo.Tree();
+        tree.setCurrentIndex(demo.Of("r"));
+        QTest::keyClick(&tree, Qt::Key_D);  // keyboard search: "Device Driver"
+        EXPECT_EQ(tree.currentIndex().data().toString(),
+                  swallow ? QStringLiteral("Prozesse") : QStringLiteral("Device Driver"));
+    }
+}
+
+TEST(Form1Window, GetVisibleCountIsTheViewportsWholeRows) {
+    DemoWindow demo;
+    auto& tree = demo.Tree();
+    const int row = tree.visualRect(demo.Of("r")).height();
+    EXPECT_EQ(demo.form.Zevudar1.GetVisibleCount(), tree.viewport()->height() / row);
+    EXPECT_GT(demo.form.Zevudar1.GetVisibleCount(), 10);
+}
+
+TEST(QtHostToolkit, MapsIconsButtonsAndLineBreaks) {
+    const std::pair<MessageIcon, QMessageBox::Icon> icons[] = {
+        {MessageIcon::None, QMessageBox::NoIcon},
+        {MessageIcon::Critical, QMessageBox::Critical},
+        {MessageIcon::Question, QMessageBox::Question},
+        {MessageIcon::Exclamation, QMessageBox::Warning},
+        {MessageIcon::Information, QMessageBox::Information},
+    };
+    for (const auto& [icon, qt] : icons) {
+        EXPECT_EQ(QtIconOf(icon), qt);
+    }
+    EXPECT_EQ(QtButtonsOf(MessageButtons::Ok), QMessageBox::Ok);
+    EXPECT_EQ(QtButtonsOf(MessageButtons::YesNoCancel),
+              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(ResultOf(QMessageBox::No), MessageResult::No);
+    EXPECT_EQ(ResultOf(QMessageBox::Ok), MessageResult::Ok);
+    EXPECT_EQ(MessageTextOf("NodeText: a\r\nFullPath: b\r\n"),
+              QStringLiteral("NodeText: a\nFullPath: b\n"));
+}
+
+TEST(QtHostToolkit, ShowsTheWaitCursorAroundARefresh) {
+    QtHostToolkit toolkit;
+    toolkit.SetMousePointer(kPointerHourglass);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    toolkit.SetMousePointer(kPointerHourglass);  // once is enough
+    toolkit.SetMousePointer(kPointerDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(toolkit.WaitCursorShown());
+}
+
+}  // namespace
+}  // namespace ruroviz::qt
