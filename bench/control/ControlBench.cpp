@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/RatioReporter.h"
 #include "control/Zevudar.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
@@ -103,33 +104,14 @@ BENCHMARK(NodeClick);
 BENCHMARK(ReadTextsBaseline);
 BENCHMARK(ShowLast)->Arg(1000)->Arg(1000000);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> seconds;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& s = reporter.seconds;
-    const auto ratio = [&](const char* a, const char* b) {
-        return s.contains(a) && s.contains(b) ? s[a] / s[b] : 0.0;
-    };
-    std::printf("\nnode click / reading the three texts:     %.2f  (target <= 3)\n",
-                ratio("NodeClick", "ReadTextsBaseline"));
-    std::printf("show last, 1,000,000 / 1,000 nodes:       %.2f  (target <= 2)\n",
-                ratio("ShowLast/1000000", "ShowLast/1000"));
-    benchmark::Shutdown();
-    return 0;
+    return ruroviz::bench::RunAndPrintRatios(argc, argv, [](const auto& runs) {
+        runs.PrintRatio("node click / reading the three texts", "NodeClick", "ReadTextsBaseline",
+                        3);
+        runs.PrintRatio("show last, 1,000,000 / 1,000 nodes", "ShowLast/1000000", "ShowLast/1000",
+                        2);
+    });
 }

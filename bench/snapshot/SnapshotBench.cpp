@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RatioReporter.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
@@ -153,42 +154,19 @@ BENCHMARK(Write)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReplayBuild)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecordBuild)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// Keeps the mean time of every run to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& s = reporter.seconds;
-    const auto ratio = [&](const std::string& a, const std::string& b) {
-        return s.contains(a) && s.contains(b) ? s[a] / s[b] : 0.0;
-    };
-    for (const char* n : {"200", "2000"}) {
-        const std::string p = std::string("/") + n;
-        std::printf("\n%s processes:\n", n);
-        std::printf("  read / JSON parse alone:     %.2f  (target <= 1.5)\n",
-                    ratio("Parse" + p, "JsonParse" + p));
-        std::printf("  write / JSON dump alone:     %.2f  (target <= 3)\n",
-                    ratio("Write" + p, "JsonDump" + p));
-        std::printf("  recorded build / replayed:   %.2f  (target <= 2)\n",
-                    ratio("RecordBuild" + p, "ReplayBuild" + p));
-    }
-    std::printf("\nread 2000 / read 200 processes: %.2f  (target <= 11)\n",
-                ratio("Parse/2000", "Parse/200"));
-    benchmark::Shutdown();
-    return 0;
+    return ruroviz::bench::RunAndPrintRatios(argc, argv, [](const auto& runs) {
+        for (const std::string n : {"200", "2000"}) {
+            const std::string processes = ", " + n + " processes";
+            runs.PrintRatio("read / JSON parse alone" + processes, "Parse/" + n,
+                            "JsonParse/" + n, 1.5);
+            runs.PrintRatio("write / JSON dump alone" + processes, "Write/" + n, "JsonDump/" + n,
+                            3);
+            runs.PrintRatio("recorded build / replayed" + processes, "RecordBuild/" + n,
+                            "ReplayBuild/" + n, 2);
+        }
+        runs.PrintRatio("read, 2000 / 200 processes", "Parse/2000", "Parse/200", 11);
+    });
 }

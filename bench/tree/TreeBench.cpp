@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RatioReporter.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "tree/Builder.h"
@@ -191,36 +192,14 @@ BENCHMARK(Build)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(TextsOnly)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bookkeeping)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// Keeps the mean time of every run to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& s = reporter.seconds;
-    const auto ratio = [&](const char* a, const char* b) {
-        return s.contains(a) && s.contains(b) ? s[a] / s[b] : 0.0;
-    };
-    std::printf("\nbuild 2000 / build 200 processes:       %.2f  (target <= 11)\n",
-                ratio("Build/2000", "Build/200"));
-    std::printf("bookkeeping / texts only, 200 processes:  %.2f  (target <= 1)\n",
-                ratio("Bookkeeping/200", "TextsOnly/200"));
-    std::printf("bookkeeping / texts only, 2000 processes: %.2f  (target <= 1)\n",
-                ratio("Bookkeeping/2000", "TextsOnly/2000"));
-    benchmark::Shutdown();
-    return 0;
+    return ruroviz::bench::RunAndPrintRatios(argc, argv, [](const auto& runs) {
+        runs.PrintRatio("build, 2000 / 200 processes", "Build/2000", "Build/200", 11);
+        runs.PrintRatio("bookkeeping / texts only, 200 processes", "Bookkeeping/200",
+                        "TextsOnly/200", 1);
+        runs.PrintRatio("bookkeeping / texts only, 2000 processes", "Bookkeeping/2000",
+                        "TextsOnly/2000", 1);
+    });
 }

@@ -88,14 +88,15 @@ std::string Hex(std::uint64_t value) {
 }
 
 // Everything the backend says about the live child, against the kernel's own account.
-std::string CheckLiveChild() {
+std::string CheckLiveChild(const std::string& program = RUROVIZ_LIVE_CHILD,
+                           const std::string& library = RUROVIZ_LIVE_LIBRARY) {
     Failures check;
-    LiveChild child;
+    LiveChild child(program.c_str(), library.c_str());
     if (!child.Ready()) {
         return "the live child did not start";
     }
-    const std::string childPath = fs::canonical(RUROVIZ_LIVE_CHILD).string();
-    const std::string libraryPath = fs::canonical(RUROVIZ_LIVE_LIBRARY).string();
+    const std::string childPath = fs::canonical(program).string();
+    const std::string libraryPath = fs::canonical(library).string();
     LinuxServices services;
     const Handle process = services.OpenProcess(kAccess, false, child.Pid());
     if (process == 0) {
@@ -181,8 +182,20 @@ TEST(LiveProcess, AsAnUnprivilegedUserOtherUsersProcessesAreLeftOut) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to change to another user";
     }
-    const auto failure = testing_proc::RunAsNobody([] {
-        std::string failures = CheckLiveChild();
+    // The build tree may lie where the other user cannot enter (under /root, say): the
+    // child and its library run from a folder of their own.
+    const fs::path folder = fs::temp_directory_path() /
+                            ("ruroviz-live-child-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    const fs::path program = folder / fs::path(RUROVIZ_LIVE_CHILD).filename();
+    const fs::path library = folder / fs::path(RUROVIZ_LIVE_LIBRARY).filename();
+    fs::copy_file(RUROVIZ_LIVE_CHILD, program, fs::copy_options::overwrite_existing);
+    fs::copy_file(RUROVIZ_LIVE_LIBRARY, library, fs::copy_options::overwrite_existing);
+    const auto failure = testing_proc::RunAsNobody([&] {
+        std::string failures = CheckLiveChild(program.string(), library.string());
         LinuxServices services;
         // The parent runs as root: its map may not be read, so it cannot be opened.
         if (services.OpenProcess(kAccess, false, static_cast<ProcessId>(::getppid())) != 0) {
@@ -199,6 +212,7 @@ TEST(LiveProcess, AsAnUnprivilegedUserOtherUsersProcessesAreLeftOut) {
         }
         return failures;
     });
+    fs::remove_all(folder);
     ASSERT_TRUE(failure);
     EXPECT_EQ(*failure, "");
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+// The console report of a benchmark run that also keeps each run's mean real time, so
+// that a benchmark's main can print the ratios it is held to after the table: every goal
+// is a ratio against a baseline measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ruroviz::bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration) {
+                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+
+    // The time of run `a` over that of run `b`; 0 where either did not run.
+    double Ratio(std::string_view a, std::string_view b) const {
+        const auto x = seconds_.find(a);
+        const auto y = seconds_.find(b);
+        return x == seconds_.end() || y == seconds_.end() ? 0.0 : x->second / y->second;
+    }
+
+    // One line: the label, the ratio of `a` over `b`, and the goal it is held to.
+    void PrintRatio(std::string_view label, std::string_view a, std::string_view b,
+                    double atMost) const {
+        std::printf("%-46.*s %6.2f  (target <= %g)\n", static_cast<int>(label.size()),
+                    label.data(), Ratio(a, b), atMost);
+    }
+
+private:
+    std::map<std::string, double, std::less<>> seconds_;
+};
+
+// Runs the benchmarks named on the command line, then `printRatios` with the results.
+inline int RunAndPrintRatios(int argc, char** argv,
+                             const std::function<void(const RatioReporter&)>& printRatios) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    printRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace ruroviz::bench
