@@ -208,7 +208,7 @@ private:
     friend class NodeCollection;
 
     // Trivial, so that a fresh chunk is not written twice; Append sets every field.
-    struct NodeData {
+    struct alignas(64) NodeData {  // one cache line each
         const char* text;
         const char* key;  // nullptr: no key
         std::uint32_t textLength;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The console report of a benchmark run that also keeps each run's mean real time, so
+// The console report of a benchmark run that also keeps each run's real time, so
 // that a benchmark's main can print the ratios it is held to after the table: every goal
 // is a ratio against a baseline measured in the same run.
 
@@ -19,9 +19,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // With --benchmark_repetitions the median stands for the run.
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Iteration) {
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                seconds_.try_emplace(run.run_name.str(), run.GetAdjustedRealTime());
+            } else if (run.aggregate_name == "median") {
+                seconds_[run.run_name.str()] = run.GetAdjustedRealTime();
             }
         }
     }
