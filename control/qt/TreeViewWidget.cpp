@@ -395,6 +395,11 @@ TreeViewWidget::RaisedMouse TreeViewWidget::RaiseMouse(QMouseEvent* event, std::
 }
 
 void TreeViewWidget::mousePressEvent(QMouseEvent* event) {
+    if (inDoubleClick_) {
+        // Qt's own handling of a double click may press again: no second MouseDown.
+        QTreeView::mousePressEvent(event);
+        return;
+    }
     doubleClicked_ = false;
     auto raised = RaiseMouse(
         event, ButtonBitsOf(event->button()),
@@ -452,7 +457,9 @@ void TreeViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (events_ != nullptr) {
         events_->Tree_DblClick();
     }
+    inDoubleClick_ = true;
     QTreeView::mouseDoubleClickEvent(event);
+    inDoubleClick_ = false;
 }
 
 void TreeViewWidget::keyPressEvent(QKeyEvent* event) {

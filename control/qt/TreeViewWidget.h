@@ -118,6 +118,7 @@ class TreeViewWidget : public QTreeView, private TreeViewObserver {
     std::shared_ptr<void> fontToken_;
     QPersistentModelIndex pressed_;
     bool doubleClicked_ = false;
+    bool inDoubleClick_ = false;
     bool selectionShown_ = true;
 };
 
