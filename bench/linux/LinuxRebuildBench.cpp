@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -124,33 +126,56 @@ void BM_FullRebuild(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(tree.Size());
 }
 
+// Both in turn in every iteration, so that they see the same processes while the machine
+// changes: the ratio of their summed times.
+void BM_RebuildOverFloor(benchmark::State& state) {
+    LinuxServices services;
+    TreeView tree;
+    SilentMessages messages;
+    ProcessTreeBuilder builder(tree, services, messages);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration floor{}, rebuild{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(ReadLikeTheBackend());
+        const auto middle = Clock::now();
+        builder.EnumProcess();
+        const auto end = Clock::now();
+        floor += middle - start;
+        rebuild += end - middle;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["ratio"] = std::chrono::duration<double>(rebuild).count() /
+                              std::chrono::duration<double>(floor).count();
+}
+
 BENCHMARK(BM_ProcFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildOverFloor)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Prints the rebuild's time as a multiple of the floor's after the usual table.
+// Prints the interleaved ratio after the usual table (the median where the run has
+// repetitions).
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds_[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+            const auto ratio = run.counters.find("ratio");
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (ratio != run.counters.end() && (median || run.run_type == Run::RT_Iteration)) {
+                ratio_ = ratio->second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto floor = seconds_.find("BM_ProcFloor");
-        const auto rebuild = seconds_.find("BM_FullRebuild");
-        if (floor != seconds_.end() && rebuild != seconds_.end() && floor->second > 0) {
-            std::printf("rebuild / floor = %.2f (goal: at most 1.30)\n",
-                        rebuild->second / floor->second);
+        if (ratio_ > 0) {
+            std::printf("rebuild / floor = %.2f (goal: at most 1.30)\n", ratio_);
         }
     }
 
   private:
-    std::map<std::string, double> seconds_;
+    double ratio_ = 0;
 };
 
 }  // namespace

@@ -74,16 +74,20 @@ class UniqueFd {
     int fd_ = -1;
 };
 
-// Reads until end of file. /proc files report size 0, so the length is not known ahead.
-std::optional<std::string> ReadAll(int fd) {
-    std::string text;
+// Reads until end of file into `buffer`, which keeps its capacity for the next file: /proc
+// files report size 0, so the length is not known ahead. The view lives until the next read
+// into the same buffer.
+std::optional<std::string_view> ReadAll(int fd, std::string& buffer) {
+    constexpr std::size_t kInitialCapacity = 64 * 1024;
+    if (buffer.size() < kInitialCapacity) {
+        buffer.resize(kInitialCapacity);
+    }
     std::size_t used = 0;
-    text.resize(4096);
     for (;;) {
-        if (used == text.size()) {
-            text.resize(text.size() * 2);
+        if (used == buffer.size()) {
+            buffer.resize(buffer.size() * 2);
         }
-        const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
+        const ssize_t got = ::read(fd, buffer.data() + used, buffer.size() - used);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -95,8 +99,7 @@ std::optional<std::string> ReadAll(int fd) {
         }
         used += static_cast<std::size_t>(got);
     }
-    text.resize(used);
-    return text;
+    return std::string_view(buffer.data(), used);
 }
 
 std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t count) {
@@ -227,8 +230,6 @@ struct LinuxServices::Process {
     bool modulesLoaded = false;
     bool modulesReadable = false;
     std::vector<MappedModule> modules;  // the executable first
-    std::string exePath;                // the target of exe, for the executable's module
-    bool exeFirst = false;              // modules.front() is the executable
 };
 
 LinuxServices::LinuxServices(LinuxRoots roots)
@@ -238,6 +239,9 @@ LinuxServices::LinuxServices(LinuxRoots roots)
       utcOffsetMinutes_(CurrentUtcOffsetMinutes()) {
     if (clockTicks_ == 0 || clockTicks_ > kTicksPerSecond) {
         clockTicks_ = 100;  // USER_HZ of every Linux architecture
+    }
+    if (pageSize_ == 0 || pageSize_ > (std::uint64_t{1} << 30)) {
+        pageSize_ = 4096;
     }
     procFd_ = ::open(roots_.proc.c_str(), O_DIRECTORY | kReadFlags);
     if (procFd_ < 0) {
@@ -280,15 +284,16 @@ std::string LinuxServices::ReadOsRelease() {
         return {};
     }
     UniqueFd file(::openat(procFd_, "sys/kernel/osrelease", kReadFlags));
-    std::optional<std::string> text;
-    if (!file || !(text = ReadAll(file.Get()))) {
+    std::optional<std::string_view> text;
+    if (!file || !(text = ReadAll(file.Get(), readBuffer_))) {
         Fail("read", roots_.proc + "/sys/kernel/osrelease", errno);
         return {};
     }
-    while (!text->empty() && (text->back() == '\n' || text->back() == ' ')) {
-        text->pop_back();
+    std::string release(*text);
+    while (!release.empty() && (release.back() == '\n' || release.back() == ' ')) {
+        release.pop_back();
     }
-    return *text;
+    return release;
 }
 
 bool LinuxServices::GetVersionExA(OSVERSIONINFOA& info) {
@@ -368,10 +373,10 @@ LinuxServices::Process* LinuxServices::Find(Handle handle) {
     return it == processes_.end() ? nullptr : it->second.get();
 }
 
-std::optional<std::string> LinuxServices::ReadProcessFile(Process& process, const char* name) {
+std::optional<std::string_view> LinuxServices::ReadProcessFile(Process& process, const char* name) {
     UniqueFd file(::openat(process.dir.Get(), name, kReadFlags));
-    std::optional<std::string> text;
-    if (!file || !(text = ReadAll(file.Get()))) {
+    std::optional<std::string_view> text;
+    if (!file || !(text = ReadAll(file.Get(), readBuffer_))) {
         Fail("read", process.path + "/" + name, errno);
         return std::nullopt;
     }
@@ -404,7 +409,9 @@ const ProcStatus* LinuxServices::Status(Process& process) {
 const std::string* LinuxServices::Limits(Process& process) {
     if (!process.limits.loaded) {
         process.limits.loaded = true;
-        process.limits.value = ReadProcessFile(process, "limits");
+        if (const auto text = ReadProcessFile(process, "limits")) {
+            process.limits.value = std::string(*text);
+        }
     }
     return process.limits.value ? &*process.limits.value : nullptr;
 }
@@ -428,8 +435,8 @@ bool LinuxServices::GetProcessTimes(Handle handle, FILETIME& creationTime, FILET
 std::optional<std::uint64_t> LinuxServices::BootTime() {
     if (!bootTime_ && procFd_ >= 0) {
         UniqueFd file(::openat(procFd_, "stat", kReadFlags));
-        std::optional<std::string> text;
-        if (!file || !(text = ReadAll(file.Get()))) {
+        std::optional<std::string_view> text;
+        if (!file || !(text = ReadAll(file.Get(), readBuffer_))) {
             Fail("read", roots_.proc + "/stat", errno);
             return std::nullopt;
         }
@@ -461,7 +468,9 @@ bool LinuxServices::EnumProcesses(std::vector<ProcessId>& processIds) {
     if (procFd_ < 0) {
         return false;
     }
-    elfImages_.clear();  // a new build: files may have changed since the last one
+    // A new build: files may have changed since the last one.
+    elfImages_.clear();
+    fileHeads_.clear();
     const int listing = ::openat(procFd_, ".", O_DIRECTORY | kReadFlags);
     DIR* directory = listing < 0 ? nullptr : ::fdopendir(listing);
     if (directory == nullptr) {
@@ -492,12 +501,12 @@ bool LinuxServices::LoadModules(Process& process) {
         return process.modulesReadable;
     }
     process.modulesLoaded = true;
-    auto text = ReadAll(process.maps.Get());
+    const auto text = ReadAll(process.maps.Get(), readBuffer_);
     if (!text) {
         Fail("read", process.path + "/maps", errno);
         return false;
     }
-    process.modules = ModulesOfMaps(ParseMaps(*text));
+    process.modules = ModulesOfMaps(*text);
     auto exe = ReadLinkAt(process.dir.Get(), "exe");
     if (!exe) {
         // A kernel thread has no executable (readlink fails with ENOENT), nor has a zombie.
@@ -508,14 +517,13 @@ bool LinuxServices::LoadModules(Process& process) {
         Fail("read", process.path + "/maps", ENOENT);
         return false;
     }
-    process.exePath = std::move(*exe);
-    for (std::size_t i = 0; i < process.modules.size(); ++i) {
-        if (process.modules[i].path == process.exePath) {
-            std::rotate(process.modules.begin(), process.modules.begin() + i,
-                        process.modules.begin() + i + 1);
-            process.exeFirst = true;
-            break;
-        }
+    // The executable is the mapped file that exe names (the same text, " (deleted)"
+    // included); it goes first.
+    const auto executable =
+        std::find_if(process.modules.begin(), process.modules.end(),
+                     [&exe](const MappedModule& module) { return module.path == *exe; });
+    if (executable != process.modules.end()) {
+        std::rotate(process.modules.begin(), executable, executable + 1);
     }
     process.modulesReadable = true;
     return true;
@@ -638,8 +646,8 @@ bool LinuxServices::EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) {
         imageBases.clear();
         return true;
     }
-    std::optional<std::string> text;
-    if (!file || !(text = ReadAll(file.Get()))) {
+    std::optional<std::string_view> text;
+    if (!file || !(text = ReadAll(file.Get(), readBuffer_))) {
         Fail("read", roots_.proc + "/modules", errno);
         return false;
     }
@@ -674,10 +682,11 @@ void LinuxServices::LoadModuleFiles() {
     const std::string depPath = root + "/modules.dep";
     UniqueFd file(::open(depPath.c_str(), kFileFlags));
     struct stat about {};
-    std::optional<std::string> text;
+    std::string buffer;  // modules.dep is large and read once: not kept
+    std::optional<std::string_view> text;
     if (!file || ::fstat(file.Get(), &about) != 0 || !S_ISREG(about.st_mode) ||
-        !(text = ReadAll(file.Get()))) {
-        Fail("read", depPath, file ? errno : errno);
+        !(text = ReadAll(file.Get(), buffer))) {
+        Fail("read", depPath, errno);
         return;
     }
     for (std::string& path : ParseModulesDep(*text)) {
@@ -845,12 +854,41 @@ std::optional<std::string> LinuxServices::ReadFileBytes(const std::string& path,
         Fail("open", path, EINVAL);
         return std::nullopt;
     }
+    // Many processes run the same executable: its head is read once per build, for as
+    // long as the file is the same (device, inode, size and modification time).
+    const FileIdentity identity{
+        static_cast<std::uint64_t>(about.st_dev), static_cast<std::uint64_t>(about.st_ino),
+        static_cast<std::uint64_t>(about.st_size), static_cast<std::uint64_t>(about.st_mtim.tv_sec),
+        static_cast<std::uint64_t>(about.st_mtim.tv_nsec)};
+    const auto cached = fileHeads_.find(path);
+    const bool inHead = offset <= kElfHeadBytes && count <= kElfHeadBytes - offset;
+    if (inHead && cached != fileHeads_.end() && cached->second.identity == identity) {
+        const std::string& head = cached->second.bytes;
+        const std::size_t from = std::min<std::size_t>(offset, head.size());
+        return head.substr(from, std::min(count, head.size() - from));
+    }
     UniqueFd file(::open(path.c_str(), kFileFlags));
     if (!file || ::fstat(file.Get(), &about) != 0 || !S_ISREG(about.st_mode)) {
         Fail("open", path, file ? EINVAL : errno);
         return std::nullopt;
     }
-    auto bytes = ReadAt(file.Get(), offset, count);
+    if (inHead) {
+        auto head = ReadAt(file.Get(), 0, kElfHeadBytes);
+        if (!head) {
+            Fail("read", path, errno);
+            return std::nullopt;
+        }
+        const std::size_t from = std::min<std::size_t>(offset, head->size());
+        std::string bytes = head->substr(from, std::min(count, head->size() - from));
+        fileHeads_[path] = FileHead{identity, std::move(*head)};
+        return bytes;
+    }
+    // No more is asked of the file than it holds, so a huge count allocates nothing.
+    const auto size = static_cast<std::uint64_t>(about.st_size);
+    const std::size_t available =
+        offset >= size ? 0
+                       : static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset));
+    auto bytes = ReadAt(file.Get(), offset, available);
     if (!bytes) {
         Fail("read", path, errno);
     }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -91,7 +92,7 @@ class LinuxServices final : public SystemServices {
     struct Process;
 
     Process* Find(Handle handle);
-    std::optional<std::string> ReadProcessFile(Process& process, const char* name);
+    std::optional<std::string_view> ReadProcessFile(Process& process, const char* name);
     const ProcStat* Stat(Process& process);
     const ProcStatus* Status(Process& process);
     const std::string* Limits(Process& process);
@@ -117,9 +118,20 @@ class LinuxServices final : public SystemServices {
     std::unordered_map<Handle, std::unique_ptr<Process>> processes_;
     // ELF load layouts by path and inode, for one build: shared libraries are read once.
     std::unordered_map<std::string, std::optional<ElfLoadInfo>> elfImages_;
+    // The first bytes of files ReadFileBytes read, by path, for one build.
+    struct FileIdentity {
+        std::uint64_t device, inode, size, modifiedSeconds, modifiedNanoseconds;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    struct FileHead {
+        FileIdentity identity;
+        std::string bytes;
+    };
+    std::unordered_map<std::string, FileHead> fileHeads_;
     std::vector<KernelModule> drivers_;
     bool moduleFilesLoaded_ = false;
     std::unordered_map<std::string, std::string> moduleFiles_;
+    std::string readBuffer_;  // every /proc file is read into it, then parsed
     std::string lastError_;
     int lastErrno_ = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <unordered_map>
 
 namespace ruroviz {
 
@@ -21,27 +20,37 @@ std::optional<Number> ParseNumber(std::string_view text, int base = 10) {
     return value;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
+// Blanks between fields. Plain loops: the set searches of std::string_view call memchr once
+// per character, which the long padding of maps lines makes costly.
+constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+std::size_t SkipBlanks(std::string_view text, std::size_t from = 0) {
+    while (from < text.size() && IsBlank(text[from])) {
+        ++from;
     }
-    const auto last = text.find_last_not_of(" \t\n");
-    return text.substr(first, last - first + 1);
+    return from;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const std::size_t first = SkipBlanks(text);
+    std::size_t last = text.size();
+    while (last > first && IsBlank(text[last - 1])) {
+        --last;
+    }
+    return text.substr(first, last - first);
 }
 
 // Splits off the next token separated by blanks; `rest` keeps what follows it.
 std::string_view NextToken(std::string_view& rest) {
-    constexpr std::string_view kBlanks = " \t\n";
-    const auto first = rest.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        rest = {};
-        return {};
+    const std::size_t first = SkipBlanks(rest);
+    std::size_t last = first;
+    while (last < rest.size() && !IsBlank(rest[last])) {
+        ++last;
     }
-    rest.remove_prefix(first);
-    const auto last = rest.find_first_of(kBlanks);
-    const std::string_view token = rest.substr(0, last);
-    rest.remove_prefix(last == std::string_view::npos ? rest.size() : last);
+    const std::string_view token = rest.substr(first, last - first);
+    rest.remove_prefix(last);
     return token;
 }
 
@@ -94,7 +103,22 @@ std::optional<std::uint64_t> ParseHexAddress(std::string_view text) {
     return ParseNumber<std::uint64_t>(text, 16);
 }
 
-std::optional<MapEntry> ParseMapsLine(std::string_view line) {
+// One maps line as views into the text: nothing is allocated per line.
+struct MapLine {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::string_view perms;
+    std::uint64_t offset = 0;
+    std::uint32_t devMajor = 0;
+    std::uint32_t devMinor = 0;
+    std::uint64_t inode = 0;
+    std::string_view path;
+
+    bool Executable() const { return perms.size() > 2 && perms[2] == 'x'; }
+    bool FileBacked() const { return inode != 0 && !path.empty() && path.front() == '/'; }
+};
+
+std::optional<MapLine> ParseMapsLine(std::string_view line) {
     std::string_view rest = line;
     const std::string_view range = NextToken(rest);
     const std::string_view perms = NextToken(rest);
@@ -106,7 +130,6 @@ std::optional<MapEntry> ParseMapsLine(std::string_view line) {
     if (dash == std::string_view::npos || colon == std::string_view::npos || perms.size() < 4) {
         return std::nullopt;
     }
-    MapEntry entry;
     const auto start = ParseNumber<std::uint64_t>(range.substr(0, dash), 16);
     const auto end = ParseNumber<std::uint64_t>(range.substr(dash + 1), 16);
     const auto fileOffset = ParseNumber<std::uint64_t>(offset, 16);
@@ -116,19 +139,13 @@ std::optional<MapEntry> ParseMapsLine(std::string_view line) {
     if (!start || !end || !fileOffset || !major || !minor || !inodeNumber || *end < *start) {
         return std::nullopt;
     }
-    entry.start = *start;
-    entry.end = *end;
-    entry.perms = std::string(perms);
-    entry.offset = *fileOffset;
-    entry.devMajor = *major;
-    entry.devMinor = *minor;
-    entry.inode = *inodeNumber;
     // The path is the rest of the line after the padding; it may itself hold blanks.
-    const auto pathStart = rest.find_first_not_of(' ');
-    if (pathStart != std::string_view::npos) {
-        entry.path = std::string(rest.substr(pathStart));
+    std::size_t pathStart = 0;
+    while (pathStart < rest.size() && rest[pathStart] == ' ') {
+        ++pathStart;
     }
-    return entry;
+    return MapLine{*start, *end,   perms,        *fileOffset,
+                   *major, *minor, *inodeNumber, rest.substr(pathStart)};
 }
 
 // The Windows picture of one strftime conversion, or nullopt where it has none.
@@ -308,8 +325,10 @@ std::vector<MapEntry> ParseMaps(std::string_view text, std::size_t* malformedLin
         if (line.empty()) {
             return;
         }
-        if (auto entry = ParseMapsLine(line)) {
-            entries.push_back(std::move(*entry));
+        if (const auto entry = ParseMapsLine(line)) {
+            entries.push_back({entry->start, entry->end, std::string(entry->perms), entry->offset,
+                               entry->devMajor, entry->devMinor, entry->inode,
+                               std::string(entry->path)});
         } else {
             ++malformed;
         }
@@ -320,36 +339,41 @@ std::vector<MapEntry> ParseMaps(std::string_view text, std::size_t* malformedLin
     return entries;
 }
 
-std::vector<MappedModule> ModulesOfMaps(const std::vector<MapEntry>& maps) {
+std::vector<MappedModule> ModulesOfMaps(std::string_view text) {
     struct Accumulated {
         MappedModule module;
+        std::string_view path;
         bool executable = false;
     };
     std::vector<Accumulated> files;
-    std::unordered_map<std::string_view, std::size_t> byPath;
-    for (const MapEntry& entry : maps) {
-        if (!entry.FileBacked()) {
-            continue;
+    ForEachLine(text, [&files](std::string_view line) {
+        const auto entry = ParseMapsLine(line);
+        if (!entry || !entry->FileBacked()) {
+            return;
         }
-        auto [it, inserted] = byPath.try_emplace(entry.path, files.size());
-        if (inserted) {
-            Accumulated file;
-            file.module = {entry.start, entry.end,    entry.inode,
-                           entry.path,  entry.offset, entry.end};
-            files.push_back(std::move(file));
+        // A file's mappings usually stand together: look back from the last file first.
+        auto file = std::find_if(files.rbegin(), files.rend(),
+                                 [&](const Accumulated& f) { return f.path == entry->path; });
+        if (file == files.rend()) {
+            Accumulated added;
+            added.module = {entry->start, entry->end, entry->inode, {}, entry->offset, entry->end};
+            added.path = entry->path;
+            files.push_back(added);
+            file = files.rbegin();
         }
-        Accumulated& file = files[it->second];
-        if (entry.start < file.module.base) {
-            file.module.base = entry.start;
-            file.module.lowestMapOffset = entry.offset;
-            file.module.lowestMapEnd = entry.end;
+        MappedModule& module = file->module;
+        if (entry->start < module.base) {
+            module.base = entry->start;
+            module.lowestMapOffset = entry->offset;
+            module.lowestMapEnd = entry->end;
         }
-        file.module.end = std::max(file.module.end, entry.end);
-        file.executable = file.executable || entry.Executable();
-    }
+        module.end = std::max(module.end, entry->end);
+        file->executable = file->executable || entry->Executable();
+    });
     std::vector<MappedModule> modules;
     for (auto& file : files) {
         if (file.executable) {
+            file.module.path = std::string(file.path);
             modules.push_back(std::move(file.module));
         }
     }

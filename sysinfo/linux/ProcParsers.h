@@ -76,8 +76,9 @@ std::vector<MapEntry> ParseMaps(std::string_view text, std::size_t* malformedLin
 // executed (fs/d_path.c).
 inline constexpr std::string_view kDeletedSuffix = " (deleted)";
 
-// A file-backed module of a process: every executable file with at least one executable
+// A file-backed module of a process: every file (by path) with at least one executable
 // mapping, from its lowest mapped address to its highest mapped end, in address order.
+// Pseudo files ("[vdso]") and anonymous memory are no modules.
 struct MappedModule {
     std::uint64_t base = 0;
     std::uint64_t end = 0;
@@ -87,7 +88,7 @@ struct MappedModule {
     std::uint64_t lowestMapEnd = 0;     // end of the mapping at `base`
 };
 
-std::vector<MappedModule> ModulesOfMaps(const std::vector<MapEntry>& maps);
+std::vector<MappedModule> ModulesOfMaps(std::string_view mapsText);
 
 // One limit of /proc/<pid>/limits; "unlimited" is RLIM_INFINITY (2^64 - 1), the value
 // getrlimit(2) reports for it.

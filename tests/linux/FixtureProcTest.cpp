@@ -364,6 +364,9 @@ TEST_F(FixtureProc, ReadsOnlyRegularFiles) {
     LinuxServices services(Roots());
     EXPECT_EQ(services.ReadFileBytes((dir / "app64").string(), 1, 3), "ELF");
     EXPECT_EQ(services.ReadFileBytes((dir / "app64").string(), 1u << 20, 4), "");
+    // A count far beyond the file allocates nothing beyond it.
+    EXPECT_EQ(services.ReadFileBytes((dir / "app64").string(), 60, std::size_t{1} << 50)->size(),
+              testing_elf::MakeElf({}).size() - 60);
     struct Case {
         std::string path;
         std::string type;

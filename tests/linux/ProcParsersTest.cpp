@@ -139,14 +139,15 @@ TEST(ParseMaps, ReadsPathsWithBlanksDeletedFilesAndAnonymousMemory) {
 
 TEST(ModulesOfMaps, OneModulePerExecutableFileFromLowestToHighestMapping) {
     const auto modules =
-        ModulesOfMaps(ParseMaps("1000-2000 r--p 00000000 08:01 10 /bin/app\n"
-                                "2000-5000 r-xp 00001000 08:01 10 /bin/app\n"
-                                "5000-6000 rw-p 00004000 08:01 10 /bin/app\n"
-                                "6000-7000 rw-p 00000000 00:00 0 \n"
-                                "a000-b000 r--p 00000000 08:01 30 /usr/share/locale/archive\n"
-                                "8000-9000 r--p 00000000 08:01 20 /lib/libz.so.1\n"
-                                "9000-a000 r-xp 00001000 08:01 20 /lib/libz.so.1\n"
-                                "c000-d000 r-xp 00000000 00:00 0 [vdso]\n"));
+        ModulesOfMaps(("1000-2000 r--p 00000000 08:01 10 /bin/app\n"
+                       "2000-5000 r-xp 00001000 08:01 10 /bin/app\n"
+                       "5000-6000 rw-p 00004000 08:01 10 /bin/app\n"
+                       "6000-7000 rw-p 00000000 00:00 0 \n"
+                       "a000-b000 r--p 00000000 08:01 30 /usr/share/locale/archive\n"
+                       "8000-9000 r--p 00000000 08:01 20 /lib/libz.so.1\n"
+                       "9000-a000 r-xp 00001000 08:01 20 /lib/libz.so.1\n"
+                       "c000-d000 r-xp 00000000 00:00 0 [vdso]\n"
+                       "malformed line\n"));
     ASSERT_EQ(modules.size(), 2u);
     EXPECT_EQ(modules[0].path, "/bin/app");
     EXPECT_EQ(modules[0].base, 0x1000u);
