@@ -141,10 +141,11 @@ TreeViewWidget::TreeViewWidget(TreeView& tree, TreeEvents* events, QWidget* pare
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(kPictureSize, kPictureSize));
+    // As the common controls' tree: no expanding animation, no hot tracking of the row
+    // under the mouse; MouseMove is raised without a button held, too.
     setAnimated(false);
-    setAutoScroll(false);
-    viewport()->setMouseTracking(true);
     setAttribute(Qt::WA_Hover, false);
+    viewport()->setMouseTracking(true);
 
     connect(this, &QTreeView::expanded, this, &TreeViewWidget::OnViewExpanded);
     connect(this, &QTreeView::collapsed, this, &TreeViewWidget::OnViewCollapsed);
