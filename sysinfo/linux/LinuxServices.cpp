@@ -151,6 +151,29 @@ std::string HexName(std::uint64_t value) {
     return std::string(buffer, end);
 }
 
+// Calls `onEntry` with the name of every entry of the directory `name` under `dir`, in
+// directory order. Returns the errno of a failure, or 0.
+template <typename OnEntry>
+int ListDirectory(int dir, const char* name, OnEntry onEntry) {
+    const int listing = ::openat(dir, name, O_DIRECTORY | kReadFlags);
+    if (listing < 0) {
+        return errno;
+    }
+    DIR* directory = ::fdopendir(listing);
+    if (directory == nullptr) {
+        const int error = errno;
+        ::close(listing);
+        return error;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        onEntry(std::string_view(entry->d_name));
+    }
+    const int error = errno;
+    ::closedir(directory);
+    return error;
+}
+
 // A descriptor is a handle, but descriptor 0 is no handle ("0: failed"): move it up.
 int NonZeroDescriptor(int fd) {
     if (fd != 0) {
@@ -355,7 +378,11 @@ Handle LinuxServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheri
     // The identity is read now: a process that is gone before it could be named is not
     // opened, and every process opened answers for its own pid.
     const ProcStat* stat = Stat(*process);
-    if (!stat || stat->pid != processId) {
+    if (!stat) {
+        return 0;
+    }
+    if (stat->pid != processId) {
+        Fail("check", process->path + "/stat", ESRCH);
         return 0;
     }
     const int handle = NonZeroDescriptor(process->dir.Release());
@@ -471,27 +498,18 @@ bool LinuxServices::EnumProcesses(std::vector<ProcessId>& processIds) {
     // A new build: files may have changed since the last one.
     elfImages_.clear();
     fileHeads_.clear();
-    const int listing = ::openat(procFd_, ".", O_DIRECTORY | kReadFlags);
-    DIR* directory = listing < 0 ? nullptr : ::fdopendir(listing);
-    if (directory == nullptr) {
-        Fail("list", roots_.proc, errno);
-        if (listing >= 0) {
-            ::close(listing);
-        }
-        return false;
-    }
     std::vector<ProcessId> ids;
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string_view name = entry->d_name;
-        if (!IsProcessIdName(name)) {
-            continue;
-        }
+    const int error = ListDirectory(procFd_, ".", [&ids](std::string_view name) {
         ProcessId id = 0;
-        if (std::from_chars(name.data(), name.data() + name.size(), id).ec == std::errc()) {
+        if (IsProcessIdName(name) &&
+            std::from_chars(name.data(), name.data() + name.size(), id).ec == std::errc()) {
             ids.push_back(id);
         }
+    });
+    if (error != 0) {
+        Fail("list", roots_.proc, error);
+        return false;
     }
-    ::closedir(directory);
     processIds = std::move(ids);
     return true;
 }
@@ -514,7 +532,7 @@ bool LinuxServices::LoadModules(Process& process) {
         return false;
     }
     if (process.modules.empty()) {
-        Fail("read", process.path + "/maps", ENOENT);
+        Fail("read", process.path + "/maps", ENODATA);  // no mapped file at all
         return false;
     }
     // The executable is the mapped file that exe names (the same text, " (deleted)"
@@ -786,22 +804,10 @@ std::optional<std::uint64_t> LinuxServices::HandleCountOf(Process& process) {
         return process.handleCount.value;
     }
     process.handleCount.loaded = true;
-    const int listing = ::openat(process.dir.Get(), "fd", O_DIRECTORY | kReadFlags);
-    DIR* directory = listing < 0 ? nullptr : ::fdopendir(listing);
-    if (directory == nullptr) {
-        Fail("list", process.path + "/fd", errno);
-        if (listing >= 0) {
-            ::close(listing);
-        }
-        return std::nullopt;
-    }
     std::uint64_t count = 0;
-    errno = 0;
-    while (const dirent* entry = ::readdir(directory)) {
-        count += IsProcessIdName(entry->d_name) ? 1 : 0;  // descriptor names are decimal
-    }
-    const int error = errno;
-    ::closedir(directory);
+    const int error = ListDirectory(process.dir.Get(), "fd", [&count](std::string_view name) {
+        count += IsProcessIdName(name) ? 1 : 0;  // descriptor names are decimal
+    });
     if (error != 0) {
         Fail("list", process.path + "/fd", error);
         return std::nullopt;

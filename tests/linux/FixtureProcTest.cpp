@@ -243,11 +243,16 @@ TEST_F(FixtureProc, AMapThatMayNotBeReadLeavesTheProcessOut) {
     EXPECT_EQ(*failure, "");
 }
 
-TEST_F(FixtureProc, AProcessThatGoesAwayAfterOpeningFailsItsQueriesQuietly) {
+TEST_F(FixtureProc, AProcessThatGoesAwayAfterOpeningFailsItsQueriesQuietlyEvenIfItsPidIsReused) {
     LinuxServices services(Roots());
     const Handle process = services.OpenProcess(0x410, false, kAppPid);
     ASSERT_NE(process, 0u);
     std::filesystem::remove_all(tree_.Pid(kAppPid));
+    // Another process gets the pid: the handle must not answer with its values.
+    StatFields successor;
+    successor.pid = kAppPid;
+    successor.minflt = 5;
+    tree_.AddProcess(successor, "VmRSS:\t 8 kB\n", "", "/bin/other");
 
     PROCESS_MEMORY_COUNTERS counters;
     counters.WorkingSetSize = 7;

@@ -18,7 +18,7 @@ inline constexpr int kChildMebibytes = 32;
 // The child runs until the test closes its stdin (when this object goes).
 class LiveChild {
   public:
-    LiveChild() {
+    explicit LiveChild(const char* program = RUROVIZ_LIVE_CHILD) {
         int toChild[2], fromChild[2];
         if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
             return;
@@ -29,8 +29,8 @@ class LiveChild {
             ::dup2(fromChild[1], STDOUT_FILENO);
             const std::string descriptors = std::to_string(kChildDescriptors);
             const std::string mebibytes = std::to_string(kChildMebibytes);
-            ::execl(RUROVIZ_LIVE_CHILD, RUROVIZ_LIVE_CHILD, RUROVIZ_LIVE_LIBRARY,
-                    descriptors.c_str(), mebibytes.c_str(), static_cast<char*>(nullptr));
+            ::execl(program, program, RUROVIZ_LIVE_LIBRARY, descriptors.c_str(), mebibytes.c_str(),
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(toChild[0]);

@@ -252,6 +252,36 @@ TEST(LiveProcess, AProcessThatExitsAfterOpeningFailsItsQueriesQuietly) {
     EXPECT_EQ(services.OpenProcess(kAccess, false, static_cast<ProcessId>(child)), 0u);
 }
 
+TEST(LiveProcess, AnExecutableDeletedWhileItRunsStaysItsFirstModule) {
+    // Next to the original, which is on a file system that allows executing it.
+    const fs::path copy = fs::path(RUROVIZ_LIVE_CHILD).parent_path() /
+                          ("deleted-live-child-" + std::to_string(::getpid()));
+    fs::copy_file(RUROVIZ_LIVE_CHILD, copy, fs::copy_options::overwrite_existing);
+    const LiveChild child(copy.c_str());
+    fs::remove(copy);
+    ASSERT_TRUE(child.Ready());
+
+    LinuxServices services;
+    const Handle process =
+        services.OpenProcess(kAccess, false, static_cast<ProcessId>(child.Pid()));
+    ASSERT_NE(process, 0u) << services.LastError();
+    std::vector<Handle> modules;
+    ASSERT_TRUE(services.EnumProcessModules(process, modules));
+    // The kernel marks the path (fs/d_path.c); the module is the one exe names.
+    EXPECT_EQ(services.GetModuleFileNameExA(process, modules.front()),
+              copy.string() + " (deleted)");
+    MODULEINFO info;
+    ASSERT_TRUE(services.GetModuleInformation(process, modules.front(), info));
+    if (::geteuid() == 0) {  // map_files, the deleted file's only way in, needs privilege
+        const auto auxv = AuxvOf(child.Pid());
+        EXPECT_EQ(Hex(info.EntryPoint), Hex(auxv.at(9)));
+    }
+    // Its type cannot be told: the path names no file any more.
+    EXPECT_EQ(GetExeType(services, services.GetModuleFileNameExA(process, modules.front())),
+              "unknown");
+    services.CloseHandle(process);
+}
+
 // A process that starts short-lived processes until it is killed.
 class Churn {
   public:
