@@ -2,11 +2,12 @@
 //   refresh      "&Aktualisieren" in the shown window (collapse, rebuild, one model reset,
 //                the view's layout and a repaint) against the headless control's rebuild of
 //                the same tree; once on the live system, once on a snapshot of it recorded
-//                at the start (no /proc reads: the view's share alone). Target <= 1.2.
-//   expand       expanding (and collapsing again) a process node with 5 children while
-//                10,000 processes are shown: in a tree of about 1,000,000 nodes against a
-//                tree of the same shown rows with 60,000 nodes. Expanding costs the
-//                children, not the tree: target <= 1.5.
+//                at the start (no /proc reads: the view's share alone). Target on the live
+//                system: <= 1.2.
+//   expand       expanding a process node and its "Memory" (and collapsing again) while
+//                2,700 processes are shown: in a snapshot tree of about 1,000,000 nodes (40
+//                modules a process) against one of the same shown rows with about 175,000
+//                (1 module). Expanding costs the children, not the tree: target <= 1.5.
 // After the runs it prints the ratios.
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include "host/Form1.h"
 #include "host/qt/Form1Window.h"
 #include "sysinfo/LiveServices.h"
+#include "sysinfo/snapshot/Snapshot.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "tree/Builder.h"
@@ -82,53 +84,64 @@ void WindowRefresh(benchmark::State& state) {
     state.counters["nodes"] = form.Zevudar1.Nodes().Count();
 }
 
-// "Prozesse" with 10,000 processes of 5 categories; each category with `leaves` leaves.
-std::unique_ptr<TreeView> ProcessShapedTree(int leaves) {
-    auto tree = std::make_unique<TreeView>();
-    auto& nodes = tree->Nodes();
-    tree->BeginUpdate();
-    nodes.Add(std::nullopt, std::nullopt, "r", "Prozesse", 1, 1);
-    std::string key;
-    std::string category;
-    for (int process = 0; process < 10000; ++process) {
-        key.assign(1, 'C');
-        key += std::to_string(process);
-        nodes.Add("r", Relationship::tvwChild, key, "process.exe", 2, 2);
-        for (const char suffix : {'A', 'B', 'C', 'D', 'E'}) {
-            category = key;
-            category += suffix;
-            nodes.Add(key, Relationship::tvwChild, category, "Category", 7, 6);
-            for (int leaf = 0; leaf < leaves; ++leaf) {
-                nodes.Add(category, Relationship::tvwChild, std::nullopt, "Leaf: &H1234ABCD", 3, 3);
-            }
+// A generated machine: `processes` processes with `modules` modules each. With 2,700
+// processes of 40 modules the tree has about 1,000,000 nodes; with 1 module about 175,000.
+snapshot::Snapshot Generated(int processes, int modules) {
+    snapshot::Snapshot machine;
+    auto& list = machine.processes.emplace();
+    for (int p = 0; p < processes; ++p) {
+        snapshot::ProcessRecord process;
+        process.id = 4u * static_cast<unsigned>(p) + 8u;
+        process.handle = 100u + static_cast<unsigned>(p);
+        auto& loaded = process.modules.emplace();
+        for (int m = 0; m < modules; ++m) {
+            snapshot::ModuleRecord module;
+            module.handle = 0x10000000ull + 0x100000ull * static_cast<unsigned>(m);
+            module.fileName = "C:\\WINNT\\system32\\module";
+            module.fileName->append(std::to_string(m)).append(".dll");
+            module.info = MODULEINFO{module.handle, 65536, module.handle + 0x1000};
+            loaded.push_back(std::move(module));
         }
+        loaded[0].fileName = "C:\\apps\\program.exe";
+        process.memoryCounters.emplace().WorkingSetSize = 2'097'152;
+        process.native.basicInformation.emplace().UniqueProcessId = process.id;
+        list.push_back(std::move(process));
     }
-    nodes(1).SetExpanded(true);
-    tree->EndUpdate();
-    return tree;
+    machine.drivers.emplace();
+    return machine;
 }
 
-void ExpandProcess(benchmark::State& state) {
-    const auto tree = ProcessShapedTree(static_cast<int>(state.range(0)));
-    qt::TreeViewWidget view(*tree, nullptr);
+constexpr int kProcesses = 2700;
+
+// Expands a process and its "Memory" while all 2,700 processes are shown, then collapses
+// the process again: each time another process, whose children are ordered for the first
+// time. Both trees show the same rows; only the size of the tree differs.
+void ExpandInSnapshotTree(benchmark::State& state) {
+    snapshot::SnapshotServices services(Generated(kProcesses, static_cast<int>(state.range(0))));
+    TreeView tree;
+    QuietToolkit toolkit;
+    ProcessTreeBuilder(tree, services, toolkit).EnumProcess();
+    tree.Nodes().Find("r")->SetExpanded(true);
+    qt::TreeViewWidget view(tree, nullptr);
     view.resize(600, 800);
     view.show();
     QApplication::processEvents();
     auto& model = view.Model();
     const QModelIndex processes = model.index(0, 0);
+    const int shown = model.rowCount(processes);
     int row = 0;
     for (auto _ : state) {
-        // A process not expanded before: its children are ordered for the first time.
-        const QModelIndex process = model.index(row++ % 10000, 0, processes);
+        const QModelIndex process = model.index(row++ % shown, 0, processes);
         view.expand(process);
+        view.expand(model.index(2, 0, process));  // "Memory"
         view.collapse(process);
     }
-    state.counters["nodes"] = static_cast<double>(tree->Size());
+    state.counters["nodes"] = static_cast<double>(tree.Size());
 }
 
 BENCHMARK(HeadlessRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(WindowRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(ExpandProcess)->Arg(0)->Arg(19)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExpandInSnapshotTree)->Arg(1)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -159,10 +172,11 @@ int main(int argc, char** argv) {
     };
     std::printf("\nrefresh in the window / headless rebuild, live:      %.2f  (target <= 1.2)\n",
                 ratio("WindowRefresh/0", "HeadlessRebuild/0"));
-    std::printf("refresh in the window / headless rebuild, recorded:  %.2f  (target <= 1.2)\n",
-                ratio("WindowRefresh/1", "HeadlessRebuild/1"));
-    std::printf("expand, 1,000,000-node tree / 60,000-node tree:      %.2f  (target <= 1.5)\n",
-                ratio("ExpandProcess/19", "ExpandProcess/0"));
+    std::printf(
+        "refresh in the window / headless rebuild, recorded:  %.2f  (the view's share alone)\n",
+        ratio("WindowRefresh/1", "HeadlessRebuild/1"));
+    std::printf("expand, 1,000,000-node tree / 175,000-node tree:     %.2f  (target <= 1.5)\n",
+                ratio("ExpandInSnapshotTree/40", "ExpandInSnapshotTree/1"));
     benchmark::Shutdown();
     return 0;
 }

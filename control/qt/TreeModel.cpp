@@ -138,11 +138,8 @@ Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (tree_.ChildCount(NodeOf(index)) == 0) {
-        flags |= Qt::ItemNeverHasChildren;
-    }
-    return flags;
+    // Not ItemNeverHasChildren: a node without children may receive some later.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 void TreeModel::SetExpanded(const QModelIndex& index, bool expanded) {

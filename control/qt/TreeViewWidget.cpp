@@ -141,10 +141,11 @@ TreeViewWidget::TreeViewWidget(TreeView& tree, TreeEvents* events, QWidget* pare
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(kPictureSize, kPictureSize));
+    // As the common controls' tree: no expanding animation, no hot tracking of the row
+    // under the mouse; MouseMove is raised without a button held, too.
     setAnimated(false);
-    setAutoScroll(false);
-    viewport()->setMouseTracking(true);
     setAttribute(Qt::WA_Hover, false);
+    viewport()->setMouseTracking(true);
 
     connect(this, &QTreeView::expanded, this, &TreeViewWidget::OnViewExpanded);
     connect(this, &QTreeView::collapsed, this, &TreeViewWidget::OnViewCollapsed);
@@ -395,6 +396,11 @@ TreeViewWidget::RaisedMouse TreeViewWidget::RaiseMouse(QMouseEvent* event, std::
 }
 
 void TreeViewWidget::mousePressEvent(QMouseEvent* event) {
+    if (inDoubleClick_) {
+        // Qt's own handling of a double click may press again: no second MouseDown.
+        QTreeView::mousePressEvent(event);
+        return;
+    }
     doubleClicked_ = false;
     auto raised = RaiseMouse(
         event, ButtonBitsOf(event->button()),
@@ -452,7 +458,9 @@ void TreeViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (events_ != nullptr) {
         events_->Tree_DblClick();
     }
+    inDoubleClick_ = true;
     QTreeView::mouseDoubleClickEvent(event);
+    inDoubleClick_ = false;
 }
 
 void TreeViewWidget::keyPressEvent(QKeyEvent* event) {

@@ -21,7 +21,14 @@ class TreeModel;
 
 // Where the tree's events go: the control's Tree_* relays. Arguments are by reference; a
 // value the receiver writes back is honoured where Qt allows (a key code or character
-// set to 0 swallows the key; a changed button or position is what the tree then sees).
+// set to 0 swallows the key; a changed button or position is what the tree then sees; a
+// button set to 0 swallows the press).
+//
+// Order: a left click is MouseDown, MouseUp, then NodeClick (where press and release were
+// on the same node's picture or text), then Click. Other buttons give MouseDown and
+// MouseUp only. A double click: the second press gives MouseDown, then DblClick (the node
+// opens or closes), and its release MouseUp without a further Click. A key gives KeyDown,
+// KeyPress where it types a character of the ANSI range, and KeyUp.
 class TreeEvents {
   public:
     virtual ~TreeEvents() = default;
@@ -118,6 +125,7 @@ class TreeViewWidget : public QTreeView, private TreeViewObserver {
     std::shared_ptr<void> fontToken_;
     QPersistentModelIndex pressed_;
     bool doubleClicked_ = false;
+    bool inDoubleClick_ = false;
     bool selectionShown_ = true;
 };
 

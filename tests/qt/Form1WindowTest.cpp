@@ -183,6 +183,29 @@ TEST(Form1Window, GetVisibleCountIsTheViewportsWholeRows) {
     EXPECT_GT(demo.form.Zevudar1.GetVisibleCount(), 10);
 }
 
+TEST(Form1Window, ShowLastScrollsTheLastNodeIntoViewAndRefreshRepaints) {
+    DemoWindow demo;
+    auto& control = demo.form.Zevudar1;
+    control.ShowLast();
+    const auto last = control.Nodes()(control.Nodes().Count());
+    const QRect place = demo.Tree().visualRect(demo.Tree().Model().IndexOfNode(last.Index()));
+    EXPECT_TRUE(demo.Tree().viewport()->rect().contains(place)) << last.Text();
+
+    int paints = 0;
+    struct PaintCounter : QObject {
+        explicit PaintCounter(int& count) : count_(count) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            count_ += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+        int& count_;
+    } counter(paints);
+    demo.Tree().viewport()->installEventFilter(&counter);
+    control.Refresh();  // at once, not at the next turn of the event loop
+    EXPECT_GE(paints, 1);
+    demo.Tree().viewport()->removeEventFilter(&counter);
+}
+
 TEST(QtHostToolkit, MapsIconsButtonsAndLineBreaks) {
     const std::pair<MessageIcon, QMessageBox::Icon> icons[] = {
         {MessageIcon::None, QMessageBox::NoIcon},

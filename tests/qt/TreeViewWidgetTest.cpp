@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <algorithm>
 
 #include "control/qt/Input.h"
 #include "control/qt/TreeModel.h"
@@ -161,6 +162,13 @@ TEST(TreeViewWidget, PropertiesReachTheWidget) {
             << twips;
     }
 
+    // HideSelection: without the focus the selection is drawn as none.
+    EXPECT_TRUE(view.SelectionShown());
+    tree.SetHideSelection(true);
+    EXPECT_FALSE(view.SelectionShown());
+    tree.SetHideSelection(false);
+    EXPECT_TRUE(view.SelectionShown());
+
     tree.SetToolTipText("Prozesse und Treiber");
     EXPECT_EQ(view.toolTip(), QStringLiteral("Prozesse und Treiber"));
     tree.SetEnabled(false);
@@ -238,6 +246,34 @@ TEST(TreeViewWidget, ClickBelowTheNodesIsAClickOnNoNode) {
     const auto log = events.WithoutMoves();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[2], "Click");
+}
+
+TEST(TreeViewWidget, DoubleClickRaisesDblClickAndTogglesTheNodeInTheTree) {
+    SmallTree small;
+    RecordingEvents events;
+    ShownView shown(small.tree, &events);
+    const QPoint at = shown.view.visualRect(shown.Of("child")).center();
+    // Two clicks in quick succession, as the window system delivers them: the second press
+    // becomes a double click, and its release is no further click.
+    const auto send = [&](QEvent::Type type) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        QMouseEvent event(type, at, shown.view.viewport()->mapToGlobal(at), Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(shown.view.viewport(), &event);
+    };
+    for (const auto type :
+         {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+          QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        send(type);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : events.WithoutMoves()) {
+        names.push_back(entry.substr(0, entry.find(' ')));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"MouseDown", "MouseUp", "NodeClick", "Click",
+                                               "MouseDown", "DblClick", "MouseUp"}));
+    EXPECT_FALSE(small.tree.ExpandedOf(small.tree.Nodes().Find("child")->Index()));
 }
 
 TEST(TreeViewWidget, KeysReachTheEventsAndAKeySetToZeroNeverReachesTheTree) {

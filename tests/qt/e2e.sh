@@ -23,17 +23,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display nobody uses: no lock file and no socket.
-display=''
-for n in $(seq 90 190); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "e2e: no free display"; exit 1; }
-
-Xvfb "$display" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number to the descriptor it is given:
+# no race with other X servers starting on this machine.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-until xdpyinfo -display "$display" >/dev/null 2>&1; do
+until [ -s "$work/display" ]; do
   kill -0 "$xvfb_pid" 2>/dev/null || { echo "e2e: Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+  sleep 0.1
+done
+display=":$(tr -d '[:space:]' <"$work/display")"
+until xdpyinfo -display "$display" >/dev/null 2>&1; do
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "e2e: Xvfb stopped:"; cat "$work/xvfb.log"; exit 1; }
   sleep 0.1
 done
 
