@@ -13,11 +13,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/support/RatioReporter.h"
 #include "control/qt/TreeModel.h"
 #include "control/qt/TreeViewWidget.h"
 #include "host/Form1.h"
@@ -143,18 +142,6 @@ BENCHMARK(HeadlessRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(WindowRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExpandInSnapshotTree)->Arg(1)->Arg(40)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> seconds;
-};
 
 }  // namespace
 
@@ -163,20 +150,12 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& s = reporter.seconds;
-    const auto ratio = [&](const char* a, const char* b) {
-        return s.contains(a) && s.contains(b) ? s[a] / s[b] : 0.0;
-    };
-    std::printf("\nrefresh in the window / headless rebuild, live:      %.2f  (target <= 1.2)\n",
-                ratio("WindowRefresh/0", "HeadlessRebuild/0"));
-    std::printf(
-        "refresh in the window / headless rebuild, recorded:  %.2f  (the view's share alone)\n",
-        ratio("WindowRefresh/1", "HeadlessRebuild/1"));
-    std::printf("expand, 1,000,000-node tree / 175,000-node tree:     %.2f  (target <= 1.5)\n",
-                ratio("ExpandInSnapshotTree/40", "ExpandInSnapshotTree/1"));
-    benchmark::Shutdown();
-    return 0;
+    return ruroviz::bench::RunAndPrintRatios(argc, argv, [](const auto& runs) {
+        runs.PrintRatio("refresh in the window / headless rebuild, live", "WindowRefresh/0",
+                        "HeadlessRebuild/0", 1.2);
+        runs.PrintRatio("refresh in the window / headless, recorded (view alone)",
+                        "WindowRefresh/1", "HeadlessRebuild/1");
+        runs.PrintRatio("expand, 1,000,000-node / 175,000-node tree", "ExpandInSnapshotTree/40",
+                        "ExpandInSnapshotTree/1", 1.5);
+    });
 }

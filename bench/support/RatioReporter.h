@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,11 +37,14 @@ public:
         return x == seconds_.end() || y == seconds_.end() ? 0.0 : x->second / y->second;
     }
 
-    // One line: the label, the ratio of `a` over `b`, and the goal it is held to.
+    // One line: the label, the ratio of `a` over `b`, and the goal it is held to if any.
     void PrintRatio(std::string_view label, std::string_view a, std::string_view b,
-                    double atMost) const {
-        std::printf("%-46.*s %6.2f  (target <= %g)\n", static_cast<int>(label.size()),
-                    label.data(), Ratio(a, b), atMost);
+                    std::optional<double> atMost = std::nullopt) const {
+        std::printf("%-52.*s %6.2f", static_cast<int>(label.size()), label.data(), Ratio(a, b));
+        if (atMost) {
+            std::printf("  (target <= %g)", *atMost);
+        }
+        std::printf("\n");
     }
 
 private:

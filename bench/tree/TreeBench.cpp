@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -22,32 +21,51 @@
 #include "tree/Builder.h"
 #include "tree/TreeView.h"
 
-// Counts the bytes that are live on the heap, so that a tree's memory can be measured.
+// Counts the bytes that are live on the heap, so that a tree's memory can be measured. Each
+// block carries its size in a header as large as its alignment.
 namespace {
 std::size_t g_liveBytes = 0;
-}  // namespace
 
-void* operator new(std::size_t size) {
-    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+void* CountedAllocate(std::size_t size, std::size_t alignment) {
+    const std::size_t header = std::max(alignment, sizeof(std::max_align_t));
+    void* block = header == sizeof(std::max_align_t)
+                      ? std::malloc(size + header)
+                      : std::aligned_alloc(header, (size + 2 * header - 1) / header * header);
     if (block == nullptr) {
         throw std::bad_alloc();
     }
-    *block = size;
+    char* user = static_cast<char*>(block) + header;
+    reinterpret_cast<std::size_t*>(user)[-1] = size;
+    reinterpret_cast<std::size_t*>(user)[-2] = header;
     g_liveBytes += size;
-    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
+    return user;
 }
-void operator delete(void* pointer) noexcept {
+
+void CountedFree(void* pointer) noexcept {
     if (pointer != nullptr) {
-        auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(pointer) -
-                                                     sizeof(std::max_align_t));
-        g_liveBytes -= *block;
-        std::free(block);
+        auto* sizes = static_cast<std::size_t*>(pointer);
+        g_liveBytes -= sizes[-1];
+        std::free(static_cast<char*>(pointer) - sizes[-2]);
     }
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete[](void* pointer) noexcept { operator delete(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { operator delete(pointer); }
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAllocate(size, alignof(std::max_align_t)); }
+void* operator new[](std::size_t size) { return CountedAllocate(size, alignof(std::max_align_t)); }
+void* operator new(std::size_t size, std::align_val_t a) {
+    return CountedAllocate(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return CountedAllocate(size, static_cast<std::size_t>(a));
+}
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
+void operator delete(void* p, std::align_val_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { CountedFree(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { CountedFree(p); }
 
 namespace {
 
