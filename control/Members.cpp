@@ -74,13 +74,9 @@ constexpr std::array<EventInfo, 9> kEvents{{
 
 }  // namespace
 
-std::span<const MemberInfo> ZevudarMemberTable() {
-    return kMembers;
-}
+std::span<const MemberInfo> ZevudarMemberTable() { return kMembers; }
 
-std::span<const EventInfo> ZevudarEventTable() {
-    return kEvents;
-}
+std::span<const EventInfo> ZevudarEventTable() { return kEvents; }
 
 std::string_view ZevudarHelpText(std::string_view name) {
     for (const auto& member : kMembers) {

@@ -15,9 +15,7 @@ namespace {
 constexpr std::array<std::string_view, 6> kTypeNames{"Boolean", "Integer", "Long",
                                                      "Single",  "String",  "Font"};
 
-char FoldCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -35,9 +33,7 @@ bool IsKeyChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // `text` in double quotes, for messages. (Built by appending: GCC 12's -Wrestrict misreads
 // chains of operator+ that start with a short literal.)
@@ -394,13 +390,9 @@ bool IsIgnored(std::string_view line) {
 
 }  // namespace
 
-PropertyType TypeOf(const PropertyValue& value) {
-    return static_cast<PropertyType>(value.index());
-}
+PropertyType TypeOf(const PropertyValue& value) { return static_cast<PropertyType>(value.index()); }
 
-std::string_view TypeName(PropertyType type) {
-    return kTypeNames[static_cast<std::size_t>(type)];
-}
+std::string_view TypeName(PropertyType type) { return kTypeNames[static_cast<std::size_t>(type)]; }
 
 bool SameFont(const FontDescription& a, const FontDescription& b) {
     return EqualIgnoringCase(a.name, b.name) && a.size == b.size && a.weight == b.weight &&

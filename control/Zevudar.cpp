@@ -15,9 +15,7 @@ constexpr std::int16_t kDefaultLineStyle = 0;
 constexpr std::int16_t kDefaultStyle = 7;
 constexpr std::string_view kDefaultPathSeparator = "|";
 
-PropertyValue Text(std::string_view text) {
-    return PropertyValue(std::string(text));
-}
+PropertyValue Text(std::string_view text) { return PropertyValue(std::string(text)); }
 
 }  // namespace
 
@@ -29,9 +27,7 @@ Zevudar::Zevudar(ContainerSite& site, HostToolkit& toolkit, SystemServices& serv
     UserControl_Initialize();
 }
 
-void Zevudar::Changed(std::string_view name) {
-    site_.PropertyChanged(name);
-}
+void Zevudar::Changed(std::string_view name) { site_.PropertyChanged(name); }
 
 void Zevudar::RefuseInDesignMode() const {
     if (!site_.UserMode()) {
@@ -39,76 +35,54 @@ void Zevudar::RefuseInDesignMode() const {
     }
 }
 
-bool Zevudar::Enabled() const {
-    return tree_.Enabled();
-}
+bool Zevudar::Enabled() const { return tree_.Enabled(); }
 void Zevudar::SetEnabled(bool New_Enabled) {
     tree_.SetEnabled(New_Enabled);
     Changed("Enabled");
 }
 
-const FontPtr& Zevudar::Font() const {
-    return tree_.GetFont();
-}
+const FontPtr& Zevudar::Font() const { return tree_.GetFont(); }
 void Zevudar::SetFont(FontPtr New_Font) {
     tree_.SetFont(std::move(New_Font));
     Changed("Font");
 }
 
-std::int32_t Zevudar::BorderStyle() const {
-    return tree_.BorderStyle();
-}
+std::int32_t Zevudar::BorderStyle() const { return tree_.BorderStyle(); }
 void Zevudar::SetBorderStyle(std::int32_t New_BorderStyle) {
     tree_.SetBorderStyle(New_BorderStyle);
     Changed("BorderStyle");
 }
 
-void Zevudar::Refresh() {
-    tree_.Refresh();
-}
+void Zevudar::Refresh() { tree_.Refresh(); }
 
-std::int32_t Zevudar::Appearance() const {
-    return tree_.Appearance();
-}
+std::int32_t Zevudar::Appearance() const { return tree_.Appearance(); }
 void Zevudar::SetAppearance(std::int32_t New_Appearance) {
     tree_.SetAppearance(New_Appearance);
     Changed("Appearance");
 }
 
-std::int32_t Zevudar::GetVisibleCount() const {
-    return tree_.GetVisibleCount();
-}
+std::int32_t Zevudar::GetVisibleCount() const { return tree_.GetVisibleCount(); }
 
-bool Zevudar::HideSelection() const {
-    return tree_.HideSelection();
-}
+bool Zevudar::HideSelection() const { return tree_.HideSelection(); }
 void Zevudar::SetHideSelection(bool New_HideSelection) {
     tree_.SetHideSelection(New_HideSelection);
     Changed("HideSelection");
 }
 
-float Zevudar::Indentation() const {
-    return tree_.Indentation();
-}
+float Zevudar::Indentation() const { return tree_.Indentation(); }
 void Zevudar::SetIndentation(float New_Indentation) {
     tree_.SetIndentation(New_Indentation);
     Changed("Indentation");
 }
 
-std::int32_t Zevudar::LineStyle() const {
-    return tree_.LineStyle();
-}
+std::int32_t Zevudar::LineStyle() const { return tree_.LineStyle(); }
 void Zevudar::SetLineStyle(std::int32_t New_LineStyle) {
     tree_.SetLineStyle(New_LineStyle);
     Changed("LineStyle");
 }
 
-TreeView::NodeCollection& Zevudar::Nodes() {
-    return tree_.Nodes();
-}
-const TreeView::NodeCollection& Zevudar::Nodes() const {
-    return tree_.Nodes();
-}
+TreeView::NodeCollection& Zevudar::Nodes() { return tree_.Nodes(); }
+const TreeView::NodeCollection& Zevudar::Nodes() const { return tree_.Nodes(); }
 void Zevudar::SetNodes(TreeView::NodeCollection& New_Nodes) {
     if (&New_Nodes != &tree_.Nodes()) {
         throw TreeError(kErrInvalidArgument,
@@ -118,62 +92,46 @@ void Zevudar::SetNodes(TreeView::NodeCollection& New_Nodes) {
     Changed("Nodes");
 }
 
-std::string Zevudar::PathSeparator() const {
-    return tree_.PathSeparator();
-}
+std::string Zevudar::PathSeparator() const { return tree_.PathSeparator(); }
 void Zevudar::SetPathSeparator(std::string New_PathSeparator) {
     tree_.SetPathSeparator(std::move(New_PathSeparator));
     Changed("PathSeparator");
 }
 
-bool Zevudar::Sorted() const {
-    return tree_.Sorted();
-}
+bool Zevudar::Sorted() const { return tree_.Sorted(); }
 void Zevudar::SetSorted(bool New_Sorted) {
     tree_.SetSorted(New_Sorted);
     Changed("Sorted");
 }
 
-std::int32_t Zevudar::Style() const {
-    return tree_.Style();
-}
+std::int32_t Zevudar::Style() const { return tree_.Style(); }
 void Zevudar::SetStyle(std::int32_t New_Style) {
     tree_.SetStyle(New_Style);
     Changed("Style");
 }
 
-std::string Zevudar::ToolTipText() const {
-    return tree_.ToolTipText();
-}
+std::string Zevudar::ToolTipText() const { return tree_.ToolTipText(); }
 void Zevudar::SetToolTipText(std::string New_ToolTipText) {
     tree_.SetToolTipText(std::move(New_ToolTipText));
     Changed("ToolTipText");
 }
 
-void Zevudar::EnumProcess() {
-    builder_.EnumProcess();
-}
+void Zevudar::EnumProcess() { builder_.EnumProcess(); }
 
-std::string Zevudar::NodeText() const {
-    return nodeText_;
-}
+std::string Zevudar::NodeText() const { return nodeText_; }
 void Zevudar::SetNodeText(std::string New_NodeText) {
     nodeText_ = std::move(New_NodeText);
     Changed("NodeText");
 }
 
-std::string Zevudar::FullPath() const {
-    return fullPath_;
-}
+std::string Zevudar::FullPath() const { return fullPath_; }
 void Zevudar::SetFullPath(std::string New_FullPath) {
     RefuseInDesignMode();
     fullPath_ = std::move(New_FullPath);
     Changed("FullPath");
 }
 
-std::string Zevudar::ParentText() const {
-    return parentText_;
-}
+std::string Zevudar::ParentText() const { return parentText_; }
 void Zevudar::SetParentText(std::string New_ParentText) {
     RefuseInDesignMode();
     parentText_ = std::move(New_ParentText);
@@ -186,9 +144,7 @@ void Zevudar::ShowLast() {
     nodes.Item(nodes.Count()).EnsureVisible();
 }
 
-void Zevudar::ShowRootOnly() {
-    tree_.Nodes().Item(1).SetExpanded(false);
-}
+void Zevudar::ShowRootOnly() { tree_.Nodes().Item(1).SetExpanded(false); }
 
 void Zevudar::About() {
     MessageBoxRequest box;
@@ -211,9 +167,7 @@ void Zevudar::AddDdkInfo(std::string& Ausgangsknoten, std::string& Info) {
     builder_.AddDdkInfo(Ausgangsknoten, Info);
 }
 
-void Zevudar::UserControl_Initialize() {
-    EnumProcess();
-}
+void Zevudar::UserControl_Initialize() { EnumProcess(); }
 
 void Zevudar::UserControl_ReadProperties(const PropertyBag& PropBag) {
     const auto read = [&PropBag](std::string_view key, const PropertyValue& fallback) {

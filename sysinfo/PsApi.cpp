@@ -18,8 +18,9 @@ constexpr std::size_t kDosHeaderSize = 64;
 constexpr std::size_t kLfanewOffset = 0x3C;
 
 // elf.h: e_ident[EI_CLASS] at offset 4 is ELFCLASS32 (1) or ELFCLASS64 (2).
-constexpr std::string_view kElfMagic = "\x7f"
-                                       "ELF";
+constexpr std::string_view kElfMagic =
+    "\x7f"
+    "ELF";
 constexpr std::size_t kElfClassOffset = 4;
 
 std::string ResolveSystemRoot(SystemServices& services, const std::string& path) {

@@ -22,7 +22,7 @@
 namespace ruroviz {
 
 class SystemServices {
-public:
+  public:
     virtual ~SystemServices() = default;
 
     // kernel32
@@ -70,8 +70,7 @@ public:
     // File access for the executable type check: opens `path` read-only, only where it names
     // a regular file (never a FIFO or a device), without blocking, and reads at most `count`
     // bytes from `offset`. nullopt: the file cannot be opened or is not a regular file.
-    virtual std::optional<std::string> ReadFileBytes(const std::string& path,
-                                                     std::uint64_t offset,
+    virtual std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t offset,
                                                      std::size_t count) = 0;
 
     // The character at which file names are cut from paths: "\" on Windows, "/" on Linux.

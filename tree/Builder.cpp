@@ -15,7 +15,7 @@ constexpr std::string_view kNtObjectPrefix = "\\??\\";
 
 // Closes the process handle when the process's step ends, also when an insertion throws.
 class OwnedProcessHandle {
-public:
+  public:
     OwnedProcessHandle(SystemServices& services, Handle handle)
         : services_(services), handle_(handle) {}
     ~OwnedProcessHandle() {
@@ -27,7 +27,7 @@ public:
     OwnedProcessHandle& operator=(const OwnedProcessHandle&) = delete;
     Handle Get() const { return handle_; }
 
-private:
+  private:
     SystemServices& services_;
     Handle handle_;
 };
@@ -51,8 +51,9 @@ void ProcessTreeBuilder::EnumProcess() {
     nodes.Clear();
     nodes.Add(std::nullopt, std::nullopt, kProcessRootKey, "Prozesse", picture::kRoot,
               picture::kRoot);
-    nodes.Add(std::nullopt, std::nullopt, kDriverRootKey, "Device Driver", picture::kRoot,
-              picture::kRoot)
+    nodes
+        .Add(std::nullopt, std::nullopt, kDriverRootKey, "Device Driver", picture::kRoot,
+             picture::kRoot)
         .EnsureVisible();
 
     if (!IsWindowsNT(services_)) {
@@ -83,8 +84,7 @@ void ProcessTreeBuilder::ShowPlatformNotice() {
 
 void ProcessTreeBuilder::AddProcess(std::size_t position, ProcessId id) {
     const OwnedProcessHandle process(
-        services_,
-        services_.OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, false, id));
+        services_, services_.OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, false, id));
     if (process.Get() == 0) {
         return;
     }
@@ -104,8 +104,8 @@ void ProcessTreeBuilder::AddFullForm(const std::string& key, ProcessId id, Handl
     if (path.starts_with(kNtObjectPrefix)) {
         path.erase(0, kNtObjectPrefix.size());
     }
-    tree_.Nodes().Add(kProcessRootKey, kChild, key, FileNameOf(path, separator_),
-                      picture::kProcess, picture::kProcess);
+    tree_.Nodes().Add(kProcessRootKey, kChild, key, FileNameOf(path, separator_), picture::kProcess,
+                      picture::kProcess);
     AddCategory(key, 'A', "Eigenschaften", picture::kLookInto);
     AddCategory(key, 'B', "Module", picture::kToolFolder);
     AddCategory(key, 'C', "Memory", picture::kToolFolder);
@@ -116,8 +116,7 @@ void ProcessTreeBuilder::AddFullForm(const std::string& key, ProcessId id, Handl
 }
 
 void ProcessTreeBuilder::AddShortForm(const std::string& key, ProcessId id, Handle process) {
-    tree_.Nodes().Add(kProcessRootKey, kChild, key, "System", picture::kProcess,
-                      picture::kProcess);
+    tree_.Nodes().Add(kProcessRootKey, kChild, key, "System", picture::kProcess, picture::kProcess);
     AddCategory(key, 'A', "Eigenschaften", picture::kLookInto);
     const std::string properties = key + "A";
     AddLeaf(properties, "ProcessID: &H", HexText(id));
@@ -163,8 +162,8 @@ void ProcessTreeBuilder::AddProcessLeaves(const std::string& key, ProcessId id, 
     AddLeaf(memory, "WorkingSetSize: ", DecimalText(counters.WorkingSetSize), " Byte");
     AddLeaf(memory, "QoutaPeakPagedPoolUsage: ", DecimalText(counters.QuotaPeakPagedPoolUsage));
     AddLeaf(memory, "QuotaPagedPoolUsage: ", DecimalText(counters.QuotaPagedPoolUsage));
-    AddLeaf(memory, "QuotaPeakNonPagedPoolUsage: ",
-            DecimalText(counters.QuotaPeakNonPagedPoolUsage));
+    AddLeaf(memory,
+            "QuotaPeakNonPagedPoolUsage: ", DecimalText(counters.QuotaPeakNonPagedPoolUsage));
     AddLeaf(memory, "QuotaNonPagedPoolUsage: ", DecimalText(counters.QuotaNonPagedPoolUsage));
     AddLeaf(memory, "PagefileUsage: ", DecimalText(counters.PagefileUsage));
     AddLeaf(memory, "PeakPagefileUsage: ", DecimalText(counters.PeakPagefileUsage));
@@ -203,8 +202,8 @@ void ProcessTreeBuilder::AddModuleNodes(const std::string& moduleKey, Handle pro
             continue;  // the executable's own module; its values stand under "Eigenschaften"
         }
         const std::string key = NumberedKey(moduleKey, position);
-        tree_.Nodes().Add(moduleKey, kChild, key, FileNameOf(name, separator_),
-                          picture::kLookInto, picture::kOpenFolder);
+        tree_.Nodes().Add(moduleKey, kChild, key, FileNameOf(name, separator_), picture::kLookInto,
+                          picture::kOpenFolder);
         AddLeaf(key, "ModuleID: &H", HexText(module));
         AddLeaf(key, "OwnerProcessID: &H", processIdText);
         AddLeaf(key, "OwnerHandleOpenProcess: &H", processHandleText);

@@ -21,16 +21,16 @@ namespace ruroviz {
 
 // The pictures of the image list, 1-based.
 namespace picture {
-inline constexpr int kRoot = 1;         // camera
-inline constexpr int kProcess = 2;      // hierarchy diagram: processes and drivers
-inline constexpr int kInfo = 3;         // card with a tag: info leaves
-inline constexpr int kLookInto = 5;     // folder with a magnifying glass
-inline constexpr int kOpenFolder = 6;   // open empty folder: every selected folder
-inline constexpr int kToolFolder = 7;   // folder with hammer and screwdriver
+inline constexpr int kRoot = 1;        // camera
+inline constexpr int kProcess = 2;     // hierarchy diagram: processes and drivers
+inline constexpr int kInfo = 3;        // card with a tag: info leaves
+inline constexpr int kLookInto = 5;    // folder with a magnifying glass
+inline constexpr int kOpenFolder = 6;  // open empty folder: every selected folder
+inline constexpr int kToolFolder = 7;  // folder with hammer and screwdriver
 }  // namespace picture
 
 class ProcessTreeBuilder {
-public:
+  public:
     ProcessTreeBuilder(TreeView& tree, SystemServices& services, MessageBoxService& messages)
         : tree_(tree), services_(services), messages_(messages) {}
 
@@ -47,7 +47,7 @@ public:
     // Adds an info leaf under Ausgangsknoten; a failed insertion reaches the caller.
     void AddDdkInfo(std::string_view Ausgangsknoten, std::string_view Info);
 
-private:
+  private:
     void AddProcess(std::size_t position, ProcessId id);
     void AddFullForm(const std::string& key, ProcessId id, Handle process, Handle firstModule);
     void AddShortForm(const std::string& key, ProcessId id, Handle process);

@@ -23,7 +23,7 @@ struct FontDescription {
 };
 
 class Font {
-public:
+  public:
     using Listener = std::function<void()>;
 
     Font() = default;
@@ -41,20 +41,36 @@ public:
     bool Underline() const { return description_.underline; }
     bool Strikethrough() const { return description_.strikethrough; }
 
-    void SetName(std::string name) { Change([&](auto& d) { d.name = std::move(name); }); }
-    void SetSize(float size) { Change([&](auto& d) { d.size = size; }); }
-    void SetWeight(int weight) { Change([&](auto& d) { d.weight = weight; }); }
+    void SetName(std::string name) {
+        Change([&](auto& d) { d.name = std::move(name); });
+    }
+    void SetSize(float size) {
+        Change([&](auto& d) { d.size = size; });
+    }
+    void SetWeight(int weight) {
+        Change([&](auto& d) { d.weight = weight; });
+    }
     void SetBold(bool bold) { SetWeight(bold ? 700 : 400); }
-    void SetCharset(int charset) { Change([&](auto& d) { d.charset = charset; }); }
-    void SetItalic(bool on) { Change([&](auto& d) { d.italic = on; }); }
-    void SetUnderline(bool on) { Change([&](auto& d) { d.underline = on; }); }
-    void SetStrikethrough(bool on) { Change([&](auto& d) { d.strikethrough = on; }); }
-    void SetDescription(FontDescription d) { Change([&](auto& mine) { mine = std::move(d); }); }
+    void SetCharset(int charset) {
+        Change([&](auto& d) { d.charset = charset; });
+    }
+    void SetItalic(bool on) {
+        Change([&](auto& d) { d.italic = on; });
+    }
+    void SetUnderline(bool on) {
+        Change([&](auto& d) { d.underline = on; });
+    }
+    void SetStrikethrough(bool on) {
+        Change([&](auto& d) { d.strikethrough = on; });
+    }
+    void SetDescription(FontDescription d) {
+        Change([&](auto& mine) { mine = std::move(d); });
+    }
 
     // Returns a token; the listener stays registered while the token lives.
     std::shared_ptr<void> Listen(Listener listener);
 
-private:
+  private:
     template <typename F>
     void Change(F&& change) {
         FontDescription before = description_;

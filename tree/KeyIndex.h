@@ -14,7 +14,7 @@
 namespace ruroviz {
 
 class KeyIndex {
-public:
+  public:
     // The node index stored for `key`, or 0. `keyOf(index)` gives a stored node's key.
     template <typename KeyOf>
     std::uint32_t Find(std::string_view key, const KeyOf& keyOf) const {
@@ -62,7 +62,7 @@ public:
     std::size_t Size() const { return size_; }
     std::size_t CapacityBytes() const { return slots_.capacity() * sizeof(Slot); }
 
-private:
+  private:
     struct Slot {
         std::uint32_t index;  // 0: empty
         std::uint32_t tag;    // the key's hash; its low bits pick the first slot

@@ -22,12 +22,12 @@ struct MessageBoxRequest {
 };
 
 class MessageBoxService {
-public:
+  public:
     virtual ~MessageBoxService() = default;
     virtual MessageResult ShowMessageBox(const MessageBoxRequest& request) = 0;
 };
 
-std::string_view IconName(MessageIcon icon);        // "exclamation", "information", ...
+std::string_view IconName(MessageIcon icon);           // "exclamation", "information", ...
 std::string_view ButtonsName(MessageButtons buttons);  // "ok", "okcancel", ...
 
 }  // namespace ruroviz

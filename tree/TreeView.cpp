@@ -45,7 +45,9 @@ std::optional<Node> Linked(const TreeView& tree, std::uint32_t index) {
 }  // namespace
 
 std::optional<Node> Node::Parent() const { return Linked(*tree_, tree_->ParentIndex(Checked())); }
-std::optional<Node> Node::Child() const { return Linked(*tree_, tree_->FirstChildIndex(Checked())); }
+std::optional<Node> Node::Child() const {
+    return Linked(*tree_, tree_->FirstChildIndex(Checked()));
+}
 std::optional<Node> Node::LastChild() const {
     return Linked(*tree_, tree_->LastChildIndex(Checked()));
 }
@@ -62,8 +64,8 @@ Node TreeView::NodeCollection::Add(std::optional<std::string_view> Relative,
                                    std::optional<std::string_view> Key, std::string_view Text,
                                    std::optional<int> Image, std::optional<int> SelectedImage) {
     TreeView& tree = tree_;
-    if (Relationship && (static_cast<int>(*Relationship) < 0 ||
-                         static_cast<int>(*Relationship) > 4)) {
+    if (Relationship &&
+        (static_cast<int>(*Relationship) < 0 || static_cast<int>(*Relationship) > 4)) {
         throw TreeError(kErrInvalidArgument, "Invalid relationship");
     }
 
@@ -101,8 +103,8 @@ Node TreeView::NodeCollection::Add(std::optional<std::string_view> Relative,
     if (!key.empty()) {
         keySlot = tree.keys_.FreeSlotFor(key, tree.KeyReader());
         if (!keySlot) {
-            throw TreeError(kErrKeyNotUnique, "Key is not unique in collection: \"" +
-                                                  std::string(key) + "\"");
+            throw TreeError(kErrKeyNotUnique,
+                            "Key is not unique in collection: \"" + std::string(key) + "\"");
         }
     }
     const std::uint32_t index = tree.Append(parent, before, key, keySlot.value_or(0), Text,
@@ -138,9 +140,9 @@ std::int32_t TreeView::NodeCollection::Count() const {
 
 Node TreeView::NodeCollection::Item(std::int32_t index) const {
     if (index < 1 || static_cast<std::size_t>(index) > tree_.count_) {
-        throw TreeError(kErrIndexOutOfBounds,
-                        "Index out of bounds: " + std::to_string(index) + " (the tree has " +
-                            std::to_string(tree_.count_) + " nodes)");
+        throw TreeError(kErrIndexOutOfBounds, "Index out of bounds: " + std::to_string(index) +
+                                                  " (the tree has " + std::to_string(tree_.count_) +
+                                                  " nodes)");
     }
     return tree_.NodeAt(static_cast<std::uint32_t>(index));
 }
@@ -437,7 +439,8 @@ std::int32_t TreeView::GetVisibleCount() const {
 
 std::size_t TreeView::BookkeepingBytes() const {
     std::size_t bytes = sizeof(*this);
-    bytes += chunks_.capacity() * sizeof(chunks_[0]) + chunks_.size() * kChunkNodes * sizeof(NodeData);
+    bytes +=
+        chunks_.capacity() * sizeof(chunks_[0]) + chunks_.size() * kChunkNodes * sizeof(NodeData);
     bytes += arena_.capacity() * sizeof(arena_[0]) + (arenaBytes_ - textBytes_);
     bytes += keys_.CapacityBytes();
     return bytes;

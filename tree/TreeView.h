@@ -33,12 +33,12 @@ enum class Relationship : int {
 
 // A failure of the tree view, with the number a host reports.
 class TreeError : public std::runtime_error {
-public:
+  public:
     TreeError(int number, const std::string& message)
         : std::runtime_error(message), number_(number) {}
     int Number() const { return number_; }
 
-private:
+  private:
     int number_;
 };
 
@@ -54,7 +54,7 @@ class TreeView;
 // A handle to one node. It stays valid until the tree is cleared; using it afterwards
 // fails with kErrNodeRemoved.
 class Node {
-public:
+  public:
     std::uint32_t Index() const;
     std::string_view Text() const;
     std::string_view Key() const;  // empty for a node without a key
@@ -77,7 +77,7 @@ public:
 
     bool operator==(const Node& other) const = default;
 
-private:
+  private:
     friend class TreeView;
     Node(const TreeView* tree, std::uint32_t index, std::uint64_t generation)
         : tree_(const_cast<TreeView*>(tree)), index_(index), generation_(generation) {}
@@ -91,7 +91,7 @@ private:
 // What a view learns from the model. Indexes are the nodes' 1-based indexes; 0 stands for
 // the top level. Inside BeginUpdate/EndUpdate only TreeReset arrives, once, at the end.
 class TreeViewObserver {
-public:
+  public:
     virtual ~TreeViewObserver() = default;
     virtual void TreeReset() {}
     virtual void NodeAboutToBeAdded(std::uint32_t /*parent*/, std::uint32_t /*row*/) {}
@@ -105,18 +105,18 @@ public:
 };
 
 class TreeView {
-public:
+  public:
     // The node collection of the tree; handed out by reference, never copied.
     class NodeCollection {
-    public:
+      public:
         NodeCollection(const NodeCollection&) = delete;
         NodeCollection& operator=(const NodeCollection&) = delete;
 
         // Relative: the key of an existing node; with Relationship tvwChild the new node
         // becomes its last child. Without a relative the node becomes the last root.
-        Node Add(std::optional<std::string_view> Relative,
-                 std::optional<Relationship> Relationship, std::optional<std::string_view> Key,
-                 std::string_view Text, std::optional<int> Image = std::nullopt,
+        Node Add(std::optional<std::string_view> Relative, std::optional<Relationship> Relationship,
+                 std::optional<std::string_view> Key, std::string_view Text,
+                 std::optional<int> Image = std::nullopt,
                  std::optional<int> SelectedImage = std::nullopt);
         void Clear();
         std::int32_t Count() const;
@@ -125,7 +125,7 @@ public:
         std::optional<Node> Find(std::string_view key) const;
         TreeView& Tree() const { return tree_; }
 
-    private:
+      private:
         friend class TreeView;
         explicit NodeCollection(TreeView& tree) : tree_(tree) {}
         TreeView& tree_;
@@ -203,7 +203,7 @@ public:
     // Bytes the tree holds beyond its texts' own bytes, for the benchmarks.
     std::size_t BookkeepingBytes() const;
 
-private:
+  private:
     friend class Node;
     friend class NodeCollection;
 
@@ -240,8 +240,7 @@ private:
     std::string_view Store(std::string_view text);
     // `keySlot` is the key index's free slot for a non-empty `key`.
     std::uint32_t Append(std::uint32_t parent, std::uint32_t before, std::string_view key,
-                         std::size_t keySlot, std::string_view text, int image,
-                         int selectedImage);
+                         std::size_t keySlot, std::string_view text, int image, int selectedImage);
     std::uint32_t RowOf(std::uint32_t index) const;
     void NotifyProperty(std::string_view name);
     bool InBatch() const { return batchDepth_ > 0; }

@@ -102,7 +102,6 @@ BENCHMARK(NodeClick);
 BENCHMARK(ReadTextsBaseline);
 BENCHMARK(ShowLast)->Arg(1000)->Arg(1000000);
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

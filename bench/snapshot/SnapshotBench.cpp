@@ -159,8 +159,8 @@ int main(int argc, char** argv) {
     return ruroviz::bench::RunAndPrintRatios(argc, argv, [](const auto& runs) {
         for (const std::string n : {"200", "2000"}) {
             const std::string processes = ", " + n + " processes";
-            runs.PrintRatio("read / JSON parse alone" + processes, "Parse/" + n,
-                            "JsonParse/" + n, 1.5);
+            runs.PrintRatio("read / JSON parse alone" + processes, "Parse/" + n, "JsonParse/" + n,
+                            1.5);
             runs.PrintRatio("write / JSON dump alone" + processes, "Write/" + n, "JsonDump/" + n,
                             3);
             runs.PrintRatio("recorded build / replayed" + processes, "RecordBuild/" + n,

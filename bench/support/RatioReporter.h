@@ -17,7 +17,7 @@
 namespace ruroviz::bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         // With --benchmark_repetitions the median stands for the run.
@@ -47,7 +47,7 @@ public:
         std::printf("\n");
     }
 
-private:
+  private:
     std::map<std::string, double, std::less<>> seconds_;
 };
 

@@ -72,7 +72,7 @@ namespace {
 using namespace ruroviz;
 
 class SilentMessages final : public MessageBoxService {
-public:
+  public:
     MessageResult ShowMessageBox(const MessageBoxRequest&) override { return MessageResult::Ok; }
 };
 
@@ -81,8 +81,8 @@ std::string GeneratedSnapshot(int processes, int modulesPerProcess) {
     for (int p = 0; p < processes; ++p) {
         const std::string id = std::to_string(4 * p + 8);
         json += (p > 0 ? "," : "");
-        json += R"({"id": )" + id + R"(, "handle": )" + std::to_string(100 + p) +
-                R"(, "modules": [)";
+        json +=
+            R"({"id": )" + id + R"(, "handle": )" + std::to_string(100 + p) + R"(, "modules": [)";
         for (int m = 0; m < modulesPerProcess; ++m) {
             const std::string base = std::to_string(0x10000000ull + 0x100000ull * m);
             json += (m > 0 ? "," : "");
@@ -137,10 +137,9 @@ System& SystemOf(int processes) {
         for (std::uint32_t i = 1; i <= tree.Size(); ++i) {
             const std::uint32_t parent = tree.ParentIndex(i);
             const auto key = tree.KeyOf(i);
-            system.inputs.push_back(
-                {parent == 0 ? std::nullopt : std::optional(tree.KeyOf(parent)),
-                 key.empty() ? std::nullopt : std::optional(key), tree.TextOf(i), tree.ImageOf(i),
-                 tree.SelectedImageOf(i)});
+            system.inputs.push_back({parent == 0 ? std::nullopt : std::optional(tree.KeyOf(parent)),
+                                     key.empty() ? std::nullopt : std::optional(key),
+                                     tree.TextOf(i), tree.ImageOf(i), tree.SelectedImageOf(i)});
         }
     }
     return system;
@@ -149,9 +148,9 @@ System& SystemOf(int processes) {
 void Report(benchmark::State& state, std::size_t nodes) {
     state.counters["nodes"] = static_cast<double>(nodes);
     // Seconds per node (printed with an SI prefix: 40n is 40 ns).
-    state.counters["per_node"] = benchmark::Counter(
-        static_cast<double>(nodes) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_node"] =
+        benchmark::Counter(static_cast<double>(nodes) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void Build(benchmark::State& state) {

@@ -21,8 +21,6 @@ inline QString FromText(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-inline std::string ToText(const QString& text) {
-    return text.toStdString();
-}
+inline std::string ToText(const QString& text) { return text.toStdString(); }
 
 }  // namespace ruroviz::qt

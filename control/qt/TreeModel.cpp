@@ -34,9 +34,7 @@ TreeModel::TreeModel(TreeView& tree, QObject* parent)
     tree_.AddObserver(this);
 }
 
-TreeModel::~TreeModel() {
-    tree_.RemoveObserver(this);
-}
+TreeModel::~TreeModel() { tree_.RemoveObserver(this); }
 
 bool TreeModel::Before(std::uint32_t a, std::uint32_t b) const {
     return LessIgnoringCase(tree_.TextOf(a), tree_.TextOf(b));
@@ -107,13 +105,9 @@ int TreeModel::rowCount(const QModelIndex& parent) const {
                                                      : tree_.ChildCount(node));
 }
 
-int TreeModel::columnCount(const QModelIndex& parent) const {
-    return parent.column() > 0 ? 0 : 1;
-}
+int TreeModel::columnCount(const QModelIndex& parent) const { return parent.column() > 0 ? 0 : 1; }
 
-bool TreeModel::hasChildren(const QModelIndex& parent) const {
-    return rowCount(parent) > 0;
-}
+bool TreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
 
 QVariant TreeModel::data(const QModelIndex& index, int role) const {
     const std::uint32_t node = NodeOf(index);
@@ -160,9 +154,7 @@ void TreeModel::Reset() {
     endResetModel();
 }
 
-void TreeModel::TreeReset() {
-    Reset();
-}
+void TreeModel::TreeReset() { Reset(); }
 
 void TreeModel::NodeAboutToBeAdded(std::uint32_t parent, std::uint32_t /*row*/) {
     // Order the siblings now, before the tree holds the new node, so that rowCount stays

@@ -159,9 +159,7 @@ TreeViewWidget::TreeViewWidget(TreeView& tree, TreeEvents* events, QWidget* pare
     SyncExpansion({});
 }
 
-TreeViewWidget::~TreeViewWidget() {
-    tree_.RemoveObserver(this);
-}
+TreeViewWidget::~TreeViewWidget() { tree_.RemoveObserver(this); }
 
 void TreeViewWidget::ApplyAll() {
     setEnabled(tree_.Enabled());
@@ -199,9 +197,7 @@ void TreeViewWidget::RefreshRequested() {
     repaint();
 }
 
-std::optional<std::int32_t> TreeViewWidget::VisibleCount() {
-    return VisibleRows();
-}
+std::optional<std::int32_t> TreeViewWidget::VisibleCount() { return VisibleRows(); }
 
 std::int32_t TreeViewWidget::VisibleRows() const {
     const int row = RowHeight();
@@ -225,9 +221,7 @@ int TreeViewWidget::RowHeight() const {
         1, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height());
 }
 
-double TreeViewWidget::DotsPerInch() const {
-    return logicalDpiX();
-}
+double TreeViewWidget::DotsPerInch() const { return logicalDpiX(); }
 
 void TreeViewWidget::ApplyFrame() {
     // BorderStyle 0: no border. 1: a single border, sunken in 3-D (Appearance 1) or a flat

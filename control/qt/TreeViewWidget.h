@@ -57,9 +57,7 @@ StyleParts StylePartsOf(std::int32_t style);
 
 // LineStyle 1 (tvwRootLines) draws lines and plus/minus boxes at the top level too;
 // 0 (tvwTreeLines) only from the second level down.
-inline bool RootLinesOf(std::int32_t lineStyle) {
-    return lineStyle == 1;
-}
+inline bool RootLinesOf(std::int32_t lineStyle) { return lineStyle == 1; }
 
 class TreeViewWidget : public QTreeView, private TreeViewObserver {
     Q_OBJECT

@@ -90,9 +90,7 @@ Form1Window::Form1Window(Form1& form, QWidget* parent)
     Centre();
 }
 
-double Form1Window::DotsPerInch() const {
-    return logicalDpiX();
-}
+double Form1Window::DotsPerInch() const { return logicalDpiX(); }
 
 QPushButton* Form1Window::btnCommand(int index) const {
     for (const auto& [at, button] : buttons_) {

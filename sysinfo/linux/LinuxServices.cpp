@@ -335,9 +335,7 @@ std::string LinuxServices::GetWindowsDirectoryA() {
     return {};  // Linux has none; only a "\SystemRoot\" path would ask for it
 }
 
-bool LinuxServices::CloseHandle(Handle handle) {
-    return processes_.erase(handle) > 0;
-}
+bool LinuxServices::CloseHandle(Handle handle) { return processes_.erase(handle) > 0; }
 
 bool LinuxServices::FileTimeToLocalFileTime(const FILETIME& fileTime, FILETIME& localFileTime) {
     return AddUtcOffset(fileTime, utcOffsetMinutes_, localFileTime);

@@ -4,8 +4,6 @@
 
 namespace ruroviz {
 
-std::unique_ptr<SystemServices> MakeLiveServices() {
-    return std::make_unique<LinuxServices>();
-}
+std::unique_ptr<SystemServices> MakeLiveServices() { return std::make_unique<LinuxServices>(); }
 
 }  // namespace ruroviz

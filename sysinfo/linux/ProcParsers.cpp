@@ -22,9 +22,7 @@ std::optional<Number> ParseNumber(std::string_view text, int base = 10) {
 
 // Blanks between fields. Plain loops: the set searches of std::string_view call memchr once
 // per character, which the long padding of maps lines makes costly.
-constexpr bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n';
-}
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t from = 0) {
     while (from < text.size() && IsBlank(text[from])) {

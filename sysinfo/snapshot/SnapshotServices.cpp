@@ -264,20 +264,14 @@ std::optional<std::string> SnapshotServices::ReadFileBytes(const std::string& pa
     return bytes.substr(static_cast<std::size_t>(offset), count);
 }
 
-std::string SnapshotServices::PathSeparator() const {
-    return snapshot_.system.pathSeparator;
-}
+std::string SnapshotServices::PathSeparator() const { return snapshot_.system.pathSeparator; }
 
 std::int32_t SnapshotServices::UtcOffsetMinutes() const {
     return snapshot_.system.utcOffsetMinutes;
 }
 
-std::string SnapshotServices::DefaultDatePicture() const {
-    return snapshot_.system.dateFormat;
-}
+std::string SnapshotServices::DefaultDatePicture() const { return snapshot_.system.dateFormat; }
 
-std::string SnapshotServices::DefaultTimePicture() const {
-    return snapshot_.system.timeFormat;
-}
+std::string SnapshotServices::DefaultTimePicture() const { return snapshot_.system.timeFormat; }
 
 }  // namespace ruroviz::snapshot

@@ -83,9 +83,7 @@ std::uint64_t DescriptorCountOf(pid_t pid) {
     return count;
 }
 
-std::string Hex(std::uint64_t value) {
-    return HexText(value);
-}
+std::string Hex(std::uint64_t value) { return HexText(value); }
 
 // Everything the backend says about the live child, against the kernel's own account.
 std::string CheckLiveChild(const std::string& program = RUROVIZ_LIVE_CHILD,
@@ -174,9 +172,7 @@ std::string CheckLiveChild(const std::string& program = RUROVIZ_LIVE_CHILD,
     return check.Text();
 }
 
-TEST(LiveProcess, TheChildIsShownAsTheKernelKnowsIt) {
-    EXPECT_EQ(CheckLiveChild(), "");
-}
+TEST(LiveProcess, TheChildIsShownAsTheKernelKnowsIt) { EXPECT_EQ(CheckLiveChild(), ""); }
 
 TEST(LiveProcess, AsAnUnprivilegedUserOtherUsersProcessesAreLeftOut) {
     if (::geteuid() != 0) {
@@ -184,12 +180,11 @@ TEST(LiveProcess, AsAnUnprivilegedUserOtherUsersProcessesAreLeftOut) {
     }
     // The build tree may lie where the other user cannot enter (under /root, say): the
     // child and its library run from a folder of their own.
-    const fs::path folder = fs::temp_directory_path() /
-                            ("ruroviz-live-child-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("ruroviz-live-child-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read |
-                                fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
     const fs::path program = folder / fs::path(RUROVIZ_LIVE_CHILD).filename();
     const fs::path library = folder / fs::path(RUROVIZ_LIVE_LIBRARY).filename();
     fs::copy_file(RUROVIZ_LIVE_CHILD, program, fs::copy_options::overwrite_existing);

@@ -2,15 +2,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -32,7 +31,7 @@ std::string Slurp(const fs::path& path) {
 }
 
 class PrintTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("ruroviz-print-test-" + std::to_string(::getpid()) + "-" +
@@ -51,9 +50,8 @@ protected:
     Result Run(const std::string& args) {
         const fs::path out = dir_ / "stdout";
         const fs::path err = dir_ / "stderr";
-        const std::string command = std::string("'") + RUROVIZ_PRINT_BINARY + "' " + args +
-                                    " >'" + out.string() + "' 2>'" + err.string() +
-                                    "' </dev/null";
+        const std::string command = std::string("'") + RUROVIZ_PRINT_BINARY + "' " + args + " >'" +
+                                    out.string() + "' 2>'" + err.string() + "' </dev/null";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
     }
@@ -70,8 +68,9 @@ TEST_F(PrintTest, PrintsTheDemoMachineAsAnIndentedTree) {
     EXPECT_THAT(result.out, ::testing::StartsWith("Prozesse\n  System\n    Eigenschaften\n"
                                                   "      ProcessID: &H2\n"));
     EXPECT_THAT(result.out, ::testing::HasSubstr("\n  smss.exe\n"));
-    EXPECT_THAT(result.out, ::testing::HasSubstr("\n      ExeFile: \\SystemRoot\\System32\\smss.exe\n"
-                                                 "      Type: 32-Bit\n"));
+    EXPECT_THAT(result.out,
+                ::testing::HasSubstr("\n      ExeFile: \\SystemRoot\\System32\\smss.exe\n"
+                                     "      Type: 32-Bit\n"));
     EXPECT_THAT(result.out, ::testing::HasSubstr("\n  wowexec.exe\n"));
     EXPECT_THAT(result.out, ::testing::HasSubstr("      Type: 16-Bit\n"));
     EXPECT_THAT(result.out, ::testing::HasSubstr("\nDevice Driver\n  ntoskrnl.exe\n"
@@ -129,8 +128,8 @@ TEST_F(PrintTest, AnUnreadableSnapshotGivesOneMessageAndExitOne) {
         const Result result = Run("--snapshot '" + path.string() + "'");
         EXPECT_EQ(result.status, 1) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
-        EXPECT_THAT(result.err, ::testing::StartsWith("ruroviz-print: " + path.string() + ": " +
-                                                      c.message))
+        EXPECT_THAT(result.err,
+                    ::testing::StartsWith("ruroviz-print: " + path.string() + ": " + c.message))
             << c.name;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }

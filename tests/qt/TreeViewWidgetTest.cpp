@@ -49,9 +49,7 @@ struct ShownView {
 };
 
 // The row's middle line, where lines and boxes are drawn.
-int MiddleOf(const QRect& row) {
-    return row.top() + row.height() / 2;
-}
+int MiddleOf(const QRect& row) { return row.top() + row.height() / 2; }
 
 bool IsColour(const QImage& image, int x, int y, QColor colour) {
     return QColor(image.pixel(x, y)).rgb() == colour.rgb();

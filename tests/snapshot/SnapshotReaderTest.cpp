@@ -25,9 +25,7 @@ struct Malformed {
     std::string message;
 };
 
-void PrintTo(const Malformed& malformed, std::ostream* out) {
-    *out << malformed.what;
-}
+void PrintTo(const Malformed& malformed, std::ostream* out) { *out << malformed.what; }
 
 class MalformedSnapshotTest : public testing::TestWithParam<Malformed> {};
 

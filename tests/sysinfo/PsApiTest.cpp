@@ -1,13 +1,12 @@
 // The platform check, the last-character search, the value texts, the executable type
 // check and file time formatting, on snapshot fixtures.
 
-#include "sysinfo/PsApi.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "sysinfo/PsApi.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 
@@ -27,7 +26,7 @@ TEST(IsWindowsNT, OnlyTheNtPlatformCounts) {
         {R"("osVersion": {"platformId": 2, "majorVersion": 4})", true},
         {R"("osVersion": {"platformId": 1, "majorVersion": 4, "minorVersion": 10})", false},
         {R"("osVersion": {"platformId": 0})", false},
-        {R"("osVersion": false)", false},  // the call fails: the platform stays 0
+        {R"("osVersion": false)", false},              // the call fails: the platform stays 0
         {R"("windowsDirectory": "C:\\WINNT")", true},  // absent: NT 5.0 by default
     };
     for (const auto& c : cases) {

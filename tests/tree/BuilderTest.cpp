@@ -1,8 +1,6 @@
 // The process tree built from snapshot fixtures: the key scheme, the full and short forms,
 // the module, native information and driver branches, and the platform notice.
 
-#include "tree/Builder.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,15 +8,16 @@
 #include <vector>
 
 #include "tests/support/SnapshotFixture.h"
+#include "tree/Builder.h"
 
 namespace ruroviz {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using testing::BuildTree;
 using testing::ChildKeys;
 using testing::ChildTexts;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using testing::NtSnapshot;
 using Texts = std::vector<std::string>;
 
@@ -74,34 +73,34 @@ TEST(Builder, FullFormProcessShowsItsPropertyMemoryAndTimeLeaves) {
                 ElementsAre("ProcessID: &H14", "HandleOpenProcess: &H48", "ModuleID: &H400000",
                             "EntryPoint: &H4012A0", "BaseOfDll: &H400000", "SizeOfImage: &HB000",
                             "ExeFile: \\SystemRoot\\System32\\smss.exe", "Type: 32-Bit"));
-    EXPECT_THAT(ChildTexts(tree, "C0C"),
-                ElementsAre("PageFaultCount: 261", "PeakWorkingSetSize: 1245184 Byte",
-                            "WorkingSetSize: 389120 Byte", "QoutaPeakPagedPoolUsage: 7244",
-                            "QuotaPagedPoolUsage: 5700", "QuotaPeakNonPagedPoolUsage: 1480",
-                            "QuotaNonPagedPoolUsage: 1120", "PagefileUsage: 221184",
-                            "PeakPagefileUsage: 3221225472",  // above 2^31: still unsigned
-                            "MinimumWorkingSetSize: 204800 Byte",
-                            "MaximumWorkingSetSize: 1413120 Byte"));
+    EXPECT_THAT(
+        ChildTexts(tree, "C0C"),
+        ElementsAre("PageFaultCount: 261", "PeakWorkingSetSize: 1245184 Byte",
+                    "WorkingSetSize: 389120 Byte", "QoutaPeakPagedPoolUsage: 7244",
+                    "QuotaPagedPoolUsage: 5700", "QuotaPeakNonPagedPoolUsage: 1480",
+                    "QuotaNonPagedPoolUsage: 1120", "PagefileUsage: 221184",
+                    "PeakPagefileUsage: 3221225472",  // above 2^31: still unsigned
+                    "MinimumWorkingSetSize: 204800 Byte", "MaximumWorkingSetSize: 1413120 Byte"));
     // Kernel and user time are whole durations: 2.5 s and 156.25 ms.
     EXPECT_THAT(ChildTexts(tree, "C0D"),
                 ElementsAre("Process_Create_Date: 22.12.2026", "Process_Create_Time: 14:05:09",
                             "Process_Kernel_Time: 2500 msec", "Process_User_Time: 156 msec"));
     EXPECT_THAT(ChildTexts(tree, "C0B"), ElementsAre("ntdll.dll"));
     EXPECT_THAT(ChildKeys(tree, "C0B"), ElementsAre("C0B2"));
-    EXPECT_THAT(ChildTexts(tree, "C0B2"),
-                ElementsAre("ModuleID: &H77F80000", "OwnerProcessID: &H14",
-                            "OwnerHandleOpenProcess: &H48", "EntryPoint: &H0",
-                            "BaseOfDll: &H77F80000", "SizeOfImage: &H7B000",
-                            "ExePath: C:\\WINNT\\System32\\ntdll.dll"));
+    EXPECT_THAT(
+        ChildTexts(tree, "C0B2"),
+        ElementsAre("ModuleID: &H77F80000", "OwnerProcessID: &H14", "OwnerHandleOpenProcess: &H48",
+                    "EntryPoint: &H0", "BaseOfDll: &H77F80000", "SizeOfImage: &H7B000",
+                    "ExePath: C:\\WINNT\\System32\\ntdll.dll"));
 }
 
 TEST(Builder, KeysFollowTheEnumerationWithGapsAndTheShortFormIsSystem) {
     const auto built = BuildTree(NtSnapshot(Processes({
-        R"({"id": 0})",                                  // cannot be opened: no C0
-        R"({"id": 8, "handle": 68})",                     // no module list: the short form
+        R"({"id": 0})",                // cannot be opened: no C0
+        R"({"id": 8, "handle": 68})",  // no module list: the short form
         kSmss,
-        R"({"id": 33})",                                  // cannot be opened: no C3
-        R"({"id": 40, "handle": 76, "modules": []})",     // an empty list still reads
+        R"({"id": 33})",                               // cannot be opened: no C3
+        R"({"id": 40, "handle": 76, "modules": []})",  // an empty list still reads
     })));
     const TreeView& tree = built->tree;
     EXPECT_THAT(ChildKeys(tree, ""), ElementsAre("r", "d"));
@@ -151,8 +150,7 @@ TEST(Builder, ModuleBranchListsEveryModuleButTheExecutablesOwn) {
     EXPECT_THAT(ChildKeys(tree, "C0B"), ElementsAre("C0B1", "C0B2", "C0B3", "C0B4"));
     EXPECT_THAT(ChildTexts(tree, "C0B"),
                 ElementsAre("csrss.exe", "basesrv.dll", "basesrv.dll", "NOPATH.DLL"));
-    EXPECT_EQ(ChildTexts(tree, "C0B1").back(),
-              "ExePath: \\??\\C:\\WINNT\\system32\\csrss.exe");
+    EXPECT_EQ(ChildTexts(tree, "C0B1").back(), "ExePath: \\??\\C:\\WINNT\\system32\\csrss.exe");
     EXPECT_EQ(ChildTexts(tree, "C0B4")[1], "OwnerProcessID: &H1C");
     EXPECT_EQ(ChildTexts(tree, "C0B4")[2], "OwnerHandleOpenProcess: &H4C");
 
@@ -179,13 +177,13 @@ TEST(Builder, NativeInformationFillsFourGroupsInTableOrder) {
                 ElementsAre("AffinityMask: &H1", "BasePriority: &HB", "ExitStatus: &H103",
                             "InheritedFromUniqueProcessId: &H8", "PebBaseAdress: &H7FFDF000",
                             "UniqueProcessId: &H14"));
-    EXPECT_THAT(ChildTexts(tree, "C0E|VMCounters"),
-                ElementsAre("PageFaultCount: &H105", "PagefileUsage: &H36000",
-                            "PeakPagefileUsage: &HFD000", "PeakVirtualSize: &HA",
-                            "PeakWorkingSetSize: &H130000", "QuotaNonPagedPoolUsage: &H460",
-                            "QuotaPagedPoolUsage: &H1644", "QuotaPeakNonPagedPoolUsage: &H5C8",
-                            "QuotaPeakPagedPoolUsage: &H1C4C", "VirtualSize: &HB",
-                            "WorkingSetSize: &H5F000"));
+    EXPECT_THAT(
+        ChildTexts(tree, "C0E|VMCounters"),
+        ElementsAre("PageFaultCount: &H105", "PagefileUsage: &H36000", "PeakPagefileUsage: &HFD000",
+                    "PeakVirtualSize: &HA", "PeakWorkingSetSize: &H130000",
+                    "QuotaNonPagedPoolUsage: &H460", "QuotaPagedPoolUsage: &H1644",
+                    "QuotaPeakNonPagedPoolUsage: &H5C8", "QuotaPeakPagedPoolUsage: &H1C4C",
+                    "VirtualSize: &HB", "WorkingSetSize: &H5F000"));
     EXPECT_THAT(ChildTexts(tree, "C0E|PoolUsageAndLimits"),
                 ElementsAre("NonPagedPoolUsage: &H460", "NonPagePoolLimit: &H2",
                             "PagedPoolLimit: &H1", "PagedPoolUsage: &H1644", "PagefileLimit: &H3",
@@ -197,8 +195,8 @@ TEST(Builder, NativeInformationFillsFourGroupsInTableOrder) {
 }
 
 TEST(Builder, UnansweredQueriesShowZerosAndGroupsRepeatQuietly) {
-    auto services = testing::ServicesFrom(NtSnapshot(Processes({
-        R"({"id": 8, "handle": 68, "native": {"handleCount": 160}})"})));
+    auto services = testing::ServicesFrom(
+        NtSnapshot(Processes({R"({"id": 8, "handle": 68, "native": {"handleCount": 160}})"})));
     TreeView tree;
     RecordedMessages messages;
     ProcessTreeBuilder builder(tree, *services, messages);
@@ -210,8 +208,8 @@ TEST(Builder, UnansweredQueriesShowZerosAndGroupsRepeatQuietly) {
     EXPECT_THAT(ChildTexts(tree, "C0E|VMCounters"), ::testing::Each(::testing::EndsWith("&H0")));
 
     // A second run under the same parent adds no groups; each group holds its leaves twice.
-    const Handle handle = services->OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ,
-                                                false, 8);
+    const Handle handle =
+        services->OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, false, 8);
     builder.GetDdkInfos(handle, 12345, "C0E");
     EXPECT_EQ(ChildKeys(tree, "C0E").size(), 4u);
     EXPECT_EQ(ChildTexts(tree, "C0E|Sonstiges").size(), 12u);
@@ -225,10 +223,11 @@ TEST(Builder, UnansweredQueriesShowZerosAndGroupsRepeatQuietly) {
 }
 
 TEST(Builder, OffNtTheTreeHoldsTwoRootsAndOneNotice) {
-    for (const std::string_view os : {R"("osVersion": {"platformId": 1})", R"("osVersion": false)"}) {
-        const std::string json = NtSnapshot(
-            Processes({kSmss}), R"([{"imageBase": 1, "baseName": "a.sys"}])",
-            ", \"system\": {" + std::string(os) + "}");
+    for (const std::string_view os :
+         {R"("osVersion": {"platformId": 1})", R"("osVersion": false)"}) {
+        const std::string json =
+            NtSnapshot(Processes({kSmss}), R"([{"imageBase": 1, "baseName": "a.sys"}])",
+                       ", \"system\": {" + std::string(os) + "}");
         const auto built = BuildTree(json);
         EXPECT_THAT(ChildKeys(built->tree, ""), ElementsAre("r", "d")) << os;
         EXPECT_EQ(built->tree.Nodes().Count(), 2) << os;
@@ -309,7 +308,7 @@ TEST(Builder, NothingIsCappedOrCut) {
 
 // Counts what is open, and fails one call by throwing, as a failed insertion would.
 class HandleCounting final : public snapshot::SnapshotServices {
-public:
+  public:
     using SnapshotServices::SnapshotServices;
     Handle OpenProcess(std::uint32_t access, bool inherit, ProcessId id) override {
         const Handle handle = SnapshotServices::OpenProcess(access, inherit, id);
@@ -332,9 +331,8 @@ public:
 };
 
 TEST(Builder, ProcessHandlesAreClosedAlsoWhenTheStepFails) {
-    HandleCounting services(
-        snapshot::ParseSnapshot(NtSnapshot(Processes({kSmss, R"({"id": 8, "handle": 68})"})),
-                                "fixture"));
+    HandleCounting services(snapshot::ParseSnapshot(
+        NtSnapshot(Processes({kSmss, R"({"id": 8, "handle": 68})"})), "fixture"));
     TreeView tree;
     RecordedMessages messages;
     ProcessTreeBuilder builder(tree, services, messages);
@@ -346,8 +344,8 @@ TEST(Builder, ProcessHandlesAreClosedAlsoWhenTheStepFails) {
 }
 
 TEST(Builder, RebuildingGivesTheSameTreeWithTheDriverRootScrolledIntoView) {
-    auto services = testing::ServicesFrom(NtSnapshot(
-        Processes({kSmss, R"({"id": 8, "handle": 68})"}), R"([{"imageBase": 1}])"));
+    auto services = testing::ServicesFrom(
+        NtSnapshot(Processes({kSmss, R"({"id": 8, "handle": 68})"}), R"([{"imageBase": 1}])"));
     TreeView tree;
     RecordedMessages messages;
     ProcessTreeBuilder builder(tree, *services, messages);
@@ -355,7 +353,8 @@ TEST(Builder, RebuildingGivesTheSameTreeWithTheDriverRootScrolledIntoView) {
     const std::string first = RenderTreeJson(tree, messages.Messages());
     builder.EnumProcess();
     EXPECT_EQ(RenderTreeJson(tree, messages.Messages()), first);
-    EXPECT_EQ(tree.Nodes().Find("X1")->Index(), static_cast<std::uint32_t>(tree.Nodes().Count() - 2));
+    EXPECT_EQ(tree.Nodes().Find("X1")->Index(),
+              static_cast<std::uint32_t>(tree.Nodes().Count() - 2));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "tree/TreeView.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tree/TreeView.h"
 
 namespace ruroviz {
 namespace {
@@ -29,12 +29,14 @@ std::vector<std::string> ChildTexts(const TreeView& tree, std::uint32_t parent) 
 }
 
 class RecordingObserver : public TreeViewObserver {
-public:
+  public:
     void TreeReset() override { events.push_back("reset"); }
     void NodeAboutToBeAdded(std::uint32_t parent, std::uint32_t row) override {
         events.push_back("about " + std::to_string(parent) + "/" + std::to_string(row));
     }
-    void NodeAdded(std::uint32_t index) override { events.push_back("added " + std::to_string(index)); }
+    void NodeAdded(std::uint32_t index) override {
+        events.push_back("added " + std::to_string(index));
+    }
     void NodeExpandedChanged(std::uint32_t index) override {
         events.push_back("expanded " + std::to_string(index));
     }

@@ -4,8 +4,6 @@
 
 namespace ruroviz {
 
-std::unique_ptr<SystemServices> MakeLiveServices() {
-    return nullptr;
-}
+std::unique_ptr<SystemServices> MakeLiveServices() { return nullptr; }
 
 }  // namespace ruroviz

@@ -18,11 +18,11 @@ std::string RenderTreeJson(const TreeView& tree, const std::vector<MessageBoxReq
 
 // Records the message boxes of a headless build; every box is answered with its first button.
 class RecordedMessages final : public MessageBoxService {
-public:
+  public:
     MessageResult ShowMessageBox(const MessageBoxRequest& request) override;
     const std::vector<MessageBoxRequest>& Messages() const { return messages_; }
 
-private:
+  private:
     std::vector<MessageBoxRequest> messages_;
 };
 
