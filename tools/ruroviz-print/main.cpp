@@ -1,8 +1,9 @@
 // ruroviz-print: the process tree as text or JSON, from a snapshot or the live system.
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -42,12 +43,18 @@ int PrintTree(SystemServices& services, OutputFormat format) {
 
 // The capture's time stamp: now, in UTC, as "2026-12-22T11:00:00Z".
 std::string CapturedAtNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    char text[32] = "1970-01-01T00:00:00Z";
-    if (::gmtime_r(&now, &utc) != nullptr) {
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    }
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss time{now - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()),
+                  static_cast<long long>(time.hours().count()),
+                  static_cast<long long>(time.minutes().count()),
+                  static_cast<long long>(time.seconds().count()));
     return text;
 }
 
