@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TreeQueries.h"
 #include "tree/MessageBox.h"
 #include "tree/TreeView.h"
 
@@ -20,30 +21,6 @@ class RecordingMessages : public MessageBoxService {
     }
     std::vector<MessageBoxRequest> shown;
 };
-
-inline std::vector<std::string> ChildTexts(const TreeView& tree, std::string_view key) {
-    std::vector<std::string> texts;
-    const auto node = tree.Nodes().Find(key);
-    if (!node) {
-        return texts;
-    }
-    for (auto child = node->Child(); child; child = child->Next()) {
-        texts.emplace_back(child->Text());
-    }
-    return texts;
-}
-
-inline std::vector<std::string> ChildKeys(const TreeView& tree, std::string_view key) {
-    std::vector<std::string> keys;
-    const auto node = tree.Nodes().Find(key);
-    if (!node) {
-        return keys;
-    }
-    for (auto child = node->Child(); child; child = child->Next()) {
-        keys.emplace_back(child->Key());
-    }
-    return keys;
-}
 
 // The key of the process branch whose first property leaf names `pid`.
 inline std::optional<std::string> ProcessKeyOf(const TreeView& tree, std::uint64_t pid) {

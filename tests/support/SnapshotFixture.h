@@ -9,6 +9,7 @@
 
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
+#include "tests/support/TreeQueries.h"
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
 #include "tree/TreeView.h"
@@ -35,28 +36,8 @@ inline std::unique_ptr<BuiltTree> BuildTree(std::string_view json) {
     return BuildTree(*services);
 }
 
-// The texts of the children of the node with `key`, in order.
-inline std::vector<std::string> ChildTexts(const TreeView& tree, std::string_view key) {
-    std::vector<std::string> texts;
-    const auto node = tree.Nodes().Find(key);
-    if (!node) {
-        return texts;
-    }
-    for (auto at = tree.FirstChildIndex(node->Index()); at != 0; at = tree.NextIndex(at)) {
-        texts.emplace_back(tree.TextOf(at));
-    }
-    return texts;
-}
-
-// The keys of the children of the node with `key` ("" for unkeyed children).
-inline std::vector<std::string> ChildKeys(const TreeView& tree, std::string_view key) {
-    std::vector<std::string> keys;
-    const std::uint32_t parent = key.empty() ? 0 : tree.Nodes().Find(key)->Index();
-    for (auto at = tree.FirstChildIndex(parent); at != 0; at = tree.NextIndex(at)) {
-        keys.emplace_back(tree.KeyOf(at));
-    }
-    return keys;
-}
+using testing_tree::ChildKeys;
+using testing_tree::ChildTexts;
 
 // A snapshot text with the given processes and drivers (JSON fragments) on NT.
 inline std::string NtSnapshot(std::string_view processes, std::string_view drivers = "[]",
