@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -422,6 +423,12 @@ Snapshot ReadSnapshotFile(const std::string& path) {
     const auto cannotRead = [&path](int error) {
         return SnapshotError(path + ": cannot read: " + std::strerror(error));
     };
+    // Said before opening: the C runtimes disagree on what opening a directory reports
+    // (Windows' says "Permission denied").
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        throw SnapshotError(path + ": cannot read: Is a directory");
+    }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                                &std::fclose);
     if (!file) {

@@ -2,40 +2,29 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
+#include <vector>
+
+#include "tests/support/RunProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using ruroviz::testing::ProgramResult;
+using ruroviz::testing::WithNewlines;
 
 class PrintTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = fs::temp_directory_path() /
-               ("ruroviz-print-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               (std::string("ruroviz-print-test-") + test->test_suite_name() + "-" + test->name());
+        fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -46,14 +35,16 @@ class PrintTest : public ::testing::Test {
         return path;
     }
 
-    // The arguments are the test's own literals and paths inside dir_, quoted for the shell.
-    Result Run(const std::string& args) {
-        const fs::path out = dir_ / "stdout";
-        const fs::path err = dir_ / "stderr";
-        const std::string command = std::string("'") + RUROVIZ_PRINT_BINARY + "' " + args + " >'" +
-                                    out.string() + "' 2>'" + err.string() + "' </dev/null";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    static ProgramResult Run(const std::vector<std::string>& args) {
+        return ruroviz::testing::RunProgram(RUROVIZ_PRINT_BINARY, args);
+    }
+
+    // Text output with the platform's line ends read as "\n".
+    static ProgramResult RunText(const std::vector<std::string>& args) {
+        ProgramResult result = Run(args);
+        result.out = WithNewlines(result.out);
+        result.err = WithNewlines(result.err);
+        return result;
     }
 
     fs::path dir_;
@@ -62,7 +53,7 @@ class PrintTest : public ::testing::Test {
 const std::string kDemo = std::string(RUROVIZ_SOURCE_DIR) + "/data/demo-snapshot.json";
 
 TEST_F(PrintTest, PrintsTheDemoMachineAsAnIndentedTree) {
-    const Result result = Run("--snapshot '" + kDemo + "'");
+    const ProgramResult result = RunText({"--snapshot", kDemo});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_THAT(result.out, ::testing::StartsWith("Prozesse\n  System\n    Eigenschaften\n"
@@ -78,7 +69,7 @@ TEST_F(PrintTest, PrintsTheDemoMachineAsAnIndentedTree) {
 }
 
 TEST_F(PrintTest, WritesTheTreeDocument) {
-    const Result result = Run("--format json --snapshot '" + kDemo + "'");
+    const ProgramResult result = Run({"--format", "json", "--snapshot", kDemo});
     ASSERT_EQ(result.status, 0) << result.err;
     const auto document = nlohmann::json::parse(result.out);
     EXPECT_EQ(document["format"], "ruroviz-tree");
@@ -95,11 +86,11 @@ TEST_F(PrintTest, WritesTheTreeDocument) {
 TEST_F(PrintTest, ShowsThePlatformNoticeOnStandardErrorOrInTheDocument) {
     const auto path = Write("win95.json", R"({"format": "ruroviz-snapshot", "version": 1,
         "system": {"osVersion": {"platformId": 1, "majorVersion": 4}}, "processes": []})");
-    const Result text = Run("--snapshot '" + path.string() + "'");
+    const ProgramResult text = RunText({"--snapshot", path.string()});
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.out, "Prozesse\nDevice Driver\n");
     EXPECT_THAT(text.err, ::testing::StartsWith("Hinweis: Die Prozeßinformationen werden "));
-    const Result json = Run("--format=json --snapshot '" + path.string() + "'");
+    const ProgramResult json = Run({"--format=json", "--snapshot", path.string()});
     const auto messages = nlohmann::json::parse(json.out)["messages"];
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0]["title"], "Hinweis");
@@ -125,7 +116,7 @@ TEST_F(PrintTest, AnUnreadableSnapshotGivesOneMessageAndExitOne) {
     };
     for (const auto& c : cases) {
         const auto path = Write(c.name, c.text);
-        const Result result = Run("--snapshot '" + path.string() + "'");
+        const ProgramResult result = RunText({"--snapshot", path.string()});
         EXPECT_EQ(result.status, 1) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
         EXPECT_THAT(result.err,
@@ -133,22 +124,45 @@ TEST_F(PrintTest, AnUnreadableSnapshotGivesOneMessageAndExitOne) {
             << c.name;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
-    const Result missing = Run("--snapshot '" + (dir_ / "absent.json").string() + "'");
+    const ProgramResult missing = RunText({"--snapshot", (dir_ / "absent.json").string()});
     EXPECT_EQ(missing.status, 1);
     EXPECT_THAT(missing.err, ::testing::HasSubstr("absent.json"));
 }
 
 TEST_F(PrintTest, UsageErrorsExitTwoAndHelpExitsZero) {
-    for (const char* args : {"--bogus", "--format xml", "--snapshot", "--format",
-                             "--snapshot a --capture b", "extra"}) {
-        const Result result = Run(args);
-        EXPECT_EQ(result.status, 2) << args;
-        EXPECT_EQ(result.out, "") << args;
-        EXPECT_THAT(result.err, ::testing::HasSubstr("Usage: ruroviz-print")) << args;
+    const std::vector<std::vector<std::string>> usageErrors = {
+        {"--bogus"},
+        {"--format", "xml"},
+        {"--snapshot"},
+        {"--format"},
+        {"--snapshot", "a", "--capture", "b"},
+        {"extra"}};
+    for (const auto& args : usageErrors) {
+        const ProgramResult result = RunText(args);
+        EXPECT_EQ(result.status, 2) << args.front();
+        EXPECT_EQ(result.out, "") << args.front();
+        EXPECT_THAT(result.err, ::testing::HasSubstr("Usage: ruroviz-print")) << args.front();
     }
-    const Result help = Run("--help");
+    const ProgramResult help = RunText({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.out, ::testing::StartsWith("Usage: ruroviz-print"));
+}
+
+// Documents are the same bytes on every platform; text follows the console's line ends.
+TEST_F(PrintTest, DocumentsEndLinesWithLineFeedsAndTextWithTheConsoleConvention) {
+    const ProgramResult json = Run({"--format", "json", "--snapshot", kDemo});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out.find('\r'), std::string::npos);
+    const ProgramResult text = Run({"--snapshot", kDemo});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const auto lines = std::count(text.out.begin(), text.out.end(), '\n');
+    std::size_t lineEnds = 0;
+    for (auto at = text.out.find(ruroviz::testing::kTextLineEnd); at != std::string::npos;
+         at = text.out.find(ruroviz::testing::kTextLineEnd, at + 1)) {
+        ++lineEnds;
+    }
+    EXPECT_GT(lines, 100);
+    EXPECT_EQ(static_cast<std::size_t>(lines), lineEnds);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
 #include "tools/ruroviz-print/PrintOptions.h"
+#include "tools/ruroviz-print/StandardOutput.h"
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
 
@@ -31,6 +32,7 @@ int PrintTree(SystemServices& services, OutputFormat format) {
     RecordedMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
     if (format == OutputFormat::Json) {
+        UseBinaryStandardOutput();
         std::cout << RenderTreeJson(tree, messages.Messages());
     } else {
         for (const auto& message : messages.Messages()) {
@@ -66,6 +68,7 @@ int Capture(SystemServices& live, const std::string& target) {
     ProcessTreeBuilder(tree, recorder, messages).EnumProcess();
     const std::string text = snapshot::WriteSnapshot(recorder.TakeSnapshot(CapturedAtNow()));
     if (target == "-") {
+        UseBinaryStandardOutput();
         std::cout << text;
         return std::cout.flush() ? 0 : kExitUnreadable;
     }

@@ -1,4 +1,5 @@
-// The factory of a build without a live backend: there is no live system to read.
+// The factory of a build without a live backend: there is no live system to read, only
+// snapshots.
 
 #include "sysinfo/LiveServices.h"
 

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs a Windows executable under Wine, in one of the project's own Wine prefixes: a 64-bit
+# prefix that also runs 32-bit programs (WoW64). Each prefix is made once, under a lock,
+# because several wineboots started at the same time (ctest -j, test discovery) fail.
+#
+# RUROVIZ_WINE_GRAPHICS: "null" (the default) creates and measures windows without showing
+# them, so no display is needed; "x11" shows them on $DISPLAY, with Wine drawing the frames
+# itself (unmanaged), as under an X server without a window manager.
+# RUROVIZ_WINEPREFIX overrides where the prefix lives.
+set -euo pipefail
+
+graphics=${RUROVIZ_WINE_GRAPHICS:-null}
+prefix=${RUROVIZ_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/ruroviz/wine-$graphics}
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+[ "$graphics" = x11 ] || unset DISPLAY
+
+make_prefix() {
+  rm -rf "$prefix"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f >/dev/null 2>&1
+  if [ "$graphics" = x11 ]; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  fi
+  wineserver -w
+  touch "$prefix/.ruroviz-ready"
+}
+
+mkdir -p "$(dirname "$prefix")"
+(
+  flock 9
+  [ -f "$prefix/.ruroviz-ready" ] || make_prefix
+) 9>"$prefix.lock"
+
+exec wine "$@"
