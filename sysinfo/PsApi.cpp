@@ -16,6 +16,11 @@ constexpr std::size_t kSystemRootCut = kSystemRootPrefix.size() - 1;
 // winnt.h: IMAGE_DOS_HEADER is 64 bytes; e_lfanew is its last field, at offset 0x3C.
 constexpr std::size_t kDosHeaderSize = 64;
 constexpr std::size_t kLfanewOffset = 0x3C;
+// winnt.h: the 4-byte "PE\0\0" signature and the 20-byte IMAGE_FILE_HEADER come before the
+// optional header, whose first field, Magic, is IMAGE_NT_OPTIONAL_HDR64_MAGIC (0x20B) for a
+// PE32+ image.
+constexpr std::size_t kOptionalMagicOffset = 24;
+constexpr std::string_view kPe32PlusMagic = "\x0b\x02";
 
 // elf.h: e_ident[EI_CLASS] at offset 4 is ELFCLASS32 (1) or ELFCLASS64 (2).
 constexpr std::string_view kElfMagic =
@@ -77,7 +82,7 @@ bool IsWindowsNT(SystemServices& services) {
     OSVERSIONINFOA info;
     info.dwOSVersionInfoSize = 148;  // sizeof(OSVERSIONINFOA) on Win32
     services.GetVersionExA(info);
-    return info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+    return info.dwPlatformId == kVerPlatformWin32Nt;
 }
 
 std::int32_t RInstr(std::string_view Gesamt, std::string_view Zeichen) {
@@ -108,11 +113,20 @@ std::string GetExeType(SystemServices& services, const std::string& path) {
     if (e_lfanew < 0) {
         return "unknown";
     }
-    const auto signature = services.ReadFileBytes(file, static_cast<std::uint64_t>(e_lfanew), 2);
-    if (!signature || signature->size() < 2) {
+    // One read covers the signature and the optional header's magic; a file that ends in
+    // between is a 32-bit image, as a PE file always counted before the magic was read.
+    const auto header = services.ReadFileBytes(file, static_cast<std::uint64_t>(e_lfanew),
+                                               kOptionalMagicOffset + kPe32PlusMagic.size());
+    if (!header || header->size() < 2) {
         return "unknown";
     }
-    return *signature == "PE" ? "32-Bit" : "16-Bit";
+    if (!header->starts_with("PE")) {
+        return "16-Bit";
+    }
+    const bool pe32Plus =
+        header->size() >= kOptionalMagicOffset + kPe32PlusMagic.size() &&
+        header->compare(kOptionalMagicOffset, kPe32PlusMagic.size(), kPe32PlusMagic) == 0;
+    return pe32Plus ? "64-Bit" : "32-Bit";
 }
 
 FormattedFileTime FormatFileTime(SystemServices& services, const FILETIME& fileTime) {

@@ -13,20 +13,22 @@ using ProcessId = std::uint64_t;
 using Handle = std::uint64_t;  // 0 is "no handle"
 using NTSTATUS = std::uint32_t;
 
-inline constexpr NTSTATUS STATUS_SUCCESS = 0;
+// The constants below carry the project's names, not the SDK's: <windows.h> and
+// <ntstatus.h> define the SDK's names as macros, which would rewrite these declarations.
+inline constexpr NTSTATUS kStatusSuccess = 0;
 // ntstatus.h: returned by a query the process or the class does not answer.
-inline constexpr NTSTATUS STATUS_INVALID_INFO_CLASS = 0xC0000003;
-inline constexpr NTSTATUS STATUS_ACCESS_DENIED = 0xC0000022;
-inline constexpr NTSTATUS STATUS_INVALID_HANDLE = 0xC0000008;
+inline constexpr NTSTATUS kStatusInvalidInfoClass = 0xC0000003;
+inline constexpr NTSTATUS kStatusAccessDenied = 0xC0000022;
+inline constexpr NTSTATUS kStatusInvalidHandle = 0xC0000008;
 
 // OpenProcess access rights (winnt.h).
-inline constexpr std::uint32_t PROCESS_VM_READ = 0x0010;
-inline constexpr std::uint32_t PROCESS_QUERY_INFORMATION = 0x0400;
+inline constexpr std::uint32_t kProcessVmRead = 0x0010;
+inline constexpr std::uint32_t kProcessQueryInformation = 0x0400;
 
 // OSVERSIONINFOA.dwPlatformId values (winnt.h).
-inline constexpr std::uint64_t VER_PLATFORM_WIN32s = 0;
-inline constexpr std::uint64_t VER_PLATFORM_WIN32_WINDOWS = 1;
-inline constexpr std::uint64_t VER_PLATFORM_WIN32_NT = 2;
+inline constexpr std::uint64_t kVerPlatformWin32s = 0;
+inline constexpr std::uint64_t kVerPlatformWin32Windows = 1;
+inline constexpr std::uint64_t kVerPlatformWin32Nt = 2;
 
 struct OSVERSIONINFOA {
     std::uint64_t dwOSVersionInfoSize = 0;

@@ -58,7 +58,7 @@ class SystemServices {
                                                  std::uint64_t imageBase) = 0;  // empty: failed
 
     // NTDLL: one overload per record; the single-value classes (7, 8, 12, 19, 20, 22) share
-    // the last one. A status other than STATUS_SUCCESS leaves the record untouched.
+    // the last one. A status other than kStatusSuccess leaves the record untouched.
     virtual NTSTATUS NtQueryInformationProcess(Handle process,
                                                PROCESS_BASIC_INFORMATION& information) = 0;
     virtual NTSTATUS NtQueryInformationProcess(Handle process, VM_COUNTERS& information) = 0;

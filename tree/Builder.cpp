@@ -84,7 +84,7 @@ void ProcessTreeBuilder::ShowPlatformNotice() {
 
 void ProcessTreeBuilder::AddProcess(std::size_t position, ProcessId id) {
     const OwnedProcessHandle process(
-        services_, services_.OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, false, id));
+        services_, services_.OpenProcess(kProcessQueryInformation | kProcessVmRead, false, id));
     if (process.Get() == 0) {
         return;
     }

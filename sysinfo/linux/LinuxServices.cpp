@@ -291,7 +291,7 @@ NTSTATUS LinuxServices::StatusOfLastFailure() const {
     switch (lastErrno_) {
         case EACCES:
         case EPERM:
-            return STATUS_ACCESS_DENIED;
+            return kStatusAccessDenied;
         case ESRCH:
         case ENOENT:
             return STATUS_PROCESS_IS_TERMINATING;
@@ -326,7 +326,7 @@ bool LinuxServices::GetVersionExA(OSVERSIONINFOA& info) {
     info.dwMajorVersion = numbers.major;
     info.dwMinorVersion = numbers.minor;
     info.dwBuildNumber = numbers.patch;
-    info.dwPlatformId = VER_PLATFORM_WIN32_NT;
+    info.dwPlatformId = kVerPlatformWin32Nt;
     info.szCSDVersion = release;
     return true;
 }
@@ -730,7 +730,7 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle,
                                                   PROCESS_BASIC_INFORMATION& information) {
     Process* process = Find(handle);
     if (!process) {
-        return STATUS_INVALID_HANDLE;
+        return kStatusInvalidHandle;
     }
     const ProcStat* stat = Stat(*process);
     if (!stat) {
@@ -745,13 +745,13 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle,
     information.BasePriority = BasePriorityOf(*stat);
     information.UniqueProcessId = stat->pid;
     information.InheritedFromUniqueProcessId = stat->ppid;
-    return STATUS_SUCCESS;
+    return kStatusSuccess;
 }
 
 NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle, VM_COUNTERS& information) {
     Process* process = Find(handle);
     if (!process) {
-        return STATUS_INVALID_HANDLE;
+        return kStatusInvalidHandle;
     }
     PROCESS_MEMORY_COUNTERS counters;
     if (!GetProcessMemoryInfo(handle, counters)) {
@@ -769,14 +769,14 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle, VM_COUNTERS& in
     information.QuotaNonPagedPoolUsage = counters.QuotaNonPagedPoolUsage;
     information.PagefileUsage = counters.PagefileUsage;
     information.PeakPagefileUsage = counters.PeakPagefileUsage;
-    return STATUS_SUCCESS;
+    return kStatusSuccess;
 }
 
 NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle,
                                                   POOLED_USAGE_AND_LIMITS& information) {
     Process* process = Find(handle);
     if (!process) {
-        return STATUS_INVALID_HANDLE;
+        return kStatusInvalidHandle;
     }
     PROCESS_MEMORY_COUNTERS counters;
     const std::string* limits = nullptr;
@@ -794,7 +794,7 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle,
     information.PeakPagefileUsage = counters.PeakPagefileUsage;
     information.PagefileUsage = counters.PagefileUsage;
     information.PagefileLimit = data ? data->soft : 0;
-    return STATUS_SUCCESS;
+    return kStatusSuccess;
 }
 
 std::optional<std::uint64_t> LinuxServices::HandleCountOf(Process& process) {
@@ -818,7 +818,7 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle, PROCESSINFOCLAS
                                                   std::uint64_t& value) {
     Process* process = Find(handle);
     if (!process) {
-        return STATUS_INVALID_HANDLE;
+        return kStatusInvalidHandle;
     }
     switch (singleValueClass) {
         case PROCESSINFOCLASS::ProcessDebugPort: {
@@ -828,7 +828,7 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle, PROCESSINFOCLAS
                 return StatusOfLastFailure();
             }
             value = status->tracerPid;
-            return STATUS_SUCCESS;
+            return kStatusSuccess;
         }
         case PROCESSINFOCLASS::ProcessHandleCount: {
             const auto count = HandleCountOf(*process);
@@ -836,12 +836,12 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle, PROCESSINFOCLAS
                 return StatusOfLastFailure();
             }
             value = *count;
-            return STATUS_SUCCESS;
+            return kStatusSuccess;
         }
         default:
             // Exception port, hard-error mode, Wx86 and priority boost: Linux has no such
             // fact.
-            return STATUS_INVALID_INFO_CLASS;
+            return kStatusInvalidInfoClass;
     }
 }
 

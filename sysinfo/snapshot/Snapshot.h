@@ -75,7 +75,7 @@ inline OSVERSIONINFOA DefaultOsVersion() {
     info.dwMajorVersion = 5;
     info.dwMinorVersion = 0;
     info.dwBuildNumber = 2195;
-    info.dwPlatformId = VER_PLATFORM_WIN32_NT;
+    info.dwPlatformId = kVerPlatformWin32Nt;
     return info;
 }
 

@@ -278,7 +278,7 @@ NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process,
                                                      PROCESS_BASIC_INFORMATION& information) {
     const NTSTATUS status = live_.NtQueryInformationProcess(process, information);
     if (ProcessRecord* record = Holding(process)) {
-        RecordAnswer(record->native.basicInformation, status == STATUS_SUCCESS, information);
+        RecordAnswer(record->native.basicInformation, status == kStatusSuccess, information);
     }
     return status;
 }
@@ -286,7 +286,7 @@ NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process,
 NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process, VM_COUNTERS& information) {
     const NTSTATUS status = live_.NtQueryInformationProcess(process, information);
     if (ProcessRecord* record = Holding(process)) {
-        RecordAnswer(record->native.vmCounters, status == STATUS_SUCCESS, information);
+        RecordAnswer(record->native.vmCounters, status == kStatusSuccess, information);
     }
     return status;
 }
@@ -295,7 +295,7 @@ NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process,
                                                      POOLED_USAGE_AND_LIMITS& information) {
     const NTSTATUS status = live_.NtQueryInformationProcess(process, information);
     if (ProcessRecord* record = Holding(process)) {
-        RecordAnswer(record->native.pooledUsageAndLimits, status == STATUS_SUCCESS, information);
+        RecordAnswer(record->native.pooledUsageAndLimits, status == kStatusSuccess, information);
     }
     return status;
 }
@@ -307,7 +307,7 @@ NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process,
     const auto member = fields::SingleValueMember(singleValueClass);
     ProcessRecord* record = Holding(process);
     if (record != nullptr && member != nullptr) {
-        RecordAnswer(record->native.*member, status == STATUS_SUCCESS, value);
+        RecordAnswer(record->native.*member, status == kStatusSuccess, value);
     }
     return status;
 }

@@ -216,14 +216,14 @@ NTSTATUS SnapshotServices::AnswerNative(Handle process, std::optional<Record> Na
                                         Record& information) const {
     const ProcessRecord* owner = Owner(process);
     if (owner == nullptr) {
-        return STATUS_INVALID_HANDLE;
+        return kStatusInvalidHandle;
     }
     const std::optional<Record>& answer = owner->native.*member;
     if (!answer) {
-        return STATUS_INVALID_INFO_CLASS;
+        return kStatusInvalidInfoClass;
     }
     information = *answer;
-    return STATUS_SUCCESS;
+    return kStatusSuccess;
 }
 
 NTSTATUS SnapshotServices::NtQueryInformationProcess(Handle process,
@@ -245,7 +245,7 @@ NTSTATUS SnapshotServices::NtQueryInformationProcess(Handle process,
                                                      std::uint64_t& value) {
     const auto member = fields::SingleValueMember(singleValueClass);
     if (member == nullptr) {
-        return Owner(process) == nullptr ? STATUS_INVALID_HANDLE : STATUS_INVALID_INFO_CLASS;
+        return Owner(process) == nullptr ? kStatusInvalidHandle : kStatusInvalidInfoClass;
     }
     return AnswerNative(process, member, value);
 }

@@ -20,7 +20,7 @@ class TwoProcessSystem : public SystemServices {
     static constexpr Handle kNotepadExe = 0x1000000;
     static constexpr Handle kNtdll = 0x77F00000;
 
-    explicit TwoProcessSystem(std::uint64_t platformId = VER_PLATFORM_WIN32_NT)
+    explicit TwoProcessSystem(std::uint64_t platformId = kVerPlatformWin32Nt)
         : platformId_(platformId) {}
 
     // How many times the tree was built (each build asks for the version once).
@@ -79,14 +79,14 @@ class TwoProcessSystem : public SystemServices {
         return "\\SystemRoot\\System32\\ntoskrnl.exe";
     }
     NTSTATUS NtQueryInformationProcess(Handle, PROCESS_BASIC_INFORMATION&) override {
-        return STATUS_SUCCESS;
+        return kStatusSuccess;
     }
-    NTSTATUS NtQueryInformationProcess(Handle, VM_COUNTERS&) override { return STATUS_SUCCESS; }
+    NTSTATUS NtQueryInformationProcess(Handle, VM_COUNTERS&) override { return kStatusSuccess; }
     NTSTATUS NtQueryInformationProcess(Handle, POOLED_USAGE_AND_LIMITS&) override {
-        return STATUS_SUCCESS;
+        return kStatusSuccess;
     }
     NTSTATUS NtQueryInformationProcess(Handle, PROCESSINFOCLASS, std::uint64_t&) override {
-        return STATUS_SUCCESS;
+        return kStatusSuccess;
     }
     std::optional<std::string> ReadFileBytes(const std::string&, std::uint64_t,
                                              std::size_t) override {

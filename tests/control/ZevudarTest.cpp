@@ -21,7 +21,7 @@ using Strings = std::vector<std::string>;
 
 // A control on the two-process system, built, with its recorders.
 struct Placed {
-    explicit Placed(std::uint64_t platformId = VER_PLATFORM_WIN32_NT) : system(platformId) {}
+    explicit Placed(std::uint64_t platformId = kVerPlatformWin32Nt) : system(platformId) {}
     TwoProcessSystem system;
     RecordingSite site;
     RecordingToolkit toolkit;
@@ -479,8 +479,8 @@ TEST(ZevudarCommands, ShowLastRevealsTheNodeAddedLast) {
         Strings expandedKeys;
     };
     const Case cases[] = {
-        {VER_PLATFORM_WIN32_NT, "BaseFileName: \\SystemRoot\\System32\\ntoskrnl.exe", {"d", "X1"}},
-        {VER_PLATFORM_WIN32_WINDOWS, "Device Driver", {}},
+        {kVerPlatformWin32Nt, "BaseFileName: \\SystemRoot\\System32\\ntoskrnl.exe", {"d", "X1"}},
+        {kVerPlatformWin32Windows, "Device Driver", {}},
     };
     for (const auto& c : cases) {
         Placed placed(c.platformId);
@@ -500,7 +500,7 @@ TEST(ZevudarCommands, ShowLastRevealsTheNodeAddedLast) {
 }
 
 TEST(ZevudarCommands, OffNtTheTreeHasTheTwoRootsAndTheNotice) {
-    Placed placed(VER_PLATFORM_WIN32_WINDOWS);
+    Placed placed(kVerPlatformWin32Windows);
     ASSERT_EQ(placed.control.Nodes().Count(), 2);
     placed.control.ShowRootOnly();
     EXPECT_FALSE(placed.NodeWithKey("r").Expanded());

@@ -117,7 +117,7 @@ TEST_F(FixtureProc, EnumeratesTheNumericEntriesOnly) {
 TEST_F(FixtureProc, AnswersEveryQueryOfAFullProcessFromItsFiles) {
     LinuxServices services(Roots());
     const Handle process =
-        services.OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, false, kAppPid);
+        services.OpenProcess(kProcessQueryInformation | kProcessVmRead, false, kAppPid);
     ASSERT_NE(process, 0u) << services.LastError();
 
     std::vector<Handle> modules;
@@ -160,7 +160,7 @@ TEST_F(FixtureProc, AnswersEveryQueryOfAFullProcessFromItsFiles) {
     EXPECT_EQ(user.Ticks(), 150 * ticksPerClockTick);
 
     PROCESS_BASIC_INFORMATION basic;
-    ASSERT_EQ(services.NtQueryInformationProcess(process, basic), STATUS_SUCCESS);
+    ASSERT_EQ(services.NtQueryInformationProcess(process, basic), kStatusSuccess);
     EXPECT_EQ(basic.ExitStatus, 0x103u);
     EXPECT_EQ(basic.UniqueProcessId, kAppPid);
     EXPECT_EQ(basic.InheritedFromUniqueProcessId, 1u);
@@ -169,13 +169,13 @@ TEST_F(FixtureProc, AnswersEveryQueryOfAFullProcessFromItsFiles) {
     EXPECT_EQ(basic.PebBaseAddress, 0x7ffd00001000u);
 
     VM_COUNTERS vm;
-    ASSERT_EQ(services.NtQueryInformationProcess(process, vm), STATUS_SUCCESS);
+    ASSERT_EQ(services.NtQueryInformationProcess(process, vm), kStatusSuccess);
     EXPECT_EQ(vm.PeakVirtualSize, 8ull << 30);
     EXPECT_EQ(vm.VirtualSize, 6ull << 30);
     EXPECT_EQ(vm.WorkingSetSize, 3ull << 30);
 
     POOLED_USAGE_AND_LIMITS pool;
-    ASSERT_EQ(services.NtQueryInformationProcess(process, pool), STATUS_SUCCESS);
+    ASSERT_EQ(services.NtQueryInformationProcess(process, pool), kStatusSuccess);
     EXPECT_EQ(pool.PagefileUsage, 2ull << 30);
     EXPECT_EQ(pool.PagefileLimit, kUnlimited);
 
@@ -185,12 +185,12 @@ TEST_F(FixtureProc, AnswersEveryQueryOfAFullProcessFromItsFiles) {
         std::uint64_t value;
     };
     const Single singles[] = {
-        {PROCESSINFOCLASS::ProcessDebugPort, STATUS_SUCCESS, 77},
-        {PROCESSINFOCLASS::ProcessHandleCount, STATUS_SUCCESS, 5},
-        {PROCESSINFOCLASS::ProcessExceptionPort, STATUS_INVALID_INFO_CLASS, 0xAA},
-        {PROCESSINFOCLASS::ProcessDefaultHardErrorMode, STATUS_INVALID_INFO_CLASS, 0xAA},
-        {PROCESSINFOCLASS::ProcessWx86Information, STATUS_INVALID_INFO_CLASS, 0xAA},
-        {PROCESSINFOCLASS::ProcessPriorityBoost, STATUS_INVALID_INFO_CLASS, 0xAA},
+        {PROCESSINFOCLASS::ProcessDebugPort, kStatusSuccess, 77},
+        {PROCESSINFOCLASS::ProcessHandleCount, kStatusSuccess, 5},
+        {PROCESSINFOCLASS::ProcessExceptionPort, kStatusInvalidInfoClass, 0xAA},
+        {PROCESSINFOCLASS::ProcessDefaultHardErrorMode, kStatusInvalidInfoClass, 0xAA},
+        {PROCESSINFOCLASS::ProcessWx86Information, kStatusInvalidInfoClass, 0xAA},
+        {PROCESSINFOCLASS::ProcessPriorityBoost, kStatusInvalidInfoClass, 0xAA},
     };
     for (const auto& single : singles) {
         std::uint64_t value = 0xAA;  // a failed query leaves it as it was
@@ -212,7 +212,7 @@ TEST_F(FixtureProc, AKernelThreadOpensButHasNoModules) {
     EXPECT_FALSE(services.EnumProcessModules(process, modules));
     EXPECT_THAT(modules, ElementsAre(42u));
     PROCESS_BASIC_INFORMATION basic;
-    EXPECT_EQ(services.NtQueryInformationProcess(process, basic), STATUS_SUCCESS);
+    EXPECT_EQ(services.NtQueryInformationProcess(process, basic), kStatusSuccess);
     EXPECT_EQ(basic.InheritedFromUniqueProcessId, 0u);
     services.CloseHandle(process);
 }
@@ -262,13 +262,13 @@ TEST_F(FixtureProc, AProcessThatGoesAwayAfterOpeningFailsItsQueriesQuietlyEvenIf
     EXPECT_FALSE(services.EnumProcessModules(process, modules));
     // What was read while the process was there (its identity, at opening) still answers.
     PROCESS_BASIC_INFORMATION basic;
-    EXPECT_EQ(services.NtQueryInformationProcess(process, basic), STATUS_SUCCESS);
+    EXPECT_EQ(services.NtQueryInformationProcess(process, basic), kStatusSuccess);
     EXPECT_EQ(basic.UniqueProcessId, kAppPid);
     EXPECT_EQ(basic.AffinityMask, 0u);
     std::uint64_t handles = 0;
     EXPECT_NE(
         services.NtQueryInformationProcess(process, PROCESSINFOCLASS::ProcessHandleCount, handles),
-        STATUS_SUCCESS);
+        kStatusSuccess);
     EXPECT_THAT(services.LastError(), testing::HasSubstr("/100/"));
     EXPECT_TRUE(services.CloseHandle(process));
 }
@@ -397,7 +397,7 @@ TEST_F(FixtureProc, ReportsTheKernelReleaseAsTheVersion) {
     LinuxServices services(Roots());
     OSVERSIONINFOA info;
     ASSERT_TRUE(services.GetVersionExA(info));
-    EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_WIN32_NT);
+    EXPECT_EQ(info.dwPlatformId, kVerPlatformWin32Nt);
     EXPECT_EQ(info.dwMajorVersion, 6u);
     EXPECT_EQ(info.dwMinorVersion, 1u);
     EXPECT_EQ(info.dwBuildNumber, 0u);

@@ -33,7 +33,7 @@ using testing_tree::ProcessKeyOf;
 using testing_live::kChildDescriptors;
 using testing_live::kChildMebibytes;
 using testing_live::LiveChild;
-constexpr std::uint32_t kAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
+constexpr std::uint32_t kAccess = kProcessQueryInformation | kProcessVmRead;
 
 // Collects failures as text, so that a check also runs in a child process.
 class Failures {
@@ -122,7 +122,7 @@ std::string CheckLiveChild(const std::string& program = RUROVIZ_LIVE_CHILD,
     std::uint64_t handles = 0;
     check.Equal(
         services.NtQueryInformationProcess(process, PROCESSINFOCLASS::ProcessHandleCount, handles),
-        STATUS_SUCCESS, "handle count status");
+        kStatusSuccess, "handle count status");
     check.Equal(handles, DescriptorCountOf(child.Pid()), "handle count");
     check.True(handles >= 3 + kChildDescriptors, "the opened descriptors are counted");
 
@@ -142,7 +142,7 @@ std::string CheckLiveChild(const std::string& program = RUROVIZ_LIVE_CHILD,
                "created just now");
 
     PROCESS_BASIC_INFORMATION basic;
-    check.Equal(services.NtQueryInformationProcess(process, basic), STATUS_SUCCESS, "basic");
+    check.Equal(services.NtQueryInformationProcess(process, basic), kStatusSuccess, "basic");
     check.Equal(basic.UniqueProcessId, static_cast<std::uint64_t>(child.Pid()), "pid");
     check.Equal(basic.InheritedFromUniqueProcessId, static_cast<std::uint64_t>(::getpid()),
                 "parent pid");
@@ -225,7 +225,7 @@ TEST(LiveProcess, AZombieOpensInTheShortFormWithItsExitCode) {
     std::vector<Handle> modules;
     EXPECT_FALSE(services.EnumProcessModules(process, modules));
     PROCESS_BASIC_INFORMATION basic;
-    EXPECT_EQ(services.NtQueryInformationProcess(process, basic), STATUS_SUCCESS);
+    EXPECT_EQ(services.NtQueryInformationProcess(process, basic), kStatusSuccess);
     EXPECT_EQ(basic.ExitStatus, 3u);
     services.CloseHandle(process);
     ::waitpid(child, nullptr, 0);
@@ -255,7 +255,7 @@ TEST(LiveProcess, AProcessThatExitsAfterOpeningFailsItsQueriesQuietly) {
     std::uint64_t handles = 0;
     EXPECT_NE(
         services.NtQueryInformationProcess(process, PROCESSINFOCLASS::ProcessHandleCount, handles),
-        STATUS_SUCCESS);
+        kStatusSuccess);
     EXPECT_FALSE(services.LastError().empty());
     EXPECT_TRUE(services.CloseHandle(process));
     EXPECT_EQ(services.OpenProcess(kAccess, false, static_cast<ProcessId>(child)), 0u);

@@ -204,13 +204,14 @@ TEST(SnapshotRecorder, RecordsFailedEnumerations) {
 }
 
 TEST(SnapshotRecorder, KeepsFileBytesAsFarAsTheTypeCheckReads) {
-    // A portable executable whose new header lies beyond the first 4096 bytes.
+    // A PE32+ image whose new header lies beyond the first 4096 bytes.
     std::string image(6000, '\0');
     image[0] = 'M';
     image[1] = 'Z';
     image[0x3C] = static_cast<char>(5000 & 0xFF);
     image[0x3D] = static_cast<char>(5000 >> 8);
     image.replace(5000, 2, "PE");
+    image.replace(5024, 2, "\x0b\x02");
     Snapshot system;
     system.files["C:\\far.exe"] = FileRecord{FileRecord::Kind::Regular, image};
     std::string dosImage(6000, '\0');
@@ -223,18 +224,18 @@ TEST(SnapshotRecorder, KeepsFileBytesAsFarAsTheTypeCheckReads) {
     system.files["C:\\pipe"] = FileRecord{FileRecord::Kind::Fifo, {}};
     SnapshotServices live(system);
     SnapshotRecorder recorder(live);
-    EXPECT_EQ(GetExeType(recorder, "C:\\far.exe"), "32-Bit");
+    EXPECT_EQ(GetExeType(recorder, "C:\\far.exe"), "64-Bit");
     EXPECT_EQ(GetExeType(recorder, "C:\\small.exe"), "16-Bit");
     EXPECT_EQ(GetExeType(recorder, "C:\\hostile.exe"), "unknown");
     EXPECT_EQ(GetExeType(recorder, "C:\\pipe"), "unknown");
 
     const Snapshot recording = ParseSnapshot(WriteSnapshot(recorder.TakeSnapshot("t")), "r");
-    EXPECT_EQ(recording.files.at("C:\\far.exe").bytes, image.substr(0, 5002));
+    EXPECT_EQ(recording.files.at("C:\\far.exe").bytes, image.substr(0, 5026));
     EXPECT_EQ(recording.files.at("C:\\small.exe").bytes.size(), 4096u);
     EXPECT_EQ(recording.files.at("C:\\hostile.exe").bytes.size(), 64u * 1024u);
     EXPECT_EQ(recording.files.count("C:\\pipe"), 0u);
     SnapshotServices replay(recording);
-    EXPECT_EQ(GetExeType(replay, "C:\\far.exe"), "32-Bit");
+    EXPECT_EQ(GetExeType(replay, "C:\\far.exe"), "64-Bit");
     EXPECT_EQ(GetExeType(replay, "C:\\small.exe"), "16-Bit");
     EXPECT_EQ(GetExeType(replay, "C:\\hostile.exe"), "unknown");
     EXPECT_EQ(GetExeType(replay, "C:\\pipe"), "unknown");

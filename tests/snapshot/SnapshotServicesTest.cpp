@@ -10,7 +10,7 @@
 namespace ruroviz::snapshot {
 namespace {
 
-constexpr std::uint32_t kAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
+constexpr std::uint32_t kAccess = kProcessQueryInformation | kProcessVmRead;
 
 SnapshotServices Replay(const std::string& members) {
     return SnapshotServices(
@@ -27,7 +27,7 @@ TEST(SnapshotServices, AnEmptySnapshotAnswersWithTheDefaults) {
     info.dwOSVersionInfoSize = 148;
     ASSERT_TRUE(services.GetVersionExA(info));
     EXPECT_EQ(info.dwOSVersionInfoSize, 148u);
-    EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_WIN32_NT);
+    EXPECT_EQ(info.dwPlatformId, kVerPlatformWin32Nt);
     EXPECT_EQ(info.dwMajorVersion, 5u);
     EXPECT_EQ(info.dwMinorVersion, 0u);
     EXPECT_EQ(info.dwBuildNumber, 2195u);
@@ -81,17 +81,17 @@ TEST(SnapshotServices, AHandleAnswersForTheProcessThatHoldsIt) {
     EXPECT_EQ(counters.WorkingSetSize, 200u);
     std::uint64_t handles = 0;
     EXPECT_EQ(services.NtQueryInformationProcess(68, PROCESSINFOCLASS::ProcessHandleCount, handles),
-              STATUS_SUCCESS);
+              kStatusSuccess);
     EXPECT_EQ(handles, 20u);
 
     // A second handle value open at the same time answers for its own process.
     ASSERT_EQ(services.OpenProcess(kAccess, false, 16), 72u);
     std::uint64_t value = 5;
     EXPECT_NE(services.NtQueryInformationProcess(72, PROCESSINFOCLASS::ProcessHandleCount, value),
-              STATUS_SUCCESS);
+              kStatusSuccess);
     EXPECT_EQ(value, 5u) << "an absent class writes nothing";
     EXPECT_EQ(services.NtQueryInformationProcess(72, PROCESSINFOCLASS::ProcessDebugPort, value),
-              STATUS_SUCCESS);
+              kStatusSuccess);
     EXPECT_EQ(value, 1u);
     EXPECT_TRUE(services.CloseHandle(72));
     EXPECT_TRUE(services.CloseHandle(68));
@@ -122,13 +122,13 @@ TEST(SnapshotServices, AnswersEachProcessQueryFromItsRecordOrFails) {
     EXPECT_FALSE(services.GetProcessTimes(68, creation, exit, kernel, user));
 
     PROCESS_BASIC_INFORMATION basic;
-    ASSERT_EQ(services.NtQueryInformationProcess(68, basic), STATUS_SUCCESS);
+    ASSERT_EQ(services.NtQueryInformationProcess(68, basic), kStatusSuccess);
     EXPECT_EQ(basic.ExitStatus, 259u);
     VM_COUNTERS vm;
     vm.VirtualSize = 11;
-    EXPECT_NE(services.NtQueryInformationProcess(68, vm), STATUS_SUCCESS);
+    EXPECT_NE(services.NtQueryInformationProcess(68, vm), kStatusSuccess);
     EXPECT_EQ(vm.VirtualSize, 11u);
-    EXPECT_NE(services.NtQueryInformationProcess(72, basic), STATUS_SUCCESS) << "not open";
+    EXPECT_NE(services.NtQueryInformationProcess(72, basic), kStatusSuccess) << "not open";
 }
 
 TEST(SnapshotServices, AnEmptyModuleListSucceedsWithNone) {

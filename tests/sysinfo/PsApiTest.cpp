@@ -80,6 +80,8 @@ TEST(ValueText, HexadecimalAndDecimalAreUnsignedWithoutLeadingZeros) {
 constexpr const char* kFiles = R"(, "files": {
   "C:\\WINNT\\System32\\smss.exe": {"base64": "TVoAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQAAAAFBFAAA="},
   "C:\\x\\SystemRoot\\pe.exe": {"base64": "TVoAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQAAAAFBFAAA="},
+  "pe32.exe": {"base64": "TVoAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQAAAAFBFAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAsB"},
+  "pe32plus.exe": {"base64": "TVoAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQAAAAFBFAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAsC"},
   "ne.exe": {"base64": "TVoAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQAAAAE5FAAAAAAAAAAAAAAAAAAA="},
   "le.exe": {"base64": "TVoAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQAAAAExFAAAAAAAAAAAAAAAAAAA="},
   "dos.com": {"base64": "TVoAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAIAAAAA=="},
@@ -103,6 +105,8 @@ TEST(GetExeType, TellsImagesApartAndNeverGuesses) {
     } cases[] = {
         {"\\SystemRoot\\System32\\smss.exe", "32-Bit"},  // read from the Windows directory
         {"C:\\x\\SystemRoot\\pe.exe", "32-Bit"},         // not a prefix: used unchanged
+        {"pe32.exe", "32-Bit"},                          // optional header magic 0x10B
+        {"pe32plus.exe", "64-Bit"},                      // 0x20B: PE32+
         {"ne.exe", "16-Bit"},
         {"le.exe", "16-Bit"},
         {"dos.com", "16-Bit"},  // MZ only: the offset points at no "PE"

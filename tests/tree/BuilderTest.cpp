@@ -209,7 +209,7 @@ TEST(Builder, UnansweredQueriesShowZerosAndGroupsRepeatQuietly) {
 
     // A second run under the same parent adds no groups; each group holds its leaves twice.
     const Handle handle =
-        services->OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, false, 8);
+        services->OpenProcess(kProcessQueryInformation | kProcessVmRead, false, 8);
     builder.GetDdkInfos(handle, 12345, "C0E");
     EXPECT_EQ(ChildKeys(tree, "C0E").size(), 4u);
     EXPECT_EQ(ChildTexts(tree, "C0E|Sonstiges").size(), 12u);
