@@ -10,7 +10,7 @@
 set -euo pipefail
 
 graphics=${RUROVIZ_WINE_GRAPHICS:-null}
-prefix=${RUROVIZ_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/ruroviz/wine-$graphics}
+prefix=${RUROVIZ_WINEPREFIX:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/ruroviz/wine-$graphics}
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 [ "$graphics" = x11 ] || unset DISPLAY
 
