@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev libxcb1-dev
   xvfb xauth x11-utils imagemagick
+  dpkg-dev file desktop-file-utils
 )
 
 missing=()

@@ -314,36 +314,16 @@ class Differ {
     std::vector<DiffEntry> entries_;
 };
 
-struct Names {
+// In the order of DiffChange and DiffNode.
+struct ChangeNames {
     const char* sign;
     const char* change;
 };
+constexpr ChangeNames kChangeNames[] = {{"+", "added"}, {"-", "removed"}, {"~", "changed"}};
+constexpr const char* kNodeNames[] = {"process", "module", "leaf", "driver"};
 
-Names NamesOf(DiffChange change) {
-    switch (change) {
-        case DiffChange::Added:
-            return {"+", "added"};
-        case DiffChange::Removed:
-            return {"-", "removed"};
-        case DiffChange::Changed:
-            break;
-    }
-    return {"~", "changed"};
-}
-
-const char* NodeName(DiffNode node) {
-    switch (node) {
-        case DiffNode::Process:
-            return "process";
-        case DiffNode::Module:
-            return "module";
-        case DiffNode::Leaf:
-            return "leaf";
-        case DiffNode::Driver:
-            break;
-    }
-    return "driver";
-}
+const ChangeNames& NamesOf(DiffChange change) { return kChangeNames[static_cast<int>(change)]; }
+const char* NodeName(DiffNode node) { return kNodeNames[static_cast<int>(node)]; }
 
 }  // namespace
 
