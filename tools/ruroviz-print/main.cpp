@@ -55,6 +55,9 @@ int PrintFound(SystemServices& services, const std::string& text, OutputFormat f
     if (format == OutputFormat::Json) {
         std::cout << RenderTreeJson(tree, messages.Messages(), &found);
     } else {
+        for (const auto& message : messages.Messages()) {
+            std::cerr << message.title << ": " << message.text << '\n';
+        }
         std::cout << RenderFoundText(tree, found);
     }
     if (!std::cout.flush()) {
