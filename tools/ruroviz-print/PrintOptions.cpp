@@ -30,21 +30,22 @@ std::string_view PrintUsage() {
            "  --snapshot FILE   build the tree from a snapshot file instead of the live system\n"
            "  --capture FILE    write a snapshot of the live system to FILE ('-': standard\n"
            "                    output) instead of printing the tree\n"
-           "  --find TEXT       print the full path (parts joined by '@') of every node whose\n"
-           "                    text contains TEXT (case-sensitive), one a line, in tree order;\n"
-           "                    json: those nodes of the ruroviz-tree document\n"
-           "  --diff OLD NEW    compare two snapshots ('-': the live system): '+' and '-' for\n"
-           "                    the processes that started and ended (same id and creation\n"
-           "                    time: the same process), and for processes in both the modules\n"
-           "                    loaded and unloaded and '~' for the leaves whose values changed;\n"
-           "                    '+' and '-' for the drivers; json: the ruroviz-diff document\n"
+           "  --find TEXT       print the full path (parts joined by '@') of every node\n"
+           "                    whose text contains TEXT (case-sensitive), one a line, in\n"
+           "                    tree order; json: those nodes of the ruroviz-tree document\n"
+           "  --diff OLD NEW    compare two snapshots ('-': the live system): '+' and '-'\n"
+           "                    for the processes that started and ended (same id and\n"
+           "                    creation time: the same process); for processes in both,\n"
+           "                    the modules loaded and unloaded, and '~' for the leaves\n"
+           "                    whose values changed; '+' and '-' for the drivers; json:\n"
+           "                    the ruroviz-diff document\n"
            "  --format FORMAT   'text' (default): an indented tree, two spaces a level;\n"
            "                    'json': the ruroviz-tree document\n"
            "  --version         show the version\n"
            "  --help            show this text\n"
            "\n"
-           "Exit status: 0 success (--find: something matched), 1 a snapshot cannot be read or\n"
-           "written, or --find matched nothing, 2 usage error.\n";
+           "Exit status: 0 success (--find: something matched), 1 a snapshot cannot be\n"
+           "read or written, or --find matched nothing, 2 usage error.\n";
 }
 
 std::string_view PrintVersion() { return "ruroviz-print " RUROVIZ_VERSION "\n"; }
