@@ -322,6 +322,22 @@ TEST_F(FixtureProc, TheKernelImageAndItsBuiltInDriversComeBeforeTheLoadableModul
             "mystery | ImageBaseAdress: &H0 | BaseFileName: mystery"));
 }
 
+TEST_F(FixtureProc, FindsTheKernelsAddressWhereverKallsymsListsIt) {
+    // kallsyms is read a piece at a time: the line may stand past the first piece, and be
+    // cut in two by the end of one.
+    std::string symbols;
+    for (int i = 0; symbols.size() < 200 * 1024; ++i) {
+        symbols += "ffffffff8100" + std::to_string(1000 + i % 9000) + " t filler_" +
+                   std::to_string(i) + "\n";
+    }
+    WriteFile(tree_.Proc() / "kallsyms", symbols + "ffffffff9a000000 T _text\n");
+    LinuxServices services(Roots());
+    std::vector<std::uint64_t> bases;
+    ASSERT_TRUE(services.EnumDeviceDrivers(bases));
+    EXPECT_EQ(bases.front(), 0xffffffff9a000000u);
+    EXPECT_EQ(services.GetDeviceDriverBaseNameA(0, bases.front()), "vmlinux");
+}
+
 TEST_F(FixtureProc, DriversWithHiddenAddressesStayDistinct) {
     // kptr_restrict: zeros for the kernel and every module.
     WriteFile(tree_.Proc() / "kallsyms", "0000000000000000 T _text\n");
