@@ -63,11 +63,18 @@ std::size_t CountEntries(int dir, const char* name) {
 
 // What the backend reads per process: the /proc/<pid> directory, maps (opened to check
 // access), stat, status, limits, the exe link and the fd listing; once per build /proc
-// itself, /proc/stat and /proc/modules.
+// itself, /proc/stat, /proc/modules, the first piece of /proc/kallsyms (where `_text`
+// stands) and the listing of /sys/module.
 std::size_t ReadLikeTheBackend() {
     std::vector<char> buffer(64 * 1024);
     std::size_t bytes =
         ReadFileAt(AT_FDCWD, "/proc/stat", buffer) + ReadFileAt(AT_FDCWD, "/proc/modules", buffer);
+    if (const int kallsyms = ::open("/proc/kallsyms", O_RDONLY | O_CLOEXEC); kallsyms >= 0) {
+        bytes += static_cast<std::size_t>(
+            std::max<ssize_t>(0, ::read(kallsyms, buffer.data(), buffer.size())));
+        ::close(kallsyms);
+    }
+    bytes += CountEntries(AT_FDCWD, "/sys/module");
     DIR* proc = ::opendir("/proc");
     while (const dirent* entry = ::readdir(proc)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') {

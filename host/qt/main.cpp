@@ -1,9 +1,11 @@
 // Ruroviz: the window on this machine's live system. It reads nothing from its command
-// line or environment; Qt's own options (e.g. -platform) are Qt's.
+// line or environment but "--version", which every installed program answers without
+// opening a window; Qt's own options (e.g. -platform) are Qt's.
 
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "control/qt/Text.h"
@@ -13,6 +15,10 @@
 #include "sysinfo/LiveServices.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("ruroviz %s\n", RUROVIZ_VERSION);
+        return 0;
+    }
     QApplication application(argc, argv);
     ruroviz::qt::QtHostToolkit toolkit;
     try {

@@ -40,6 +40,13 @@ constexpr std::int64_t kMaxRtPrio = 100;
 constexpr std::size_t kElfHeadBytes = 4096;
 constexpr std::uint64_t kElfHeadersLimit = 64 * 1024;
 
+// The kernel image's name, as the kernel's build names it (the top-level Makefile's vmlinux).
+constexpr std::string_view kKernelImageName = "vmlinux";
+// /sys/module/kernel holds the parameters of the kernel proper, which kernel/params.c files
+// under "kernel": the image, not a driver.
+constexpr std::string_view kKernelParameters = "kernel";
+constexpr std::size_t kKallsymsPiece = 64 * 1024;
+
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
 constexpr int kFileFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
@@ -649,17 +656,38 @@ bool LinuxServices::GetProcessMemoryInfo(Handle handle, PROCESS_MEMORY_COUNTERS&
     return true;
 }
 
+// The drivers as the kernel runs them: the kernel image, the drivers built into it, then
+// the loadable modules in the order of /proc/modules.
 bool LinuxServices::EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) {
     if (procFd_ < 0) {
         return false;
     }
+    std::vector<KernelModule> loadable;
+    if (!ReadLoadableModules(loadable)) {
+        return false;
+    }
     moduleFilesLoaded_ = false;
     moduleFiles_.clear();
+    drivers_.clear();
+    drivers_.push_back({std::string(kKernelImageName), KernelLoadAddress(), KernelImageFile()});
+    for (std::string& name : BuiltinModules()) {
+        drivers_.push_back({std::move(name), 0, std::nullopt});
+    }
+    for (KernelModule& module : loadable) {
+        drivers_.push_back({std::move(module.name), module.address, std::nullopt});
+    }
+    imageBases.clear();
+    for (const Driver& driver : drivers_) {
+        imageBases.push_back(driver.address);
+    }
+    return true;
+}
+
+bool LinuxServices::ReadLoadableModules(std::vector<KernelModule>& modules) {
     UniqueFd file(::openat(procFd_, "modules", kReadFlags));
     if (!file && errno == ENOENT) {
-        // A kernel built without loadable modules has no /proc/modules: no drivers.
-        drivers_.clear();
-        imageBases.clear();
+        // A kernel built without loadable modules has no /proc/modules.
+        modules.clear();
         return true;
     }
     std::optional<std::string_view> text;
@@ -667,12 +695,97 @@ bool LinuxServices::EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) {
         Fail("read", roots_.proc + "/modules", errno);
         return false;
     }
-    drivers_ = ParseModules(*text);
-    imageBases.clear();
-    for (const KernelModule& driver : drivers_) {
-        imageBases.push_back(driver.address);
-    }
+    modules = ParseModules(*text);
     return true;
+}
+
+// kallsyms is long (every symbol of the kernel and its modules) and `_text` stands among
+// its first lines, so it is read a piece at a time until that line has been seen.
+std::uint64_t LinuxServices::KernelLoadAddress() {
+    UniqueFd file(::openat(procFd_, "kallsyms", kReadFlags));
+    if (!file) {
+        return 0;
+    }
+    std::string pending;
+    std::string piece(kKallsymsPiece, '\0');
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        pending.append(piece.data(), static_cast<std::size_t>(got));
+        const auto lastFeed = pending.rfind('\n');
+        if (lastFeed == std::string::npos) {
+            continue;
+        }
+        if (const auto address =
+                ParseKernelTextAddress(std::string_view(pending).substr(0, lastFeed + 1))) {
+            return *address;
+        }
+        pending.erase(0, lastFeed + 1);
+    }
+    return ParseKernelTextAddress(pending).value_or(0);
+}
+
+std::string LinuxServices::ModulesDirectory() {
+    if (!roots_.modules.empty()) {
+        return roots_.modules;
+    }
+    const std::string release = ReadOsRelease();
+    return release.empty() ? std::string() : "/lib/modules/" + release;
+}
+
+// Where distributions install the running kernel's image: Debian and most others as
+// /boot/vmlinuz-<release>, Fedora and Arch also beside its modules.
+std::string LinuxServices::KernelImageFile() {
+    const std::string release = ReadOsRelease();
+    const std::string modules = ModulesDirectory();
+    std::vector<std::string> candidates;
+    if (!release.empty()) {
+        candidates.push_back(roots_.boot + "/vmlinuz-" + release);
+        candidates.push_back(roots_.boot + "/vmlinux-" + release);
+    }
+    if (!modules.empty()) {
+        candidates.push_back(modules + "/vmlinuz");
+        candidates.push_back(modules + "/vmlinux");
+    }
+    for (const std::string& candidate : candidates) {
+        struct stat about {};
+        if (::stat(candidate.c_str(), &about) == 0 && S_ISREG(about.st_mode)) {
+            return candidate;
+        }
+    }
+    return std::string(kKernelImageName);
+}
+
+// /sys/module lists every loaded module and every built-in one that has parameters, a
+// version or a driver (kernel/params.c, drivers/base/module.c); only a loaded module has
+// `initstate` (kernel/module/sysfs.c). In name order, as ls lists them.
+std::vector<std::string> LinuxServices::BuiltinModules() {
+    std::vector<std::string> names;
+    const std::string path = roots_.sys + "/module";
+    UniqueFd modules(::open(path.c_str(), O_DIRECTORY | kReadFlags));
+    if (!modules) {
+        return names;  // no sysfs (some containers): no built-in drivers to tell
+    }
+    const int error = ListDirectory(modules.Get(), ".", [&](std::string_view name) {
+        if (name == "." || name == ".." || name == kKernelParameters) {
+            return;
+        }
+        struct stat about {};
+        const std::string initstate = std::string(name) + "/initstate";
+        if (::fstatat(modules.Get(), initstate.c_str(), &about, AT_SYMLINK_NOFOLLOW) != 0) {
+            names.emplace_back(name);
+        }
+    });
+    if (error != 0) {
+        Fail("list", path, error);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string LinuxServices::GetDeviceDriverBaseNameA(std::size_t position, std::uint64_t imageBase) {
@@ -682,46 +795,59 @@ std::string LinuxServices::GetDeviceDriverBaseNameA(std::size_t position, std::u
     return drivers_[position].name;
 }
 
+// The files of the modules by name: a loadable module's from modules.dep (made absolute),
+// a built-in driver's from modules.builtin as written there (relative: the driver has no
+// file of its own; the path tells where in the kernel's tree it comes from).
 void LinuxServices::LoadModuleFiles() {
     if (moduleFilesLoaded_) {
         return;
     }
     moduleFilesLoaded_ = true;
-    std::string root = roots_.modules;
+    const std::string root = ModulesDirectory();
     if (root.empty()) {
-        const std::string release = ReadOsRelease();
-        if (release.empty()) {
-            return;
-        }
-        root = "/lib/modules/" + release;
+        return;
     }
-    const std::string depPath = root + "/modules.dep";
-    UniqueFd file(::open(depPath.c_str(), kFileFlags));
+    if (const auto dep = ReadModulesFile(root + "/modules.dep")) {
+        for (std::string& path : ParseModulesDep(*dep)) {
+            std::string name = ModuleNameOfFile(path);
+            if (!path.starts_with('/')) {
+                path = root + "/" + path;
+            }
+            moduleFiles_.try_emplace(std::move(name), std::move(path));
+        }
+    }
+    if (const auto builtin = ReadModulesFile(root + "/modules.builtin")) {
+        for (std::string& path : ParseModulesBuiltin(*builtin)) {
+            moduleFiles_.try_emplace(ModuleNameOfFile(path), std::move(path));
+        }
+    }
+}
+
+// modules.dep and modules.builtin are large and read once a build: not kept.
+std::optional<std::string> LinuxServices::ReadModulesFile(const std::string& path) {
+    UniqueFd file(::open(path.c_str(), kFileFlags));
     struct stat about {};
-    std::string buffer;  // modules.dep is large and read once: not kept
+    std::string buffer;
     std::optional<std::string_view> text;
     if (!file || ::fstat(file.Get(), &about) != 0 || !S_ISREG(about.st_mode) ||
         !(text = ReadAll(file.Get(), buffer))) {
-        Fail("read", depPath, errno);
-        return;
+        Fail("read", path, errno);
+        return std::nullopt;
     }
-    for (std::string& path : ParseModulesDep(*text)) {
-        std::string name = ModuleNameOfFile(path);
-        if (!path.starts_with('/')) {
-            path = root + "/" + path;
-        }
-        moduleFiles_.try_emplace(std::move(name), std::move(path));
-    }
+    return std::string(*text);
 }
 
 std::string LinuxServices::GetDeviceDriverFileNameA(std::size_t position, std::uint64_t imageBase) {
     if (position >= drivers_.size() || drivers_[position].address != imageBase) {
         return {};
     }
+    const Driver& driver = drivers_[position];
+    if (driver.file) {
+        return *driver.file;
+    }
     LoadModuleFiles();
-    const std::string& name = drivers_[position].name;
-    const auto it = moduleFiles_.find(ModuleNameOfFile(name));
-    return it == moduleFiles_.end() ? name : it->second;
+    const auto it = moduleFiles_.find(ModuleNameOfFile(driver.name));
+    return it == moduleFiles_.end() ? driver.name : it->second;
 }
 
 // NTDLL --------------------------------------------------------------------------------

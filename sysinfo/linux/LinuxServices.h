@@ -27,10 +27,12 @@ namespace ruroviz {
 // Where the backend reads from; tests point it at fixture trees.
 struct LinuxRoots {
     std::string proc = "/proc";
-    // Reserved for facts that only /sys holds; no operation reads it today.
+    // /sys/module: the drivers built into the kernel.
     std::string sys = "/sys";
-    // The directory of modules.dep; empty: /lib/modules/ followed by the kernel release of
-    // <proc>/sys/kernel/osrelease.
+    // Where the kernel image is installed (vmlinuz-<release>).
+    std::string boot = "/boot";
+    // The directory of modules.dep and modules.builtin; empty: /lib/modules/ followed by
+    // the kernel release of <proc>/sys/kernel/osrelease.
     std::string modules;
 };
 
@@ -103,7 +105,13 @@ class LinuxServices final : public SystemServices {
     std::optional<std::uint64_t> HandleCountOf(Process& process);
     std::optional<std::uint64_t> BootTime();
     std::string ReadOsRelease();
+    bool ReadLoadableModules(std::vector<KernelModule>& modules);
+    std::uint64_t KernelLoadAddress();
+    std::string ModulesDirectory();
+    std::string KernelImageFile();
+    std::vector<std::string> BuiltinModules();
     void LoadModuleFiles();
+    std::optional<std::string> ReadModulesFile(const std::string& path);
     NTSTATUS StatusOfLastFailure() const;
     void Fail(const char* operation, const std::string& file, int error);
 
@@ -128,7 +136,14 @@ class LinuxServices final : public SystemServices {
         std::string bytes;
     };
     std::unordered_map<std::string, FileHead> fileHeads_;
-    std::vector<KernelModule> drivers_;
+    // A driver as EnumDeviceDrivers listed it; `file` is known at once for the kernel image,
+    // and looked up by name in moduleFiles_ for the others.
+    struct Driver {
+        std::string name;
+        std::uint64_t address = 0;
+        std::optional<std::string> file;
+    };
+    std::vector<Driver> drivers_;
     bool moduleFilesLoaded_ = false;
     std::unordered_map<std::string, std::string> moduleFiles_;
     std::string readBuffer_;  // every /proc file is read into it, then parsed

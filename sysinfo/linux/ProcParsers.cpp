@@ -434,6 +434,32 @@ std::vector<std::string> ParseModulesDep(std::string_view text) {
     return files;
 }
 
+std::vector<std::string> ParseModulesBuiltin(std::string_view text) {
+    std::vector<std::string> files;
+    ForEachLine(text, [&files](std::string_view line) {
+        const std::string_view file = TrimBlanks(line);
+        if (!file.empty() && !file.starts_with('#')) {
+            files.emplace_back(file);
+        }
+    });
+    return files;
+}
+
+std::optional<std::uint64_t> ParseKernelTextAddress(std::string_view kallsymsText) {
+    std::optional<std::uint64_t> address;
+    ForEachLine(kallsymsText, [&address](std::string_view line) {
+        // address type name [module]
+        if (address) {
+            return;
+        }
+        const std::vector<std::string_view> fields = Tokens(line);
+        if (fields.size() == 3 && fields[2] == "_text") {
+            address = ParseHexAddress(fields[0]);
+        }
+    });
+    return address;
+}
+
 std::string ModuleNameOfFile(std::string_view path) {
     const auto slash = path.rfind('/');
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);

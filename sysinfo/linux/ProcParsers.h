@@ -115,6 +115,17 @@ std::vector<KernelModule> ParseModules(std::string_view text);
 // as written (relative to the modules directory, or absolute).
 std::vector<std::string> ParseModulesDep(std::string_view text);
 
+// The module files of modules.builtin (man 5 modules.builtin): the drivers built into the
+// kernel image, one file a line as a loadable build would have named it, relative to the
+// modules directory ("kernel/fs/ext4/ext4.ko").
+std::vector<std::string> ParseModulesBuiltin(std::string_view text);
+
+// The address of `_text` in /proc/kallsyms ("ffffffff81000000 T _text"): the start of
+// the kernel image's code, where the kernel is loaded (arch/*/kernel/vmlinux.lds.S).
+// kptr_restrict makes the kernel print zeros (kernel/kallsyms.c), which reads as 0;
+// nullopt: no such line in the text.
+std::optional<std::uint64_t> ParseKernelTextAddress(std::string_view kallsymsText);
+
 // The module name a module file provides: the file name without ".ko" and a compression
 // suffix, with '-' read as '_' as the kernel does (kernel/params.c, kmod).
 std::string ModuleNameOfFile(std::string_view path);

@@ -100,6 +100,8 @@ class FixtureProc : public testing::Test {
     LinuxRoots Roots() const {
         LinuxRoots roots;
         roots.proc = tree_.Proc().string();
+        roots.sys = (tree_.Root() / "sys").string();
+        roots.boot = (tree_.Root() / "boot").string();
         roots.modules = (tree_.Root() / "modules").string();
         return roots;
     }
@@ -273,40 +275,107 @@ TEST_F(FixtureProc, AProcessThatGoesAwayAfterOpeningFailsItsQueriesQuietlyEvenIf
     EXPECT_TRUE(services.CloseHandle(process));
 }
 
-TEST_F(FixtureProc, DriversWithHiddenAddressesStayDistinct) {
+// The kernel's drivers as the fixture's files give them: texts of the driver nodes and of
+// their two leaves, in the order of the "Device Driver" branch.
+std::vector<std::string> DriverBranch(LinuxServices& services) {
+    TreeView tree;
+    testing_tree::RecordingMessages messages;
+    ProcessTreeBuilder(tree, services, messages).EnumProcess();
+    std::vector<std::string> lines;
+    const std::uint32_t root = testing_tree::IndexOf(tree, "d").value();
+    for (auto driver = tree.FirstChildIndex(root); driver != 0; driver = tree.NextIndex(driver)) {
+        std::string line(tree.TextOf(driver));
+        for (auto leaf = tree.FirstChildIndex(driver); leaf != 0; leaf = tree.NextIndex(leaf)) {
+            line += " | " + std::string(tree.TextOf(leaf));
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(FixtureProc, TheKernelImageAndItsBuiltInDriversComeBeforeTheLoadableModules) {
+    WriteFile(tree_.Proc() / "kallsyms",
+              "0000000000000000 A fixed_percpu_data\nffffffff81000000 T _stext\n"
+              "ffffffff81000000 T _text\nffffffffc0000000 t _text\t[ext4]\n");
+    WriteFile(tree_.Root() / "boot/vmlinuz-6.1.0-test", "kernel image");
+    // Built in, with parameters; built in, with only a driver (no parameters); loaded.
+    WriteFile(tree_.Root() / "sys/module/8250/parameters/nr_uarts", "4\n");
+    std::filesystem::create_directories(tree_.Root() / "sys/module/virtio_blk/drivers");
+    WriteFile(tree_.Root() / "sys/module/ext4/initstate", "live\n");
+    WriteFile(tree_.Root() / "sys/module/kernel/parameters/panic", "0\n");
+    WriteFile(tree_.Root() / "modules/modules.builtin",
+              "kernel/drivers/tty/serial/8250/8250.ko\nkernel/drivers/block/virtio_blk.ko\n");
+    LinuxServices services(Roots());
+
+    const std::string modules = (tree_.Root() / "modules").string();
+    EXPECT_THAT(
+        DriverBranch(services),
+        ElementsAre(
+            "vmlinux | ImageBaseAdress: &HFFFFFFFF81000000 | BaseFileName: " +
+                (tree_.Root() / "boot/vmlinuz-6.1.0-test").string(),
+            "8250 | ImageBaseAdress: &H0 | BaseFileName: kernel/drivers/tty/serial/8250/8250.ko",
+            "virtio_blk | ImageBaseAdress: &H0 | BaseFileName: kernel/drivers/block/virtio_blk.ko",
+            "ext4 | ImageBaseAdress: &H0 | BaseFileName: " + modules +
+                "/kernel/fs/ext4/ext4.ko.zst",
+            "snd_hda_intel | ImageBaseAdress: &H0 | BaseFileName: " + modules +
+                "/kernel/sound/pci/hda/snd-hda-intel.ko.xz",
+            "mystery | ImageBaseAdress: &H0 | BaseFileName: mystery"));
+}
+
+TEST_F(FixtureProc, FindsTheKernelsAddressWhereverKallsymsListsIt) {
+    // kallsyms is read a piece at a time: the line may stand past the first piece, and be
+    // cut in two by the end of one.
+    std::string symbols;
+    for (int i = 0; symbols.size() < 200 * 1024; ++i) {
+        symbols += "ffffffff8100" + std::to_string(1000 + i % 9000) + " t filler_" +
+                   std::to_string(i) + "\n";
+    }
+    WriteFile(tree_.Proc() / "kallsyms", symbols + "ffffffff9a000000 T _text\n");
     LinuxServices services(Roots());
     std::vector<std::uint64_t> bases;
     ASSERT_TRUE(services.EnumDeviceDrivers(bases));
-    EXPECT_THAT(bases, ElementsAre(0u, 0u, 0u));
+    EXPECT_EQ(bases.front(), 0xffffffff9a000000u);
+    EXPECT_EQ(services.GetDeviceDriverBaseNameA(0, bases.front()), "vmlinux");
+}
+
+TEST_F(FixtureProc, DriversWithHiddenAddressesStayDistinct) {
+    // kptr_restrict: zeros for the kernel and every module.
+    WriteFile(tree_.Proc() / "kallsyms", "0000000000000000 T _text\n");
+    LinuxServices services(Roots());
+    std::vector<std::uint64_t> bases;
+    ASSERT_TRUE(services.EnumDeviceDrivers(bases));
+    EXPECT_THAT(bases, ElementsAre(0u, 0u, 0u, 0u));
     const std::string root = (tree_.Root() / "modules").string();
     struct Expected {
         std::string baseName;
         std::string fileName;
     };
     const Expected expected[] = {
+        {"vmlinux", "vmlinux"},  // no image in /boot or beside the modules: the name alone
         {"ext4", root + "/kernel/fs/ext4/ext4.ko.zst"},
         {"snd_hda_intel", root + "/kernel/sound/pci/hda/snd-hda-intel.ko.xz"},
         {"mystery", "mystery"},  // not in modules.dep: the name alone
     };
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(services.GetDeviceDriverBaseNameA(i, 0), expected[i].baseName);
         EXPECT_EQ(services.GetDeviceDriverFileNameA(i, 0), expected[i].fileName);
     }
-    EXPECT_EQ(services.GetDeviceDriverBaseNameA(3, 0), "");
-    EXPECT_EQ(services.GetDeviceDriverBaseNameA(0, 0x1000), "");  // not the base reported
+    EXPECT_EQ(services.GetDeviceDriverBaseNameA(4, 0), "");
+    EXPECT_EQ(services.GetDeviceDriverBaseNameA(1, 0x1000), "");  // not the base reported
 }
 
-TEST_F(FixtureProc, AKernelWithoutLoadableModulesHasNoDrivers) {
+TEST_F(FixtureProc, AKernelWithoutLoadableModulesStillShowsItselfAndItsBuiltInDrivers) {
     std::filesystem::remove(tree_.Proc() / "modules");
+    // No kallsyms either, and the image installed beside the modules.
+    WriteFile(tree_.Root() / "modules/vmlinuz", "kernel image");
+    WriteFile(tree_.Root() / "sys/module/keyboard/parameters/brl_timeout", "300\n");
     LinuxServices services(Roots());
-    std::vector<std::uint64_t> bases{1, 2};
-    EXPECT_TRUE(services.EnumDeviceDrivers(bases));
-    EXPECT_TRUE(bases.empty());
 
-    TreeView tree;
-    testing_tree::RecordingMessages messages;
-    ProcessTreeBuilder(tree, services, messages).EnumProcess();
-    EXPECT_TRUE(ChildTexts(tree, "d").empty());
+    EXPECT_THAT(DriverBranch(services),
+                ElementsAre("vmlinux | ImageBaseAdress: &H0 | BaseFileName: " +
+                                (tree_.Root() / "modules/vmlinuz").string(),
+                            // not in modules.builtin (always built in): the name alone
+                            "keyboard | ImageBaseAdress: &H0 | BaseFileName: keyboard"));
 }
 
 TEST_F(FixtureProc, BuildsTheTreeFromTheFixture) {
@@ -349,8 +418,8 @@ TEST_F(FixtureProc, BuildsTheTreeFromTheFixture) {
     EXPECT_EQ(ChildTexts(tree, *kthread + "A").size(), 2u);
     EXPECT_FALSE(ProcessKeyOf(tree, kNoMapsPid));
 
-    EXPECT_THAT(ChildTexts(tree, "d"), ElementsAre("ext4", "snd_hda_intel", "mystery"));
-    EXPECT_THAT(ChildTexts(tree, "X3"),
+    EXPECT_THAT(ChildTexts(tree, "d"), ElementsAre("vmlinux", "ext4", "snd_hda_intel", "mystery"));
+    EXPECT_THAT(ChildTexts(tree, "X4"),
                 ElementsAre("ImageBaseAdress: &H0", "BaseFileName: mystery"));
 }
 

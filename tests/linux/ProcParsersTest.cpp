@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -225,6 +226,36 @@ TEST(ModulesDep, ListsModuleFilesAndTheNamesTheyProvide) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ModuleNameOfFile(c.path), c.name) << c.path;
+    }
+}
+
+TEST(ModulesBuiltin, ListsTheFilesBuiltIntoTheKernel) {
+    EXPECT_THAT(
+        ParseModulesBuiltin("kernel/fs/ext4/ext4.ko\n\n# comment\n"
+                            "kernel/drivers/tty/serial/8250/8250.ko  \n"
+                            "kernel/crypto/crc32c_generic.ko"),
+        testing::ElementsAre("kernel/fs/ext4/ext4.ko", "kernel/drivers/tty/serial/8250/8250.ko",
+                             "kernel/crypto/crc32c_generic.ko"));
+}
+
+TEST(ParseKernelTextAddress, FindsTheStartOfTheKernelsCode) {
+    struct Case {
+        std::string_view text;
+        std::optional<std::uint64_t> address;
+    };
+    const Case cases[] = {
+        {"0000000000000000 A fixed_percpu_data\nffffffff81000000 T _stext\n"
+         "ffffffff81000000 T _text\nffffffff81001000 T _text_end\n",
+         0xffffffff81000000},
+        // kptr_restrict: every address printed as zeros.
+        {"0000000000000000 T _text\n", 0},
+        // A module's symbol of the same name is not the kernel's.
+        {"ffffffffc0000000 t _text\t[mymod]\nffffffff81000000 T _text\n", 0xffffffff81000000},
+        {"ffffffff81000000 T _stext\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseKernelTextAddress(c.text), c.address) << c.text;
     }
 }
 

@@ -129,6 +129,63 @@ TEST_F(PrintTest, AnUnreadableSnapshotGivesOneMessageAndExitOne) {
     EXPECT_THAT(missing.err, ::testing::HasSubstr("absent.json"));
 }
 
+TEST_F(PrintTest, FindsNodesByTheirTextLikeGrep) {
+    const ProgramResult found = RunText({"--snapshot", kDemo, "--find", "notepad.exe"});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out,
+              "Prozesse@notepad.exe\n"
+              "Prozesse@notepad.exe@Eigenschaften@ExeFile: C:\\WINNT\\system32\\notepad.exe\n"
+              "Prozesse@notepad.exe\n"
+              "Prozesse@notepad.exe@Eigenschaften@ExeFile: C:\\WINNT\\system32\\notepad.exe\n");
+
+    const ProgramResult json = Run({"--snapshot", kDemo, "--find=ntoskrnl", "--format", "json"});
+    EXPECT_EQ(json.status, 0);
+    const auto document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["format"], "ruroviz-tree");
+    const auto& nodes = document["nodes"];
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0]["key"], "X1");
+    EXPECT_EQ(nodes[0]["text"], "ntoskrnl.exe");
+    EXPECT_EQ(nodes[1]["parent"], nodes[0]["index"]);
+
+    const ProgramResult none = RunText({"--snapshot", kDemo, "--find", "no such text"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "");
+    const ProgramResult noneJson =
+        Run({"--snapshot", kDemo, "--find", "no such text", "--format", "json"});
+    EXPECT_EQ(noneJson.status, 1);
+    EXPECT_EQ(nlohmann::json::parse(noneJson.out)["nodes"], nlohmann::json::array());
+}
+
+TEST_F(PrintTest, ComparesTwoSnapshots) {
+    const std::string kHead = R"({"format": "ruroviz-snapshot", "version": 1, "processes": [)";
+    const auto older = Write("old.json", kHead + R"({"id": 8, "handle": 4,
+        "modules": [{"handle": 4096, "fileName": "C:\\app.exe"}]}]})");
+    const auto newer = Write("new.json", kHead + R"({"id": 8, "handle": 4,
+        "modules": [{"handle": 4096, "fileName": "C:\\app.exe"},
+                    {"handle": 8192, "fileName": "C:\\evil.dll", "info": {"lpBaseOfDll": 8192}}]}]})");
+    const ProgramResult text = RunText({"--diff", older.string(), newer.string()});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "+ Prozesse@app.exe@Module@evil.dll (ProcessID: &H8, BaseOfDll: &H2000)\n");
+    const ProgramResult json = Run({"--format", "json", "--diff", older.string(), newer.string()});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["changes"][0]["change"], "added");
+
+    const ProgramResult same = RunText({"--diff", older.string(), older.string()});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "");
+
+    const ProgramResult missing = RunText({"--diff", older.string(), (dir_ / "absent").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.err, ::testing::HasSubstr("absent"));
+}
+
+TEST_F(PrintTest, ShowsItsVersion) {
+    const ProgramResult version = RunText({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_THAT(version.out, ::testing::MatchesRegex("ruroviz-print [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+}
+
 TEST_F(PrintTest, UsageErrorsExitTwoAndHelpExitsZero) {
     const std::vector<std::vector<std::string>> usageErrors = {
         {"--bogus"},
@@ -136,7 +193,14 @@ TEST_F(PrintTest, UsageErrorsExitTwoAndHelpExitsZero) {
         {"--snapshot"},
         {"--format"},
         {"--snapshot", "a", "--capture", "b"},
-        {"extra"}};
+        {"extra"},
+        {"--find"},
+        {"--diff", "a"},
+        {"--diff=a", "b"},
+        {"--diff", "a", "b", "--snapshot", "c"},
+        {"--find", "x", "--capture", "y"},
+        {"--diff", "a", "b", "--find", "x"},
+        {"--diff", "a", "b", "--diff", "c", "d"}};
     for (const auto& args : usageErrors) {
         const ProgramResult result = RunText(args);
         EXPECT_EQ(result.status, 2) << args.front();

@@ -12,11 +12,26 @@ namespace ruroviz {
 
 enum class OutputFormat { Text, Json };
 
+// The two sides of --diff: snapshot files, or kLiveSystem.
+struct DiffSides {
+    std::string older;
+    std::string newer;
+};
+
+inline constexpr std::string_view kLiveSystem = "-";
+
+// The separator of the full paths --find and --diff print: the window's, as its stored
+// design sets the tree's PathSeparator.
+inline constexpr std::string_view kPrintPathSeparator = "@";
+
 struct PrintOptions {
     std::optional<std::string> snapshot;  // replay this file; absent: the live system
     std::optional<std::string> capture;   // write a snapshot of the live system here ("-": stdout)
+    std::optional<std::string> find;      // print only the nodes whose text holds this
+    std::optional<DiffSides> diff;        // compare two systems instead of printing one
     OutputFormat format = OutputFormat::Text;
     bool help = false;
+    bool version = false;
 };
 
 struct UsageError {
@@ -26,5 +41,8 @@ struct UsageError {
 std::variant<PrintOptions, UsageError> ParsePrintOptions(std::span<const std::string_view> args);
 
 std::string_view PrintUsage();
+
+// "ruroviz-print <version>\n".
+std::string_view PrintVersion();
 
 }  // namespace ruroviz

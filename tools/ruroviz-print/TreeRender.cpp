@@ -45,10 +45,20 @@ std::string RenderTreeText(const TreeView& tree) {
     return out;
 }
 
-std::string RenderTreeJson(const TreeView& tree, const std::vector<MessageBoxRequest>& messages) {
+std::string RenderTreeJson(const TreeView& tree, const std::vector<MessageBoxRequest>& messages,
+                           const std::vector<std::uint32_t>* only) {
     using nlohmann::ordered_json;
+    std::vector<bool> wanted(only ? tree.Size() + 1 : 0);
+    if (only) {
+        for (const std::uint32_t index : *only) {
+            wanted[index] = true;
+        }
+    }
     ordered_json nodes = ordered_json::array();
     for (std::uint32_t index = 1; index <= tree.Size(); ++index) {
+        if (only && !wanted[index]) {
+            continue;
+        }
         ordered_json node;
         node["index"] = index;
         node["parent"] = tree.ParentIndex(index);

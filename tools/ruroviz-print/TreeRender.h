@@ -2,6 +2,7 @@
 
 // The tree as text a person reads, and as the "ruroviz-tree" JSON document.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@ namespace ruroviz {
 // One line per node, depth-first in the tree's order, two spaces of indentation a level.
 std::string RenderTreeText(const TreeView& tree);
 
-// The node collection in index order and the message boxes the build showed.
-std::string RenderTreeJson(const TreeView& tree, const std::vector<MessageBoxRequest>& messages);
+// The node collection in index order and the message boxes the build showed; with `only`,
+// just the nodes of those indexes (still in index order, with their own index and parent).
+std::string RenderTreeJson(const TreeView& tree, const std::vector<MessageBoxRequest>& messages,
+                           const std::vector<std::uint32_t>* only = nullptr);
 
 // Records the message boxes of a headless build; every box is answered with its first button.
 class RecordedMessages final : public MessageBoxService {

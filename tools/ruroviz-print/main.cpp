@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
 #include "tools/ruroviz-print/PrintOptions.h"
+#include "tools/ruroviz-print/SnapshotDiff.h"
 #include "tools/ruroviz-print/StandardOutput.h"
+#include "tools/ruroviz-print/TreeFind.h"
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
 
@@ -25,22 +28,52 @@ namespace {
 using namespace ruroviz;
 
 constexpr int kExitUnreadable = 1;
+constexpr int kExitNothingFound = 1;
 constexpr int kExitUsage = 2;
+
+// A document (the tree JSON, a diff, a snapshot) is the same bytes on every platform.
+void WriteDocument(const std::string& document) {
+    UseBinaryStandardOutput();
+    std::cout << document;
+}
+
+// Without a document to hold them, the build's message boxes go to standard error.
+void ShowMessagesOnStandardError(const RecordedMessages& messages) {
+    for (const auto& message : messages.Messages()) {
+        std::cerr << message.title << ": " << message.text << '\n';
+    }
+}
 
 int PrintTree(SystemServices& services, OutputFormat format) {
     TreeView tree;
     RecordedMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
     if (format == OutputFormat::Json) {
-        UseBinaryStandardOutput();
-        std::cout << RenderTreeJson(tree, messages.Messages());
+        WriteDocument(RenderTreeJson(tree, messages.Messages()));
     } else {
-        for (const auto& message : messages.Messages()) {
-            std::cerr << message.title << ": " << message.text << '\n';
-        }
+        ShowMessagesOnStandardError(messages);
         std::cout << RenderTreeText(tree);
     }
     return std::cout.flush() ? 0 : kExitUnreadable;
+}
+
+// --find: the full paths of the matching nodes, or those nodes of the tree document.
+int PrintFound(SystemServices& services, const std::string& text, OutputFormat format) {
+    TreeView tree;
+    tree.SetPathSeparator(std::string(kPrintPathSeparator));
+    RecordedMessages messages;
+    ProcessTreeBuilder(tree, services, messages).EnumProcess();
+    const std::vector<std::uint32_t> found = FindNodes(tree, text);
+    if (format == OutputFormat::Json) {
+        WriteDocument(RenderTreeJson(tree, messages.Messages(), &found));
+    } else {
+        ShowMessagesOnStandardError(messages);
+        std::cout << RenderFoundText(tree, found);
+    }
+    if (!std::cout.flush()) {
+        return kExitUnreadable;
+    }
+    return found.empty() ? kExitNothingFound : 0;
 }
 
 // The capture's time stamp: now, in UTC, as "2026-12-22T11:00:00Z".
@@ -53,23 +86,25 @@ std::string CapturedAtNow() {
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ",
                   static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()),
-                  static_cast<long long>(time.hours().count()),
+                  static_cast<unsigned>(date.day()), static_cast<long long>(time.hours().count()),
                   static_cast<long long>(time.minutes().count()),
                   static_cast<long long>(time.seconds().count()));
     return text;
 }
 
-// Builds the live tree through the recorder and writes what the build asked for.
-int Capture(SystemServices& live, const std::string& target) {
+// Builds the live tree through the recorder: what the build asked for.
+snapshot::Snapshot CaptureLive(SystemServices& live) {
     snapshot::SnapshotRecorder recorder(live);
     TreeView tree;
     RecordedMessages messages;
     ProcessTreeBuilder(tree, recorder, messages).EnumProcess();
-    const std::string text = snapshot::WriteSnapshot(recorder.TakeSnapshot(CapturedAtNow()));
+    return recorder.TakeSnapshot(CapturedAtNow());
+}
+
+int Capture(SystemServices& live, const std::string& target) {
+    const std::string text = snapshot::WriteSnapshot(CaptureLive(live));
     if (target == "-") {
-        UseBinaryStandardOutput();
-        std::cout << text;
+        WriteDocument(text);
         return std::cout.flush() ? 0 : kExitUnreadable;
     }
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
@@ -82,7 +117,52 @@ int Capture(SystemServices& live, const std::string& target) {
     return 0;
 }
 
+// --diff: "-" is the live system, captured now.
+int PrintDiff(const DiffSides& sides, OutputFormat format) {
+    std::unique_ptr<SystemServices> live;
+    const auto load = [&live](const std::string& side) -> std::optional<snapshot::Snapshot> {
+        if (side != kLiveSystem) {
+            return snapshot::ReadSnapshotFile(side);
+        }
+        if (!live && !(live = MakeLiveServices())) {
+            return std::nullopt;
+        }
+        return CaptureLive(*live);
+    };
+    std::optional<snapshot::Snapshot> older;
+    std::optional<snapshot::Snapshot> newer;
+    try {
+        older = load(sides.older);
+        newer = load(sides.newer);
+    } catch (const snapshot::SnapshotError& error) {
+        std::cerr << "ruroviz-print: " << error.what() << '\n';
+        return kExitUnreadable;
+    }
+    if (!older || !newer) {
+        std::cerr << "ruroviz-print: no live backend in this build; compare two snapshots\n";
+        return kExitUsage;
+    }
+    const auto entries = DiffSnapshots(*older, *newer, kPrintPathSeparator);
+    if (format == OutputFormat::Json) {
+        WriteDocument(RenderDiffJson(entries, *older, *newer));
+    } else {
+        std::cout << RenderDiffText(entries);
+    }
+    return std::cout.flush() ? 0 : kExitUnreadable;
+}
+
+// The tree of one system, whole or the nodes --find asks for.
+int PrintSystem(SystemServices& services, const PrintOptions& options) {
+    if (options.find) {
+        return PrintFound(services, *options.find, options.format);
+    }
+    return PrintTree(services, options.format);
+}
+
 int Run(const PrintOptions& options) {
+    if (options.diff) {
+        return PrintDiff(*options.diff, options.format);
+    }
     if (options.snapshot) {
         std::unique_ptr<SystemServices> services;
         try {
@@ -92,7 +172,7 @@ int Run(const PrintOptions& options) {
             std::cerr << "ruroviz-print: " << error.what() << '\n';
             return kExitUnreadable;
         }
-        return PrintTree(*services, options.format);
+        return PrintSystem(*services, options);
     }
     const std::unique_ptr<SystemServices> live = MakeLiveServices();
     if (!live) {
@@ -102,7 +182,7 @@ int Run(const PrintOptions& options) {
     if (options.capture) {
         return Capture(*live, *options.capture);
     }
-    return PrintTree(*live, options.format);
+    return PrintSystem(*live, options);
 }
 
 }  // namespace
@@ -117,6 +197,10 @@ int main(int argc, char** argv) {
     const auto& options = std::get<PrintOptions>(parsed);
     if (options.help) {
         std::cout << PrintUsage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << PrintVersion();
         return 0;
     }
     return Run(options);
