@@ -34,8 +34,8 @@ mkdir -p "$(dirname "$prefix")"
 
 # A wine server that ends while a new client connects makes that client fail ("recvmsg:
 # Connection reset by peer"). By default the server ends 3 seconds after its last client,
-# which the gaps between test programs reach; one started here stays for a minute. Where a
-# server runs already, this one sees it and ends at once.
-wineserver -p60 >/dev/null 2>&1 || true
+# which the gaps between test programs of a build reach; one started here stays for five
+# minutes. Where a server runs already, this one sees it and ends at once.
+wineserver -p300 >/dev/null 2>&1 || true
 
 exec wine "$@"

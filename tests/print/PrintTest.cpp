@@ -183,7 +183,7 @@ TEST_F(PrintTest, ComparesTwoSnapshots) {
 TEST_F(PrintTest, ShowsItsVersion) {
     const ProgramResult version = RunText({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_THAT(version.out, ::testing::MatchesRegex("ruroviz-print [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+    EXPECT_THAT(version.out, ::testing::MatchesRegex("ruroviz-print \\d+\\.\\d+\\.\\d+\n"));
 }
 
 TEST_F(PrintTest, UsageErrorsExitTwoAndHelpExitsZero) {
