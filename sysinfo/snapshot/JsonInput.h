@@ -8,8 +8,9 @@
 //   after a few seconds, while the largest systems recorded so far (20,000 processes of
 //   40 modules) take about a tenth of that;
 // - no single token (a text, a number, a member name, with the blanks before it) is longer
-//   than 16 MiB: the JSON library keeps the token it is reading in memory, and a snapshot's
-//   longest legitimate text, a file head of 64 KiB in base64, is 87,384 bytes;
+//   than 16 MiB, checked at each slice: the JSON library keeps the token it is reading in
+//   memory, and a snapshot's longest legitimate text, a file head of 64 KiB in base64, is
+//   87,384 bytes;
 // - nesting is at most 512 levels (checked by the reader): the snapshot's own records are
 //   five deep, and the library keeps one bit a level.
 
