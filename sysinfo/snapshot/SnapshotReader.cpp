@@ -342,10 +342,11 @@ std::string SnapshotBuilder::PathThrough(std::size_t frames) const {
     std::string path;
     for (std::size_t i = 0; i < frames; ++i) {
         const Frame& frame = frames_[i];
-        if (IsArray(frame.shape)) {
-            path += "[" + std::to_string(frame.elements - 1) + "]";
-        } else if (frame.shape == Shape::Files) {
-            path += "[" + Json(frame.key).dump() + "]";
+        if (IsArray(frame.shape) || frame.shape == Shape::Files) {
+            path += '[';
+            path += IsArray(frame.shape) ? std::to_string(frame.elements - 1)
+                                         : Json(frame.key).dump();
+            path += ']';
         } else {
             if (!path.empty()) {
                 path += '.';
