@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -53,8 +54,7 @@ std::string CapturedAtNow() {
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ",
                   static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()),
-                  static_cast<long long>(time.hours().count()),
+                  static_cast<unsigned>(date.day()), static_cast<long long>(time.hours().count()),
                   static_cast<long long>(time.minutes().count()),
                   static_cast<long long>(time.seconds().count()));
     return text;
@@ -91,6 +91,9 @@ int Run(const PrintOptions& options) {
         } catch (const snapshot::SnapshotError& error) {
             std::cerr << "ruroviz-print: " << error.what() << '\n';
             return kExitUnreadable;
+        } catch (const std::bad_alloc&) {
+            std::cerr << "ruroviz-print: " << *options.snapshot << ": cannot read: out of memory\n";
+            return kExitUnreadable;
         }
         return PrintTree(*services, options.format);
     }
@@ -119,5 +122,10 @@ int main(int argc, char** argv) {
         std::cout << PrintUsage();
         return 0;
     }
-    return Run(options);
+    try {
+        return Run(options);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "ruroviz-print: out of memory\n";
+        return kExitUnreadable;
+    }
 }
