@@ -216,7 +216,7 @@ void SystemSizes(benchmark::internal::Benchmark* b) {
     b->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 }
 void LargeSystem(benchmark::internal::Benchmark* b) {
-    b->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+    b->Arg(20000)->Unit(benchmark::kMillisecond);
 }
 void ModuleShapes(benchmark::internal::Benchmark* b) {
     b->ArgName("single")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -4,9 +4,9 @@
 // of 64 KiB, so that a file is never held whole. Private to the snapshot backend.
 //
 // Three limits keep the memory of reading bounded whatever the file holds:
-// - the whole text is at most 4 GiB: a stream that never ends (a FIFO fed forever) stops
-//   after a few seconds, while the largest systems recorded so far (20,000 processes of
-//   40 modules) take about a tenth of that;
+// - the whole text is at most 1 GiB: a stream that never ends (a FIFO fed forever) stops
+//   within about 20 seconds even in tokens of a few bytes, while a server of 20,000
+//   processes with 40 modules each takes 290 MB;
 // - no single token (a text, a number, a member name, with the blanks before it) is longer
 //   than 16 MiB, checked at each slice: the JSON library keeps the token it is reading in
 //   memory, and a snapshot's longest legitimate text, a file head of 64 KiB in base64, is
@@ -38,7 +38,7 @@ struct TextPosition {
 
 class JsonInput {
   public:
-    static constexpr std::uint64_t kMaxTextBytes = std::uint64_t{4} << 30;
+    static constexpr std::uint64_t kMaxTextBytes = std::uint64_t{1} << 30;
     static constexpr std::uint64_t kMaxTokenBytes = std::uint64_t{16} << 20;
     static constexpr std::size_t kSliceBytes = 64 * 1024;
 
