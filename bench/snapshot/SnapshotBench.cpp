@@ -1,19 +1,35 @@
-// The cost of snapshot files and of recording, for generated systems of 200 and 2,000
-// processes with 40 modules each, against baselines measured in the same run:
-//   JsonParse   nlohmann::json parsing the same text into a document, which the reader
-//               then walks: the reader's own share is the difference;
+// The cost of snapshot files and of recording, for generated systems, against baselines
+// measured in the same run:
+//   SaxParse    the JSON library reading the same text and reporting every token to a
+//               handler that does nothing: the floor of any reader built on it; the reader
+//               builds the records as the tokens come, so it stays within twice that;
+//   JsonParse   the library parsing the text into a document (what the reader once did);
 //   JsonDump    serialising that document again; the writer builds such a document first
 //               (and checks every text's UTF-8), so it may take up to three times as long;
-//   ReplayBuild building the tree on the replay, which RecordBuild wraps in a recorder.
-// After the runs it prints the ratios the backend is held to.
+//   ReplayBuild building the tree on the replay, which RecordBuild wraps in a recorder;
+//   */spread    100,000 modules over 1,000 processes, the baseline of */single, the same
+//               modules in one process: a lookup by handle costs the same in both.
+// After the runs it prints the ratios the backend is held to and the peak heap of reading
+// a file against reading it whole into a document. With --check it exits 1 when a ratio
+// misses its target.
+//
+// Systems of 200 and 2,000 processes with 40 modules run by default; --large adds reading
+// the 20,000-process system of a large server (a file of 300 MB) and its peak heap.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bench/support/CountedHeap.h"
 #include "bench/support/RatioReporter.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"
@@ -28,13 +44,15 @@ using namespace ruroviz::snapshot;
 
 constexpr int kModulesPerProcess = 40;
 constexpr int kDrivers = 100;
+constexpr int kManyModules = 100'000;
+constexpr int kSpreadProcesses = 1'000;
 
 class SilentMessages final : public MessageBoxService {
   public:
     MessageResult ShowMessageBox(const MessageBoxRequest&) override { return MessageResult::Ok; }
 };
 
-Snapshot Generated(int processes) {
+Snapshot Generated(int processes, int modulesPerProcess) {
     Snapshot snapshot;
     auto& list = snapshot.processes.emplace();
     for (int p = 0; p < processes; ++p) {
@@ -42,7 +60,7 @@ Snapshot Generated(int processes) {
         process.id = 4u * static_cast<unsigned>(p) + 8u;
         process.handle = 100u + static_cast<unsigned>(p);
         auto& modules = process.modules.emplace();
-        for (int m = 0; m < kModulesPerProcess; ++m) {
+        for (int m = 0; m < modulesPerProcess; ++m) {
             ModuleRecord module;
             module.handle = 0x10000000ull + 0x100000ull * static_cast<unsigned>(m);
             module.fileName = "C:\\WINNT\\system32\\module" + std::to_string(m) + ".dll";
@@ -73,26 +91,63 @@ Snapshot Generated(int processes) {
 struct Fixture {
     Snapshot snapshot;
     std::string text;
-    nlohmann::ordered_json document;
 };
 
-const Fixture& FixtureOf(int processes) {
-    static std::map<int, Fixture> fixtures;
-    Fixture& fixture = fixtures[processes];
+// Generated once per shape: `processes` with `modulesPerProcess` each.
+const Fixture& FixtureOf(int processes, int modulesPerProcess = kModulesPerProcess) {
+    static std::map<std::pair<int, int>, Fixture> fixtures;
+    Fixture& fixture = fixtures[{processes, modulesPerProcess}];
     if (fixture.text.empty()) {
-        fixture.snapshot = Generated(processes);
+        fixture.snapshot = Generated(processes, modulesPerProcess);
         fixture.text = WriteSnapshot(fixture.snapshot);
-        fixture.document = nlohmann::ordered_json::parse(fixture.text);
     }
     return fixture;
+}
+
+const Fixture& FixtureOf(const benchmark::State& state) {
+    return FixtureOf(static_cast<int>(state.range(0)));
+}
+
+// The 100,000 modules in one process (range 1) or over 1,000 processes (range 0).
+const Fixture& ManyModulesOf(const benchmark::State& state) {
+    return state.range(0) == 1 ? FixtureOf(1, kManyModules)
+                               : FixtureOf(kSpreadProcesses, kManyModules / kSpreadProcesses);
 }
 
 void Report(benchmark::State& state, const Fixture& fixture) {
     state.SetBytesProcessed(static_cast<std::int64_t>(fixture.text.size()) * state.iterations());
 }
 
+// A SAX handler that takes every token and keeps nothing.
+struct IgnoreAll {
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(std::int64_t) { return true; }
+    bool number_unsigned(std::uint64_t) { return true; }
+    bool number_float(double, const std::string&) { return true; }
+    bool string(std::string&) { return true; }
+    bool binary(nlohmann::json::binary_t&) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(std::string&) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+};
+
+void SaxParse(benchmark::State& state) {
+    const Fixture& fixture = FixtureOf(state);
+    for (auto _ : state) {
+        IgnoreAll handler;
+        benchmark::DoNotOptimize(nlohmann::json::sax_parse(fixture.text, &handler));
+    }
+    Report(state, fixture);
+}
+
 void JsonParse(benchmark::State& state) {
-    const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
+    const Fixture& fixture = FixtureOf(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(nlohmann::json::parse(fixture.text));
     }
@@ -100,7 +155,7 @@ void JsonParse(benchmark::State& state) {
 }
 
 void Parse(benchmark::State& state) {
-    const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
+    const Fixture& fixture = FixtureOf(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(ParseSnapshot(fixture.text, "generated"));
     }
@@ -108,23 +163,23 @@ void Parse(benchmark::State& state) {
 }
 
 void JsonDump(benchmark::State& state) {
-    const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
+    const Fixture& fixture = FixtureOf(state);
+    const nlohmann::ordered_json document = nlohmann::ordered_json::parse(fixture.text);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fixture.document.dump(1));
+        benchmark::DoNotOptimize(document.dump(1));
     }
     Report(state, fixture);
 }
 
 void Write(benchmark::State& state) {
-    const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
+    const Fixture& fixture = FixtureOf(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(WriteSnapshot(fixture.snapshot));
     }
     Report(state, fixture);
 }
 
-void ReplayBuild(benchmark::State& state) {
-    const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
+void Replay(benchmark::State& state, const Fixture& fixture) {
     SnapshotServices replay(fixture.snapshot);
     SilentMessages messages;
     for (auto _ : state) {
@@ -134,8 +189,7 @@ void ReplayBuild(benchmark::State& state) {
     }
 }
 
-void RecordBuild(benchmark::State& state) {
-    const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
+void Record(benchmark::State& state, const Fixture& fixture) {
     SnapshotServices replay(fixture.snapshot);
     SilentMessages messages;
     for (auto _ : state) {
@@ -146,26 +200,130 @@ void RecordBuild(benchmark::State& state) {
     }
 }
 
-BENCHMARK(JsonParse)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Parse)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(JsonDump)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Write)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReplayBuild)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(RecordBuild)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+void ReplayBuild(benchmark::State& state) { Replay(state, FixtureOf(state)); }
+void RecordBuild(benchmark::State& state) { Record(state, FixtureOf(state)); }
+
+void ManyModulesParse(benchmark::State& state) {
+    const Fixture& fixture = ManyModulesOf(state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ParseSnapshot(fixture.text, "generated"));
+    }
+}
+void ManyModulesReplay(benchmark::State& state) { Replay(state, ManyModulesOf(state)); }
+void ManyModulesRecord(benchmark::State& state) { Record(state, ManyModulesOf(state)); }
+
+void SystemSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+}
+void LargeSystem(benchmark::internal::Benchmark* b) {
+    b->Arg(20000)->Unit(benchmark::kMillisecond);
+}
+void ModuleShapes(benchmark::internal::Benchmark* b) {
+    b->ArgName("single")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(SaxParse)->Apply(SystemSizes);
+BENCHMARK(JsonParse)->Apply(SystemSizes);
+BENCHMARK(Parse)->Apply(SystemSizes);
+BENCHMARK(JsonDump)->Apply(SystemSizes);
+BENCHMARK(Write)->Apply(SystemSizes);
+BENCHMARK(ReplayBuild)->Apply(SystemSizes);
+BENCHMARK(RecordBuild)->Apply(SystemSizes);
+BENCHMARK(ManyModulesParse)->Apply(ModuleShapes);
+BENCHMARK(ManyModulesReplay)->Apply(ModuleShapes);
+BENCHMARK(ManyModulesRecord)->Apply(ModuleShapes);
+
+struct Goal {
+    std::string label;
+    std::string run;
+    std::string baseline;
+    double atMost;
+};
+
+std::vector<Goal> Goals() {
+    std::vector<Goal> goals;
+    for (const std::string n : {"200", "2000", "20000"}) {
+        const std::string processes = ", " + n + " processes";
+        goals.push_back({"read / bare SAX parse" + processes, "Parse/" + n, "SaxParse/" + n, 2});
+        goals.push_back({"write / JSON dump alone" + processes, "Write/" + n, "JsonDump/" + n, 3});
+        goals.push_back(
+            {"recorded build / replayed" + processes, "RecordBuild/" + n, "ReplayBuild/" + n, 2});
+    }
+    goals.push_back({"read, 2000 / 200 processes", "Parse/2000", "Parse/200", 11});
+    for (const std::string step : {"Parse", "Replay", "Record"}) {
+        const std::string run = "ManyModules" + step;
+        goals.push_back({"100,000 modules in 1 / in 1,000 processes, " + step, run + "/single:1",
+                         run + "/single:0", 1.5});
+    }
+    return goals;
+}
+
+// The most heap that reading `path` holds at once, as this reader does it and as the
+// whole-document reader did (the text, then a document of it, before any record).
+void PrintReadingPeaks(const std::string& text, const std::string& processes) {
+    const auto path = std::filesystem::temp_directory_path() / "ruroviz-snapshot-bench.json";
+    std::ofstream(path, std::ios::binary) << text;
+    bench::ResetPeakHeapBytes();
+    std::size_t before = bench::LiveHeapBytes();
+    benchmark::DoNotOptimize(ReadSnapshotFile(path.string()));
+    const double streamed = static_cast<double>(bench::PeakHeapBytes() - before);
+    std::filesystem::remove(path);
+
+    bench::ResetPeakHeapBytes();
+    before = bench::LiveHeapBytes();
+    {
+        const std::string copy = text;  // the text read whole
+        benchmark::DoNotOptimize(nlohmann::json::parse(copy));
+    }
+    const double whole = static_cast<double>(bench::PeakHeapBytes() - before);
+    const std::string label = "peak heap, read / whole-document read, " + processes;
+    std::printf("%-52s %6.2f  (%.0f MB / %.0f MB, file of %.0f MB)\n", label.c_str(),
+                streamed / whole, streamed / 1e6, whole / 1e6,
+                static_cast<double>(text.size()) / 1e6);
+}
 
 }  // namespace
 
+// Whether `flag` is among the arguments; it is taken out.
+bool TakeFlag(std::vector<char*>& args, std::string_view flag) {
+    const auto found = std::find(args.begin(), args.end(), flag);
+    if (found == args.end()) {
+        return false;
+    }
+    args.erase(found);
+    return true;
+}
+
 int main(int argc, char** argv) {
-    return ruroviz::bench::RunAndPrintRatios(argc, argv, [](const auto& runs) {
-        for (const std::string n : {"200", "2000"}) {
-            const std::string processes = ", " + n + " processes";
-            runs.PrintRatio("read / JSON parse alone" + processes, "Parse/" + n, "JsonParse/" + n,
-                            1.5);
-            runs.PrintRatio("write / JSON dump alone" + processes, "Write/" + n, "JsonDump/" + n,
-                            3);
-            runs.PrintRatio("recorded build / replayed" + processes, "RecordBuild/" + n,
-                            "ReplayBuild/" + n, 2);
+    std::vector<char*> args(argv, argv + argc);
+    const bool checking = TakeFlag(args, "--check");
+    const bool large = TakeFlag(args, "--large");
+    if (large) {
+        benchmark::RegisterBenchmark("SaxParse", SaxParse)->Apply(LargeSystem);
+        benchmark::RegisterBenchmark("Parse", Parse)->Apply(LargeSystem);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    int missed = 0;
+    for (const Goal& goal : Goals()) {
+        const double ratio = reporter.Ratio(goal.run, goal.baseline);
+        if (ratio == 0.0) {
+            continue;  // not run
         }
-        runs.PrintRatio("read, 2000 / 200 processes", "Parse/2000", "Parse/200", 11);
-    });
+        reporter.PrintRatio(goal.label, goal.run, goal.baseline, goal.atMost);
+        missed += ratio > goal.atMost ? 1 : 0;
+    }
+    PrintReadingPeaks(FixtureOf(2000).text, "2000 processes");
+    if (large) {
+        PrintReadingPeaks(FixtureOf(20000).text, "20000 processes");
+    }
+    benchmark::Shutdown();
+    if (checking && missed > 0) {
+        std::printf("%d target(s) missed\n", missed);
+        return 1;
+    }
+    return 0;
 }

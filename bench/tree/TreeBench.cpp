@@ -15,57 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/CountedHeap.h"
 #include "bench/support/RatioReporter.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "tree/Builder.h"
 #include "tree/TreeView.h"
-
-// Counts the bytes that are live on the heap, so that a tree's memory can be measured. Each
-// block carries its size in a header as large as its alignment.
-namespace {
-std::size_t g_liveBytes = 0;
-
-void* CountedAllocate(std::size_t size, std::size_t alignment) {
-    const std::size_t header = std::max(alignment, sizeof(std::max_align_t));
-    void* block = header == sizeof(std::max_align_t)
-                      ? std::malloc(size + header)
-                      : std::aligned_alloc(header, (size + 2 * header - 1) / header * header);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    char* user = static_cast<char*>(block) + header;
-    reinterpret_cast<std::size_t*>(user)[-1] = size;
-    reinterpret_cast<std::size_t*>(user)[-2] = header;
-    g_liveBytes += size;
-    return user;
-}
-
-void CountedFree(void* pointer) noexcept {
-    if (pointer != nullptr) {
-        auto* sizes = static_cast<std::size_t*>(pointer);
-        g_liveBytes -= sizes[-1];
-        std::free(static_cast<char*>(pointer) - sizes[-2]);
-    }
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAllocate(size, alignof(std::max_align_t)); }
-void* operator new[](std::size_t size) { return CountedAllocate(size, alignof(std::max_align_t)); }
-void* operator new(std::size_t size, std::align_val_t a) {
-    return CountedAllocate(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-    return CountedAllocate(size, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete(void* p, std::align_val_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { CountedFree(p); }
 
 namespace {
 
@@ -160,7 +115,7 @@ void Build(benchmark::State& state) {
     std::size_t bytesPerNode = 0;
     std::size_t textBytes = 0;
     for (auto _ : state) {
-        const std::size_t before = g_liveBytes;
+        const std::size_t before = ruroviz::bench::LiveHeapBytes();
         auto tree = std::make_unique<TreeView>();
         ProcessTreeBuilder(*tree, *system.services, messages).EnumProcess();
         state.PauseTiming();
@@ -169,7 +124,7 @@ void Build(benchmark::State& state) {
         for (std::uint32_t i = 1; i <= tree->Size(); ++i) {
             textBytes += tree->TextOf(i).size() + tree->KeyOf(i).size();
         }
-        bytesPerNode = (g_liveBytes - before - textBytes) / nodes;
+        bytesPerNode = (ruroviz::bench::LiveHeapBytes() - before - textBytes) / nodes;
         tree.reset();
         state.ResumeTiming();
     }

@@ -1,7 +1,12 @@
 #pragma once
 
 // Reading a snapshot file. A file that is not a well-formed snapshot of a known version
-// gives one SnapshotError naming the file and the member path, and no snapshot at all.
+// gives one SnapshotError naming the file and the member path, and no snapshot at all: the
+// first problem in the order of the text. The text streams through the reader, which keeps
+// only the records the services answer from: members it does not know are skipped without
+// being kept (their names are not checked for repeats), and the text's size, its longest
+// token and its nesting are limited (JsonInput.h). Running out of memory is
+// std::bad_alloc.
 
 #include <stdexcept>
 #include <string>

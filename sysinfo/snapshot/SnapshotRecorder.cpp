@@ -67,10 +67,17 @@ ModuleRecord* SnapshotRecorder::Module(Handle process, Handle module) {
     if (record == nullptr || !record->modules) {
         return nullptr;  // a module outside the recorded list has no place in a snapshot
     }
-    auto& modules = *record->modules;
-    const auto it = std::find_if(modules.begin(), modules.end(),
-                                 [module](const ModuleRecord& m) { return m.handle == module; });
-    return it == modules.end() ? nullptr : &*it;
+    const auto byHandle = moduleByHandle_.find(record->id);
+    if (byHandle == moduleByHandle_.end()) {
+        return nullptr;
+    }
+    // The index belongs to the list EnumProcessModules recorded last for this id.
+    const auto it = byHandle->second.find(module);
+    if (it == byHandle->second.end() || it->second >= record->modules->size()) {
+        return nullptr;
+    }
+    ModuleRecord& entry = (*record->modules)[it->second];
+    return entry.handle == module ? &entry : nullptr;
 }
 
 DriverRecord* SnapshotRecorder::Driver(std::size_t position) {
@@ -194,20 +201,28 @@ bool SnapshotRecorder::EnumProcessModules(Handle process, std::vector<Handle>& m
     }
     if (!ok) {
         record->modules.reset();
+        moduleByHandle_.erase(record->id);
         return ok;
     }
     // The names and layouts asked for so far stay with their module handles.
     std::vector<ModuleRecord> known =
         std::move(record->modules).value_or(std::vector<ModuleRecord>());
+    std::unordered_map<Handle, std::size_t> knownByHandle;
+    knownByHandle.reserve(known.size());
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        knownByHandle.emplace(known[i].handle, i);
+    }
+    auto& byHandle = moduleByHandle_[record->id];
+    byHandle.clear();
+    byHandle.reserve(modules.size());
     auto& recorded = record->modules.emplace();
     recorded.reserve(modules.size());
     for (const Handle module : modules) {
-        const auto it = std::find_if(known.begin(), known.end(), [module](const ModuleRecord& m) {
-            return m.handle == module;
-        });
+        const auto it = knownByHandle.find(module);
         ModuleRecord entry;
         entry.handle = module;
-        recorded.push_back(it != known.end() ? *it : std::move(entry));
+        byHandle.emplace(module, recorded.size());  // where a handle stands twice, the first
+        recorded.push_back(it != knownByHandle.end() ? known[it->second] : std::move(entry));
     }
     return ok;
 }

@@ -85,6 +85,8 @@ class SnapshotRecorder final : public SystemServices {
     // mutable: the const members of the interface record their answers too.
     mutable Snapshot snapshot_;
     std::unordered_map<ProcessId, std::size_t> processById_;
+    // For each process's recorded module list: each handle's first entry.
+    std::unordered_map<ProcessId, std::unordered_map<Handle, std::size_t>> moduleByHandle_;
     std::unordered_map<Handle, Holder> holders_;
     std::unordered_map<std::string, std::size_t> fileHeadLength_;  // bytes asked for so far
 };

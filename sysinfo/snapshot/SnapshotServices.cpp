@@ -1,6 +1,5 @@
 #include "sysinfo/snapshot/SnapshotServices.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,24 +21,41 @@ SnapshotServices::SnapshotServices(Snapshot snapshot) : snapshot_(std::move(snap
             // first entry answers.
             processById_.emplace(processes[i].id, i);
         }
+        moduleByHandle_.resize(processes.size());
+        for (std::size_t i = 0; i < processes.size(); ++i) {
+            if (!processes[i].modules) {
+                continue;
+            }
+            const auto& modules = *processes[i].modules;
+            auto& byHandle = moduleByHandle_[i];
+            byHandle.reserve(modules.size());
+            for (std::size_t m = 0; m < modules.size(); ++m) {
+                byHandle.emplace(modules[m].handle, m);  // where a handle stands twice, the first
+            }
+        }
     }
 }
 
-const ProcessRecord* SnapshotServices::Owner(Handle handle) const {
+const ProcessRecord* SnapshotServices::Owner(Handle handle, std::size_t* index) const {
     const auto it = open_.find(handle);
-    return it == open_.end() ? nullptr : &(*snapshot_.processes)[it->second.process];
+    if (it == open_.end()) {
+        return nullptr;
+    }
+    if (index != nullptr) {
+        *index = it->second.process;
+    }
+    return &(*snapshot_.processes)[it->second.process];
 }
 
 const ModuleRecord* SnapshotServices::FindModule(Handle process, Handle module) const {
-    const ProcessRecord* owner = Owner(process);
+    std::size_t index = 0;
+    const ProcessRecord* owner = Owner(process, &index);
     if (owner == nullptr || !owner->modules) {
         return nullptr;
     }
-    const auto& modules = *owner->modules;
-    // Where a handle stands twice, the first entry answers.
-    const auto it = std::find_if(modules.begin(), modules.end(),
-                                 [module](const ModuleRecord& m) { return m.handle == module; });
-    return it == modules.end() ? nullptr : &*it;
+    const auto& byHandle = moduleByHandle_[index];
+    const auto it = byHandle.find(module);
+    return it == byHandle.end() ? nullptr : &(*owner->modules)[it->second];
 }
 
 const DriverRecord* SnapshotServices::Driver(std::size_t position) const {

@@ -70,8 +70,8 @@ class SnapshotServices : public SystemServices {
         std::size_t count;    // OpenProcess calls not yet closed
     };
 
-    // The process that holds `handle` now, or nullptr.
-    const ProcessRecord* Owner(Handle handle) const;
+    // The process that holds `handle` now, or nullptr; its index in `index`.
+    const ProcessRecord* Owner(Handle handle, std::size_t* index = nullptr) const;
     const ModuleRecord* FindModule(Handle process, Handle module) const;
     const DriverRecord* Driver(std::size_t position) const;
     template <typename Record>
@@ -80,6 +80,9 @@ class SnapshotServices : public SystemServices {
 
     Snapshot snapshot_;
     std::unordered_map<ProcessId, std::size_t> processById_;
+    // By process index: each module handle's first entry, so that a process with very many
+    // modules costs what as many modules spread over many processes cost.
+    std::vector<std::unordered_map<Handle, std::size_t>> moduleByHandle_;
     std::unordered_map<Handle, Opened> open_;
 };
 

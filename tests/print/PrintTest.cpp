@@ -183,7 +183,7 @@ TEST_F(PrintTest, ComparesTwoSnapshots) {
 TEST_F(PrintTest, ShowsItsVersion) {
     const ProgramResult version = RunText({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_THAT(version.out, ::testing::MatchesRegex("ruroviz-print \\d+\\.\\d+\\.\\d+\n"));
+    EXPECT_EQ(version.out, "ruroviz-print " RUROVIZ_VERSION "\n");
 }
 
 TEST_F(PrintTest, UsageErrorsExitTwoAndHelpExitsZero) {

@@ -1,5 +1,8 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -9,6 +12,15 @@ namespace ruroviz::snapshot {
 namespace {
 
 const std::string kHead = R"({"format": "ruroviz-snapshot", "version": 1, )";
+
+std::string ErrorReading(const std::string& path) {
+    try {
+        ReadSnapshotFile(path);
+    } catch (const SnapshotError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
 
 std::string ErrorOf(const std::string& text) {
     try {
@@ -108,7 +120,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "snap.json: invalid JSON at line 1, column 61: syntax error while parsing "
                   "value - invalid string: ill-formed UTF-8 byte; last read: '\"\xFF'"},
         Malformed{"FloatOverflow", kHead + R"("processes": [{"id": 1e400}]})",
-                  "snap.json: invalid JSON: number overflow parsing '1e400'"}),
+                  "snap.json: invalid JSON: number overflow parsing '1e400'"},
+        Malformed{"RepeatedMember", kHead + R"("processes": [{"id": 4, "handle": 8, "id": 5}]})",
+                  "snap.json: processes[0].id: duplicate member name"},
+        Malformed{"RepeatedNullMember", kHead + R"("system": {}, "drivers": [], "system": null})",
+                  "snap.json: system: duplicate member name"},
+        Malformed{"RepeatedFile", kHead + R"("files": {"/a": {}, "/b": {}, "/a": {}}})",
+                  R"(snap.json: files["/a"]: duplicate member name)"},
+        Malformed{"RepeatedRecordField",
+                  kHead + R"("processes": [{"id": 4, "times": {"user": 1, "user": 2}}]})",
+                  "snap.json: processes[0].times.user: duplicate member name"},
+        Malformed{"DeepUnknownMember",
+                  kHead + "\"x\": " + std::string(600, '[') + std::string(600, ']') + "}",
+                  "snap.json: invalid JSON at line 1, column " +
+                      std::to_string(kHead.size() + 5 + 512) + ": nesting deeper than 512 levels"},
+        Malformed{"HugeUnknownText",
+                  kHead + "\"comment\": \"" + std::string(17 << 20, 'a') + "\"}",
+                  "snap.json: comment: a single JSON token longer than 16777216 bytes"}),
     [](const testing::TestParamInfo<Malformed>& info) { return info.param.what; });
 
 TEST(SnapshotReader, AnEmptySnapshotHasEveryDefault) {
@@ -212,6 +240,68 @@ TEST(SnapshotReader, SurvivesDeepNesting) {
     const std::string nested = std::string(50'000, '[') + std::string(50'000, ']');
     EXPECT_EQ(ErrorOf(kHead + "\"processes\": [" + nested + "]}"),
               "snap.json: processes[0]: expected an object");
+}
+
+class SnapshotFileTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        path_ =
+            std::filesystem::temp_directory_path() /
+            ("ruroviz-snapshot-" +
+             std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json");
+    }
+    void TearDown() override { std::filesystem::remove(path_); }
+
+    void WriteText(const std::string& text) const {
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+
+    std::filesystem::path path_;
+};
+
+// A file is read in slices of 64 KiB; a fault next to the end of a slice (the parser may
+// step back over it) is placed where the same text in memory places it.
+TEST_F(SnapshotFileTest, PlacesFaultsAcrossSlicesAsInMemory) {
+    constexpr std::size_t kSlice = 64 * 1024;
+    const std::string faults[] = {"x", "\n}", "1x}", R"("a\u00")"};
+    for (const std::string& fault : faults) {
+        for (std::size_t padding = kSlice - 60; padding <= kSlice - 40; ++padding) {
+            std::string text = kHead + "\"p\": [" + std::string(padding, ' ') + "\n\n" + fault;
+            text.replace(kHead.size() + 7, 1, "\n");
+            WriteText(text);
+            const std::string fromFile = ErrorReading(path_.string());
+            const std::string inMemory = [&] {
+                try {
+                    ParseSnapshot(text, path_.string());
+                } catch (const SnapshotError& error) {
+                    return std::string(error.what());
+                }
+                return std::string("(no error)");
+            }();
+            ASSERT_EQ(fromFile, inMemory) << fault << " after " << padding;
+            ASSERT_THAT(fromFile, testing::HasSubstr(": invalid JSON at line "));
+        }
+    }
+}
+
+TEST_F(SnapshotFileTest, ReadsAFileOfManySlicesWhole) {
+    std::string text = kHead + R"("processes": [)";
+    for (int i = 0; i < 20'000; ++i) {
+        text += std::string(i == 0 ? "" : ",\n") + R"({"id": )" + std::to_string(i) +
+                R"(, "modules": []})";
+    }
+    WriteText(text + "]}");
+    const Snapshot snapshot = ReadSnapshotFile(path_.string());
+    ASSERT_EQ(snapshot.processes->size(), 20'000u);
+    EXPECT_EQ(snapshot.processes->back().id, 19'999u);
+}
+
+TEST(SnapshotReader, AStreamThatNeverEndsStopsAtItsFirstByte) {
+    if (!std::filesystem::exists("/dev/zero")) {
+        GTEST_SKIP() << "no /dev/zero here";
+    }
+    EXPECT_THAT(ErrorReading("/dev/zero"),
+                testing::StartsWith("/dev/zero: invalid JSON at line 1, column 1: "));
 }
 
 TEST(SnapshotReader, NamesAFileThatCannotBeRead) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -171,6 +172,9 @@ int Run(const PrintOptions& options) {
         } catch (const snapshot::SnapshotError& error) {
             std::cerr << "ruroviz-print: " << error.what() << '\n';
             return kExitUnreadable;
+        } catch (const std::bad_alloc&) {
+            std::cerr << "ruroviz-print: " << *options.snapshot << ": cannot read: out of memory\n";
+            return kExitUnreadable;
         }
         return PrintSystem(*services, options);
     }
@@ -203,5 +207,10 @@ int main(int argc, char** argv) {
         std::cout << PrintVersion();
         return 0;
     }
-    return Run(options);
+    try {
+        return Run(options);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "ruroviz-print: out of memory\n";
+        return kExitUnreadable;
+    }
 }
