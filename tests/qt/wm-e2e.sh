@@ -50,7 +50,9 @@ wait_for() {  # what, command...
     tries=$((tries + 1))
     if [ "$tries" -gt 400 ]; then
       echo "e2e: timed out waiting for $what"
-      [ -f "$work/demo.err" ] && cat "$work/demo.err"
+      for log in "$work"/*.log "$work/demo.err"; do
+        if [ -s "$log" ]; then echo "--- $log" && cat "$log"; fi
+      done
       exit 1
     fi
     sleep 0.05
@@ -66,17 +68,19 @@ hex() { printf '0x%x' "$1"; }
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache HOME=$work
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 started $!
-wm_running() {
+wm_running() {  # its check window, what it offers and the work area are all there
   local check
   check=$(xprop -root _NET_SUPPORTING_WM_CHECK | awk '{print $NF}')
-  [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME | grep -q Openbox
+  [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME | grep -q Openbox &&
+    xprop -root _NET_SUPPORTED | grep -q _NET_REQUEST_FRAME_EXTENTS &&
+    xprop -root _NET_WORKAREA | grep -q =
 }
 wait_for "openbox" wm_running
 read -r area_x area_y area_w area_h _ < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g')
 
 export QT_QPA_PLATFORM=xcb
 launch() {  # variable=value...: starts the demo with that environment, unmapped; sets win
-  rm -f "$work/go" && mkfifo "$work/go"
+  rm -f "$work/go" "$work/demo.out" && mkfifo "$work/go"
   env "$@" "$demo" "$snapshot" --as-started <"$work/go" >"$work/demo.out" 2>"$work/demo.err" &
   demo_pid=$!
   exec 4>"$work/go"
