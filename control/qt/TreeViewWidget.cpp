@@ -158,12 +158,13 @@ TreeViewWidget::TreeViewWidget(TreeView& tree, TreeEvents* events, QWidget* pare
     setAnimated(false);
     setAttribute(Qt::WA_Hover, false);
     viewport()->setMouseTracking(true);
-    // One column as wide as the widest shown node (updateGeometries): texts are never
-    // cut short, the view scrolls sideways instead.
+    // One column as wide as the widest node in view (FitColumn): texts are never cut short,
+    // the view scrolls sideways instead. Measuring only the rows in view keeps expanding a
+    // node among thousands of shown ones as cheap as its children.
     setTextElideMode(Qt::ElideNone);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Fixed);
-    header()->setResizeContentsPrecision(-1);
+    header()->setResizeContentsPrecision(0);
 
     connect(this, &QTreeView::expanded, this, &TreeViewWidget::OnViewExpanded);
     connect(this, &QTreeView::collapsed, this, &TreeViewWidget::OnViewCollapsed);
@@ -394,17 +395,29 @@ QRect TreeViewWidget::NodeRect(const QModelIndex& index) const {
     return rect;
 }
 
-void TreeViewWidget::updateGeometries() {
+void TreeViewWidget::FitColumn() {
     // Measuring lays the nodes out, which may come back here: measured once.
-    if (!fittingColumn_) {
-        fittingColumn_ = true;
-        const int width = std::max(viewport()->width(), sizeHintForColumn(0));
-        if (header()->count() > 0 && header()->sectionSize(0) != width) {
-            header()->resizeSection(0, width);
-        }
-        fittingColumn_ = false;
+    if (fittingColumn_) {
+        return;
     }
+    fittingColumn_ = true;
+    const int width = std::max(viewport()->width(), sizeHintForColumn(0));
+    if (header()->count() > 0 && header()->sectionSize(0) != width) {
+        header()->resizeSection(0, width);
+    }
+    fittingColumn_ = false;
+}
+
+void TreeViewWidget::updateGeometries() {
+    FitColumn();
     QTreeView::updateGeometries();
+}
+
+void TreeViewWidget::scrollContentsBy(int dx, int dy) {
+    QTreeView::scrollContentsBy(dx, dy);
+    if (dy != 0) {
+        FitColumn();  // other rows came into view
+    }
 }
 
 bool TreeViewWidget::viewportEvent(QEvent* event) {

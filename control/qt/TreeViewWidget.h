@@ -63,7 +63,7 @@ inline bool RootLinesOf(std::int32_t lineStyle) { return lineStyle == 1; }
 // As the common controls' tree view it is for the keyboard: the first node is the current
 // one from the start, so the first key already moves; Ctrl+C copies the selected node's text
 // and Ctrl+Shift+C its full path (with the tree's PathSeparator) to the clipboard. It scrolls
-// sideways as far as its widest shown node reaches, and a node cut at the edge shows its
+// sideways as far as the widest node in view reaches, and a node cut at the edge shows its
 // whole text as a tooltip (elsewhere the tooltip is ToolTipText).
 class TreeViewWidget : public QTreeView, private TreeViewObserver {
     Q_OBJECT
@@ -98,8 +98,9 @@ class TreeViewWidget : public QTreeView, private TreeViewObserver {
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
-    // The column is as wide as the widest shown node, at least as wide as the viewport.
+    // The column is as wide as the widest node in view, at least as wide as the viewport.
     void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
   private:
     void PropertyChanged(std::string_view name) override;
@@ -119,6 +120,7 @@ class TreeViewWidget : public QTreeView, private TreeViewObserver {
     void OnTreeExpandedChanged(const QModelIndex& index, bool expanded);
     bool InBranchArea(const QModelIndex& index, const QPoint& at) const;
     void MakeFirstNodeCurrent();
+    void FitColumn();
     // The tree's node behind the selection; 0 for none.
     std::uint32_t SelectedNode() const;
     // Ctrl+C, Ctrl+Shift+C: whether `event` was one of them (and was handled).

@@ -367,22 +367,28 @@ TEST(TreeViewWidget, CtrlCCopiesTheSelectedNodesTextAndCtrlShiftCItsFullPath) {
     EXPECT_EQ(clipboard->text(), QStringLiteral("Root@Child@Leaf"));
 }
 
-TEST(TreeViewWidget, ScrollsSidewaysToTheWidestShownNodeWhichShowsItsWholeTextWhereCut) {
+TEST(TreeViewWidget, ScrollsSidewaysToTheWidestNodeInViewWhichShowsItsWholeTextWhereCut) {
     SmallTree small;
+    for (int filler = 0; filler < 40; ++filler) {
+        small.tree.Nodes().Add(std::nullopt, std::nullopt, std::nullopt, "short", 1, 1);
+    }
     const std::string wide = "C:\\" + std::string(200, 'x') + "\\program.exe";
-    small.tree.Nodes().Add("child", Relationship::tvwChild, std::nullopt, wide, 3, 3);
+    small.tree.Nodes().Add(std::nullopt, std::nullopt, "wide", wide, 3, 3);
     small.tree.SetToolTipText("the tree");
     ShownView shown(small.tree);
     auto& view = shown.view;
-    const QModelIndex node = view.Model().index(1, 0, shown.Of("child"));
-    ASSERT_EQ(node.data().toString().toStdString(), wide);
-    QApplication::processEvents();
+    const auto sideways = [&] {
+        QApplication::processEvents();
+        return view.horizontalScrollBar()->maximum();
+    };
+    EXPECT_EQ(sideways(), 0);  // the wide node is not in view yet
 
+    view.scrollToBottom();
+    const QRect place = view.NodeRect(shown.Of("wide"));
+    ASSERT_TRUE(view.viewport()->rect().contains(QPoint(0, place.center().y())));
     // Not cut short: the node is as wide as its text, the view scrolls to its end.
-    const QRect place = view.NodeRect(node);
     EXPECT_GT(place.right(), view.viewport()->width());
-    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
-    EXPECT_GE(view.horizontalScrollBar()->maximum() + view.viewport()->width(), place.right());
+    EXPECT_GE(sideways() + view.viewport()->width(), place.right());
 
     // The cut node's tooltip is its text; a whole node's is the tree's ToolTipText.
     const auto tooltipAt = [&](const QPoint& at) {
@@ -392,12 +398,11 @@ TEST(TreeViewWidget, ScrollsSidewaysToTheWidestShownNodeWhichShowsItsWholeTextWh
     };
     EXPECT_EQ(tooltipAt(place.center()).toStdString(), wide);
     QToolTip::hideText();
-    EXPECT_EQ(tooltipAt(view.NodeRect(shown.Of("root")).center()), QStringLiteral("the tree"));
+    const QModelIndex above = view.indexAt(QPoint(0, place.center().y() - place.height()));
+    EXPECT_EQ(tooltipAt(view.NodeRect(above).center()), QStringLiteral("the tree"));
 
-    // Collapsed again, nothing is wider than the view.
-    small.tree.SetExpandedOf(small.tree.Nodes().Find("child")->Index(), false);
-    QApplication::processEvents();
-    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    view.scrollToTop();
+    EXPECT_EQ(sideways(), 0);
 }
 
 TEST(Input, QtValuesBecomeTheEventsValues) {
