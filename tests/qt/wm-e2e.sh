@@ -39,6 +39,7 @@ finish() {  # closes the demo window's input and ends it
 trap 'finish; stop_started' EXIT
 start_x_server "$work"
 
+exec 9>&1  # the test's own output, also from inside a wait_for
 failures=0
 fail() { echo "e2e: $*"; failures=$((failures + 1)); }
 
@@ -67,9 +68,14 @@ hex() { printf '0x%x' "$1"; }
 # openbox with its stock configuration, and nothing of this machine's user.
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache HOME=$work
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
-started $!
+openbox_pid=$!
+started "$openbox_pid"
 wm_running() {  # its check window, what it offers and the work area are all there
   local check
+  if ! kill -0 "$openbox_pid"; then
+    { echo "e2e: openbox stopped:" && cat "$work/openbox.log"; } >&9
+    exit 1
+  fi
   check=$(xprop -root _NET_SUPPORTING_WM_CHECK | awk '{print $NF}')
   [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME | grep -q Openbox &&
     xprop -root _NET_SUPPORTED | grep -q _NET_REQUEST_FRAME_EXTENTS &&

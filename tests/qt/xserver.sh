@@ -2,7 +2,8 @@
 # on a free display and exports DISPLAY; `stop_started` ends, last first, every process
 # registered with `started PID` (the X server too) and removes WORK. Xvfb picks the free
 # display itself and writes its number to the descriptor it is given: no race with other X
-# servers starting on this machine.
+# servers starting on this machine. It does not reset when its last client leaves, so that
+# the next client never meets it in the middle of a reset.
 
 started_pids=()
 started() { started_pids+=("$1"); }
@@ -18,7 +19,7 @@ stop_started() {
 
 start_x_server() {
   x_work=$1
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$x_work/display" \
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset 3>"$x_work/display" \
     >"$x_work/xvfb.log" 2>&1 &
   local pid=$!
   started "$pid"
