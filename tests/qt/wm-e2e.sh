@@ -169,11 +169,12 @@ xdotool key ctrl+c
 xdotool key ctrl+shift+c
 [ "$(clipboard)" = Prozesse@System ] || fail "Ctrl+Shift+C in the tree copied '$(clipboard)'"
 
-# 3. Input during a rebuild (the demo's rebuild takes 300 ms): both clicks sent at once.
+# 3. Input during a rebuild (the demo's rebuild takes 300 ms): the second click 100 ms
+#    after the first.
 read -r cx cy < <(xwininfo -id "$win" | awk -F: '/Absolute upper-left/ {printf "%d ", $2} END {print ""}')
 px() { echo $((($1 * 96 + 720) / 1440)); }  # twips to pixels at 96 dpi, rounded
 button_x=$((cx + $(px $((9480 + 1635 / 2)))))
-xdotool mousemove "$button_x" $((cy + $(px $((120 + 216))))) click 1 \
+xdotool mousemove "$button_x" $((cy + $(px $((120 + 216))))) click 1 sleep 0.1 \
   mousemove "$button_x" $((cy + $(px $((600 + 216))))) click 1
 box_says "$system"  # the node clicked before the rebuild
 finish
