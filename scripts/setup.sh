@@ -6,7 +6,8 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev libxcb1-dev
-  xvfb xauth x11-utils imagemagick openbox xdotool xclip
+  openbox xdotool xclip
+  xvfb xauth x11-utils imagemagick
 )
 
 missing=()
