@@ -8,6 +8,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev libxcb1-dev
+  openbox xdotool xclip
   xvfb xauth x11-utils imagemagick
   dpkg-dev file desktop-file-utils
 )

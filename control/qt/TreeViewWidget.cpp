@@ -1,13 +1,18 @@
 #include "control/qt/TreeViewWidget.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QFont>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <algorithm>
 
 #include "control/qt/Input.h"
@@ -115,6 +120,13 @@ void PlusMinusBox(QPainter& painter, int cx, int cy, bool expanded, const QPalet
     }
 }
 
+// The keys that move the selection from one node to another.
+bool IsMovingKey(int key) {
+    constexpr int kMoving[] = {Qt::Key_Up,  Qt::Key_Down,   Qt::Key_Home,
+                               Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
+    return std::find(std::begin(kMoving), std::end(kMoving), key) != std::end(kMoving);
+}
+
 bool HasNextSibling(const QModelIndex& index) {
     return index.row() + 1 < index.model()->rowCount(index.parent());
 }
@@ -146,17 +158,29 @@ TreeViewWidget::TreeViewWidget(TreeView& tree, TreeEvents* events, QWidget* pare
     setAnimated(false);
     setAttribute(Qt::WA_Hover, false);
     viewport()->setMouseTracking(true);
+    // One column as wide as the widest node in view (FitColumn): texts are never cut short,
+    // the view scrolls sideways instead. Measuring only the rows in view keeps expanding a
+    // node among thousands of shown ones as cheap as its children.
+    setTextElideMode(Qt::ElideNone);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Fixed);
+    header()->setResizeContentsPrecision(0);
 
     connect(this, &QTreeView::expanded, this, &TreeViewWidget::OnViewExpanded);
     connect(this, &QTreeView::collapsed, this, &TreeViewWidget::OnViewCollapsed);
     connect(model_, &TreeModel::TreeExpandedChanged, this, &TreeViewWidget::OnTreeExpandedChanged);
     connect(model_, &TreeModel::TreeEnsureVisible, this,
             [this](const QModelIndex& index) { scrollTo(index); });
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { SyncExpansion({}); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        SyncExpansion({});
+        MakeFirstNodeCurrent();
+    });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { MakeFirstNodeCurrent(); });
 
     tree_.AddObserver(this);
     ApplyAll();
     SyncExpansion({});
+    MakeFirstNodeCurrent();
 }
 
 TreeViewWidget::~TreeViewWidget() { tree_.RemoveObserver(this); }
@@ -348,6 +372,106 @@ void TreeViewWidget::OnTreeExpandedChanged(const QModelIndex& index, bool expand
     }
 }
 
+// The first key already moves from the first node (with no current node it would only
+// make the first node current). Current is not selected: nothing is clicked yet.
+void TreeViewWidget::MakeFirstNodeCurrent() {
+    if (currentIndex().isValid()) {
+        return;
+    }
+    if (const QModelIndex first = model_->index(0, 0); first.isValid()) {
+        selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    }
+}
+
+QRect TreeViewWidget::NodeRect(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return {};
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    QRect rect = option.rect;
+    rect.setWidth(std::min(rect.width(), itemDelegate()->sizeHint(option, index).width()));
+    return rect;
+}
+
+void TreeViewWidget::FitColumn() {
+    // Measuring lays the nodes out, which may come back here: measured once.
+    if (fittingColumn_) {
+        return;
+    }
+    fittingColumn_ = true;
+    const int width = std::max(viewport()->width(), sizeHintForColumn(0));
+    if (header()->count() > 0 && header()->sectionSize(0) != width) {
+        header()->resizeSection(0, width);
+    }
+    fittingColumn_ = false;
+}
+
+void TreeViewWidget::updateGeometries() {
+    FitColumn();
+    QTreeView::updateGeometries();
+}
+
+void TreeViewWidget::scrollContentsBy(int dx, int dy) {
+    QTreeView::scrollContentsBy(dx, dy);
+    if (dy != 0) {
+        FitColumn();  // other rows came into view
+    }
+}
+
+bool TreeViewWidget::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QRect node = NodeRect(index);
+        if (node.contains(help->pos()) && !viewport()->rect().contains(node)) {
+            QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), node);
+            return true;
+        }
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+std::uint32_t TreeViewWidget::SelectedNode() const {
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? 0 : model_->NodeOf(selected.front());
+}
+
+bool TreeViewWidget::CopyToClipboard(const QKeyEvent& event) {
+    const bool path =
+        event.key() == Qt::Key_C && event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (!path && !event.matches(QKeySequence::Copy)) {
+        return false;
+    }
+    if (const std::uint32_t node = SelectedNode(); node != 0) {
+        QGuiApplication::clipboard()->setText(
+            FromText(path ? tree_.FullPathOf(node) : std::string(tree_.TextOf(node))));
+    }
+    return true;
+}
+
+// The key goes to the tree; where it selected a node, that is a click on the node for the
+// control, as with the mouse.
+void TreeViewWidget::ForwardKey(QKeyEvent* event) {
+    if (CopyToClipboard(*event)) {
+        event->accept();
+        return;
+    }
+    const QPersistentModelIndex before(currentIndex());
+    const bool wasSelected = before.isValid() && selectionModel()->isSelected(before);
+    QTreeView::keyPressEvent(event);
+    const QModelIndex now = currentIndex();
+    // Home or Up on the first node, not yet selected, selects it (the tree does not move).
+    if (IsMovingKey(event->key()) && now.isValid() && !selectionModel()->isSelected(now)) {
+        selectionModel()->select(now, QItemSelectionModel::ClearAndSelect);
+    }
+    if (events_ != nullptr && now.isValid() && selectionModel()->isSelected(now) &&
+        (before != now || !wasSelected)) {
+        events_->Tree_NodeClick(tree_.NodeAt(model_->NodeOf(now)));
+    }
+}
+
 bool TreeViewWidget::InBranchArea(const QModelIndex& index, const QPoint& at) const {
     return index.isValid() && at.x() < visualRect(index).left();
 }
@@ -484,12 +608,12 @@ void TreeViewWidget::keyPressEvent(QKeyEvent* event) {
         }
     }
     if (key == event->key() && text == event->text()) {
-        QTreeView::keyPressEvent(event);
+        ForwardKey(event);
         return;
     }
     QKeyEvent changed(QEvent::KeyPress, key, event->modifiers(), text, event->isAutoRepeat(),
                       static_cast<quint16>(event->count()));
-    QTreeView::keyPressEvent(&changed);
+    ForwardKey(&changed);
     event->setAccepted(changed.isAccepted());
 }
 

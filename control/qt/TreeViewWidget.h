@@ -28,7 +28,8 @@ class TreeModel;
 // on the same node's picture or text), then Click. Other buttons give MouseDown and
 // MouseUp only. A double click: the second press gives MouseDown, then DblClick (the node
 // opens or closes), and its release MouseUp without a further Click. A key gives KeyDown,
-// KeyPress where it types a character of the ANSI range, and KeyUp.
+// KeyPress where it types a character of the ANSI range, NodeClick where it selected
+// another node (arrows, Home, End, pages, type-ahead), and KeyUp.
 class TreeEvents {
   public:
     virtual ~TreeEvents() = default;
@@ -59,6 +60,11 @@ StyleParts StylePartsOf(std::int32_t style);
 // 0 (tvwTreeLines) only from the second level down.
 inline bool RootLinesOf(std::int32_t lineStyle) { return lineStyle == 1; }
 
+// As the common controls' tree view it is for the keyboard: the first node is the current
+// one from the start, so the first key already moves; Ctrl+C copies the selected node's text
+// and Ctrl+Shift+C its full path (with the tree's PathSeparator) to the clipboard. It scrolls
+// sideways as far as the widest node in view reaches, and a node cut at the edge shows its
+// whole text as a tooltip (elsewhere the tooltip is ToolTipText).
 class TreeViewWidget : public QTreeView, private TreeViewObserver {
     Q_OBJECT
   public:
@@ -77,6 +83,8 @@ class TreeViewWidget : public QTreeView, private TreeViewObserver {
     double DotsPerInch() const;
     // Whether the selection is drawn as such right now (HideSelection without focus: not).
     bool SelectionShown() const { return selectionShown_; }
+    // Where `index`'s picture and text are drawn, in viewport coordinates.
+    QRect NodeRect(const QModelIndex& index) const;
 
   protected:
     void drawBranches(QPainter* painter, const QRect& rect,
@@ -89,6 +97,10 @@ class TreeViewWidget : public QTreeView, private TreeViewObserver {
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    // The column is as wide as the widest node in view, at least as wide as the viewport.
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
   private:
     void PropertyChanged(std::string_view name) override;
@@ -107,6 +119,13 @@ class TreeViewWidget : public QTreeView, private TreeViewObserver {
     void OnViewCollapsed(const QModelIndex& index);
     void OnTreeExpandedChanged(const QModelIndex& index, bool expanded);
     bool InBranchArea(const QModelIndex& index, const QPoint& at) const;
+    void MakeFirstNodeCurrent();
+    void FitColumn();
+    // The tree's node behind the selection; 0 for none.
+    std::uint32_t SelectedNode() const;
+    // Ctrl+C, Ctrl+Shift+C: whether `event` was one of them (and was handled).
+    bool CopyToClipboard(const QKeyEvent& event);
+    void ForwardKey(QKeyEvent* event);
     // A mouse event after its relay: swallowed where the receiver set the button to 0;
     // rewritten where it changed the button or the position.
     struct RaisedMouse {
@@ -125,6 +144,7 @@ class TreeViewWidget : public QTreeView, private TreeViewObserver {
     bool doubleClicked_ = false;
     bool inDoubleClick_ = false;
     bool selectionShown_ = true;
+    bool fittingColumn_ = false;
 };
 
 }  // namespace ruroviz::qt

@@ -1,21 +1,20 @@
 #include "host/qt/Form1Window.h"
 
-#include <xcb/xcb.h>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QMessageBox>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTimer>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <string>
 
 #include "control/qt/Input.h"
 #include "control/qt/Text.h"
+#include "host/qt/QtHostToolkit.h"
+#include "host/qt/WindowManager.h"
 #include "tree/TreeView.h"
 
 namespace ruroviz::qt {
@@ -26,17 +25,8 @@ constexpr Qt::WindowFlags kFixedDialogFlags = Qt::Window | Qt::CustomizeWindowHi
                                               Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                               Qt::WindowCloseButtonHint;
 
-xcb_atom_t AtomOf(xcb_connection_t* connection, const char* name) {
-    const auto cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    xcb_atom_t atom = XCB_ATOM_NONE;
-    if (reply != nullptr) {
-        atom = reply->atom;
-    }
-    std::free(reply);
-    return atom;
-}
+// How long the window manager may take to say how large its frame will be.
+constexpr std::chrono::milliseconds kFrameAnswerWait{1000};
 
 // The host's error reporting: a command's failure is shown, the window lives on.
 void ReportError(QWidget* window, const std::exception& error) {
@@ -50,7 +40,7 @@ void ReportError(QWidget* window, const std::exception& error) {
     } else {
         text = FromText(error.what());
     }
-    QMessageBox::critical(window, QStringLiteral("Ruroviz"), text);
+    ShowModalBox(window, QMessageBox::Critical, QStringLiteral("Ruroviz"), text, QMessageBox::Ok);
 }
 
 }  // namespace
@@ -58,6 +48,13 @@ void ReportError(QWidget* window, const std::exception& error) {
 QRect PixelRectOf(const form1::Rect& twips, double dotsPerInch) {
     return {TwipsToPixels(twips.left, dotsPerInch), TwipsToPixels(twips.top, dotsPerInch),
             TwipsToPixels(twips.width, dotsPerInch), TwipsToPixels(twips.height, dotsPerInch)};
+}
+
+QPoint CentredClientPosition(const QSize& client, const QMargins& frame, const QRect& available) {
+    const QSize whole = client.grownBy(frame);
+    const int left = available.x() + std::max(0, (available.width() - whole.width()) / 2);
+    const int top = available.y() + std::max(0, (available.height() - whole.height()) / 2);
+    return {left + frame.left(), top + frame.top()};
 }
 
 Form1Window::Form1Window(Form1& form, QWidget* parent)
@@ -76,6 +73,7 @@ Form1Window::Form1Window(Form1& form, QWidget* parent)
         button->setDefault(false);
         const int index = layout.index;
         connect(button, &QPushButton::clicked, this, [this, index] { Click(index); });
+        button->installEventFilter(this);
         buttons_.emplace_back(index, button);
     }
     // Zevudar1 takes the focus through its tree.
@@ -87,6 +85,10 @@ Form1Window::Form1Window(Form1& form, QWidget* parent)
         setTabOrder(focusOf(order[at - 1]), focusOf(order[at]));
     }
     order.front()->setFocus();
+    // The native window, not yet mapped: the window manager reads what it is told now
+    // when it maps the window, and answers how large its frame will be.
+    create();
+    TellWindowManager();
     Centre();
 }
 
@@ -118,21 +120,37 @@ void Form1Window::Click(int index) {
     }
 }
 
+void Form1Window::TellWindowManager() {
+    if (QWindow* native = windowHandle()) {
+        wm::SetNoTaskbarEntry(*native);
+        wm::SetCloseBoxOnly(*native);
+    }
+}
+
+// The whole frame is centred: the window manager's frame, where it says how large it will
+// be, plus the client area.
 void Form1Window::Centre() {
     const QScreen* screen =
         this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         return;
     }
-    const QRect available = screen->availableGeometry();
-    move(available.x() + (available.width() - width()) / 2,
-         available.y() + (available.height() - height()) / 2);
+    QMargins frame;
+    if (QWindow* native = windowHandle()) {
+        frame = wm::FrameExtents(*native, kFrameAnswerWait).value_or(QMargins());
+    }
+    move(CentredClientPosition(size(), frame, screen->availableGeometry()));
 }
 
 void Form1Window::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The window manager reads the request once the window is mapped.
-    QTimer::singleShot(0, this, [this] { AskForNoTaskbarEntry(); });
+    // Sent before the window is mapped. A window manager drops the window's state when the
+    // window is hidden, so it is told again each time.
+    TellWindowManager();
+    // A window manager need not focus a new window without a taskbar entry on its own; this
+    // one is the program's, the keyboard works in it from the start (asked once it is
+    // mapped).
+    activateWindow();
 }
 
 void Form1Window::closeEvent(QCloseEvent* event) {
@@ -141,31 +159,25 @@ void Form1Window::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
-// _NET_WM_STATE_SKIP_TASKBAR, asked of the window manager with the client message of the
-// Extended Window Manager Hints ("_NET_WM_STATE", action 1 = add). Where the platform is
-// not X11 there is nothing to ask.
-void Form1Window::AskForNoTaskbarEntry() {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr) {
-        return;
+void Form1Window::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        setAttribute(Qt::WA_KeyboardFocusChange);
     }
-    xcb_connection_t* connection = x11->connection();
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (screen == nullptr) {
-        return;
+}
+
+bool Form1Window::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (button != nullptr && enter &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            button->click();
+            return true;
+        }
     }
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = static_cast<xcb_window_t>(winId());
-    message.type = AtomOf(connection, "_NET_WM_STATE");
-    message.data.data32[0] = 1;  // _NET_WM_STATE_ADD
-    message.data.data32[1] = AtomOf(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    message.data.data32[3] = 1;  // source: a normal application
-    xcb_send_event(connection, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace ruroviz::qt

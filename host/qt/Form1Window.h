@@ -2,8 +2,12 @@
 
 // The Qt window of Form1: title "Ruroviz", a fixed client area of 11160 x 7710 twips at
 // the screen's resolution, no minimise or maximise box, the close box, no taskbar entry,
-// centred on the screen; the four command buttons and Zevudar1 at their twip places, in
-// tab order. The window's logic is Form1's; this class only lays it out and relays clicks.
+// its whole frame centred on the screen; the four command buttons and Zevudar1 at their
+// twip places, in tab order. The window's logic is Form1's; this class only lays it out and
+// relays clicks. What the window manager must know is set before the window is mapped
+// (WindowManager.h).
+//
+// Keys: Tab walks the tab order; Alt with an access key, Space, and Enter press a button.
 
 #include <QPushButton>
 #include <QWidget>
@@ -17,6 +21,11 @@ namespace ruroviz::qt {
 
 // A twips rectangle in pixels at `dotsPerInch`.
 QRect PixelRectOf(const form1::Rect& twips, double dotsPerInch);
+
+// Where a window's client area goes so that its whole frame (the client area plus `frame`)
+// is centred in `available`; a frame larger than that starts at its top or left edge, so
+// that the title bar stays on the screen.
+QPoint CentredClientPosition(const QSize& client, const QMargins& frame, const QRect& available);
 
 class Form1Window : public QWidget {
     Q_OBJECT
@@ -34,11 +43,15 @@ class Form1Window : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The focus is drawn whenever the window is active, not only after the first Tab.
+    void changeEvent(QEvent* event) override;
+    // Enter on a focused button presses it, as Space does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void Click(int index);
+    void TellWindowManager();
     void Centre();
-    void AskForNoTaskbarEntry();
 
     Form1& form_;
     ZevudarWidget* zevudar1_;

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "control/qt/Input.h"
 #include "control/qt/TreeModel.h"
@@ -204,6 +207,94 @@ TEST(Form1Window, ShowLastScrollsTheLastNodeIntoViewAndRefreshRepaints) {
     control.Refresh();  // at once, not at the next turn of the event loop
     EXPECT_GE(paints, 1);
     demo.Tree().viewport()->removeEventFilter(&counter);
+}
+
+TEST(Form1Window, TheWholeFrameIsCentredAndATooLargeOneKeepsItsTitleBarOnTheScreen) {
+    struct Case {
+        const char* name;
+        QSize client;
+        QMargins frame;
+        QRect available;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"no frame", {744, 514}, {}, {0, 0, 1280, 1024}, {268, 255}},
+        // frame 746 x 535 at (267, 244): the client 1 right and 20 down inside it
+        {"title bar", {744, 514}, {1, 20, 1, 1}, {0, 0, 1280, 1024}, {268, 264}},
+        {"panel above", {744, 514}, {1, 20, 1, 1}, {0, 30, 1280, 994}, {268, 279}},
+        {"too large", {1488, 1028}, {2, 40, 2, 2}, {0, 0, 1280, 1024}, {2, 40}},
+        {"too wide only", {1488, 514}, {1, 20, 1, 1}, {100, 0, 1180, 1024}, {101, 264}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CentredClientPosition(c.client, c.frame, c.available), c.expected) << c.name;
+    }
+}
+
+TEST(Form1Window, EnterOnAFocusedButtonPressesItAndTheFirstFocusIsDrawn) {
+    DemoWindow demo;
+    demo.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&demo.window));
+    EXPECT_TRUE(demo.window.btnCommand(0)->hasFocus());
+    EXPECT_TRUE(demo.window.testAttribute(Qt::WA_KeyboardFocusChange));
+
+    QPushButton* information = demo.window.btnCommand(2);
+    information->setFocus();
+    QTest::keyClick(information, Qt::Key_Return);
+    QTest::keyClick(information, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(information, Qt::Key_Space);
+    EXPECT_EQ(demo.toolkit.boxes.size(), 3u);
+    QTest::keyClick(information, Qt::Key_Return, Qt::ControlModifier);  // not a plain Enter
+    EXPECT_EQ(demo.toolkit.boxes.size(), 3u);
+}
+
+TEST(Form1Window, ANodeReachedWithTheKeyboardIsWhatInformationenShows) {
+    DemoWindow demo;
+    auto& tree = demo.Tree();
+    const auto information = [&] { QTest::keyClick(demo.window.btnCommand(2), Qt::Key_Space); };
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_End);  // the first key already moves
+    information();
+    QTest::keyClick(&tree, Qt::Key_Home);
+    information();
+    QTest::keyClick(&tree, Qt::Key_Right);  // opens "Prozesse"
+    QTest::keyClick(&tree, Qt::Key_Down);
+    information();
+    const std::string first(tree.Model().index(0, 0, demo.Of("r")).data().toString().toStdString());
+    ASSERT_EQ(demo.toolkit.boxes.size(), 3u);
+    EXPECT_EQ(demo.toolkit.boxes[0].text,
+              "NodeText: Device Driver\r\nFullPath: Device Driver\r\nParentText: \r\n");
+    EXPECT_EQ(demo.toolkit.boxes[1].text,
+              "NodeText: Prozesse\r\nFullPath: Prozesse\r\nParentText: \r\n");
+    EXPECT_EQ(demo.toolkit.boxes[2].text, "NodeText: " + first + "\r\nFullPath: Prozesse@" + first +
+                                              "\r\nParentText: Prozesse\r\n");
+}
+
+// Presses the OK button of the box that opens next, after `look` has seen it.
+template <typename Look>
+void WhenTheBoxOpens(Look look) {
+    QTimer::singleShot(0, [look] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        look(*box);
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+TEST(QtHostToolkit, ABoxIsWideEnoughForItsTitleAndItsTextCanBeSelectedAndCopied) {
+    QWidget owner;
+    const QString text = QStringLiteral("NodeText: \nFullPath: \nParentText: \n");
+    WhenTheBoxOpens([&](QMessageBox& box) {
+        EXPECT_GE(box.width(), TitleBarWidth(QStringLiteral("Eigenschaften"), box.font()));
+        EXPECT_TRUE(box.textInteractionFlags() & Qt::TextSelectableByMouse);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    });
+    EXPECT_EQ(ShowModalBox(&owner, QMessageBox::Information, QStringLiteral("Eigenschaften"), text,
+                           QMessageBox::Ok),
+              QMessageBox::Ok);
+    EXPECT_GT(TitleBarWidth(QStringLiteral("Eigenschaften"), owner.font()),
+              QFontMetrics(owner.font()).horizontalAdvance(QStringLiteral("Eigenschaften")));
 }
 
 TEST(QtHostToolkit, MapsIconsButtonsAndLineBreaks) {

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QHelpEvent>
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <algorithm>
 
 #include "control/qt/Input.h"
@@ -274,7 +278,7 @@ TEST(TreeViewWidget, DoubleClickRaisesDblClickAndTogglesTheNodeInTheTree) {
     EXPECT_FALSE(small.tree.ExpandedOf(small.tree.Nodes().Find("child")->Index()));
 }
 
-TEST(TreeViewWidget, KeysReachTheEventsAndAKeySetToZeroNeverReachesTheTree) {
+TEST(TreeViewWidget, KeysReachTheEventsASelectingKeyClicksTheNodeAndASwallowedKeyDoesNothing) {
     struct Case {
         const char* name;
         Qt::Key key;
@@ -284,10 +288,25 @@ TEST(TreeViewWidget, KeysReachTheEventsAndAKeySetToZeroNeverReachesTheTree) {
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"b searches", Qt::Key_B, -1, -1, "Beta", {"KeyDown 66 0", "KeyPress 98", "KeyUp 66 0"}},
+        {"b searches",
+         Qt::Key_B,
+         -1,
+         -1,
+         "Beta",
+         {"KeyDown 66 0", "KeyPress 98", "NodeClick Beta", "KeyUp 66 0"}},
         {"b swallowed", Qt::Key_B, -1, 0, "Alpha", {"KeyDown 66 0", "KeyPress 98", "KeyUp 66 0"}},
-        {"b made g", Qt::Key_B, -1, 'g', "Gamma", {"KeyDown 66 0", "KeyPress 98", "KeyUp 66 0"}},
-        {"down moves", Qt::Key_Down, -1, -1, "Beta", {"KeyDown 40 0", "KeyUp 40 0"}},
+        {"b made g",
+         Qt::Key_B,
+         -1,
+         'g',
+         "Gamma",
+         {"KeyDown 66 0", "KeyPress 98", "NodeClick Gamma", "KeyUp 66 0"}},
+        {"down moves",
+         Qt::Key_Down,
+         -1,
+         -1,
+         "Beta",
+         {"KeyDown 40 0", "NodeClick Beta", "KeyUp 40 0"}},
         {"down swallowed", Qt::Key_Down, 0, -1, "Alpha", {"KeyDown 40 0", "KeyUp 40 0"}},
     };
     for (const auto& c : cases) {
@@ -305,6 +324,85 @@ TEST(TreeViewWidget, KeysReachTheEventsAndAKeySetToZeroNeverReachesTheTree) {
             << c.name;
         EXPECT_EQ(events.log, c.log) << c.name;
     }
+}
+
+TEST(TreeViewWidget, TheFirstNodeIsCurrentFromTheStartSoTheFirstKeyMoves) {
+    const std::pair<Qt::Key, const char*> cases[] = {
+        {Qt::Key_End, "Second"}, {Qt::Key_Down, "Child"}, {Qt::Key_Home, "Root"}};
+    for (const auto& [key, reached] : cases) {
+        SmallTree small;
+        RecordingEvents events;
+        ShownView shown(small.tree, &events);
+        EXPECT_EQ(shown.view.currentIndex(), shown.Of("root"));
+        EXPECT_FALSE(shown.view.selectionModel()->hasSelection());  // nothing clicked yet
+        QTest::keyClick(&shown.view, key);
+        EXPECT_EQ(shown.view.currentIndex().data().toString().toStdString(), reached);
+        EXPECT_EQ(events.WithoutMoves()[1], std::string("NodeClick ") + reached);
+    }
+    // A rebuild makes the first node current again.
+    SmallTree small;
+    ShownView shown(small.tree);
+    QTest::keyClick(&shown.view, Qt::Key_End);
+    small.tree.BeginUpdate();
+    small.tree.Nodes().Clear();
+    small.tree.Nodes().Add(std::nullopt, std::nullopt, "again", "Again");
+    small.tree.EndUpdate();
+    EXPECT_EQ(shown.view.currentIndex(), shown.Of("again"));
+}
+
+TEST(TreeViewWidget, CtrlCCopiesTheSelectedNodesTextAndCtrlShiftCItsFullPath) {
+    SmallTree small;
+    small.tree.SetPathSeparator("@");
+    ShownView shown(small.tree);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+    QTest::keyClick(&shown.view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("before"));  // no node selected yet
+
+    shown.view.setCurrentIndex(shown.Of("child"));
+    QTest::keyClick(&shown.view, Qt::Key_Down);  // "Leaf"
+    QTest::keyClick(&shown.view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("Leaf"));
+    QTest::keyClick(&shown.view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("Root@Child@Leaf"));
+}
+
+TEST(TreeViewWidget, ScrollsSidewaysToTheWidestNodeInViewWhichShowsItsWholeTextWhereCut) {
+    SmallTree small;
+    for (int filler = 0; filler < 40; ++filler) {
+        small.tree.Nodes().Add(std::nullopt, std::nullopt, std::nullopt, "short", 1, 1);
+    }
+    const std::string wide = "C:\\" + std::string(200, 'x') + "\\program.exe";
+    small.tree.Nodes().Add(std::nullopt, std::nullopt, "wide", wide, 3, 3);
+    small.tree.SetToolTipText("the tree");
+    ShownView shown(small.tree);
+    auto& view = shown.view;
+    const auto sideways = [&] {
+        QApplication::processEvents();
+        return view.horizontalScrollBar()->maximum();
+    };
+    EXPECT_EQ(sideways(), 0);  // the wide node is not in view yet
+
+    view.scrollToBottom();
+    const QRect place = view.NodeRect(shown.Of("wide"));
+    ASSERT_TRUE(view.viewport()->rect().contains(QPoint(0, place.center().y())));
+    // Not cut short: the node is as wide as its text, the view scrolls to its end.
+    EXPECT_GT(place.right(), view.viewport()->width());
+    EXPECT_GE(sideways() + view.viewport()->width(), place.right());
+
+    // The cut node's tooltip is its text; a whole node's is the tree's ToolTipText.
+    const auto tooltipAt = [&](const QPoint& at) {
+        QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tooltipAt(place.center()).toStdString(), wide);
+    QToolTip::hideText();
+    const QModelIndex above = view.indexAt(QPoint(0, place.center().y() - place.height()));
+    EXPECT_EQ(tooltipAt(view.NodeRect(above).center()), QStringLiteral("the tree"));
+
+    view.scrollToTop();
+    EXPECT_EQ(sideways(), 0);
 }
 
 TEST(Input, QtValuesBecomeTheEventsValues) {

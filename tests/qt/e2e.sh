@@ -14,33 +14,16 @@ for tool in Xvfb xdpyinfo xwininfo import convert; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is not installed: skipped"; exit 77; }
 done
 
+. "$(dirname "$0")/xserver.sh"
 work=$(mktemp -d)
-xvfb_pid='' demo_pid=''
-cleanup() {
-  if [ -n "$demo_pid" ]; then kill "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap stop_started EXIT
+start_x_server "$work"
+display=$DISPLAY
 
-# Xvfb picks a free display itself and writes its number to the descriptor it is given:
-# no race with other X servers starting on this machine.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-until [ -s "$work/display" ]; do
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "e2e: Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-  sleep 0.1
-done
-display=":$(tr -d '[:space:]' <"$work/display")"
-until xdpyinfo -display "$display" >/dev/null 2>&1; do
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "e2e: Xvfb stopped:"; cat "$work/xvfb.log"; exit 1; }
-  sleep 0.1
-done
-
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
+export QT_QPA_PLATFORM=xcb
 "$demo" "$snapshot" >"$work/demo.out" 2>"$work/demo.err" &
 demo_pid=$!
+started "$demo_pid"
 until grep -q '^ready ' "$work/demo.out" 2>/dev/null; do
   kill -0 "$demo_pid" 2>/dev/null || { echo "e2e: the window did not open:"; cat "$work/demo.err"; exit 1; }
   sleep 0.1
