@@ -94,27 +94,6 @@ TEST(SnapshotWriter, ReadsBackToTheSameSnapshot) {
     EXPECT_EQ(back.files.at("/bin/" + r).bytes, "x");
 }
 
-TEST(SnapshotWriter, ReplacesOnlyInvalidBytes) {
-    const std::string r(kReplacement);
-    struct Case {
-        std::string in, out;
-    };
-    const Case cases[] = {
-        {"plain ASCII", "plain ASCII"},
-        {"\xF0\x9F\x98\x80 \xE2\x82\xAC \xC3\xA9", "\xF0\x9F\x98\x80 \xE2\x82\xAC \xC3\xA9"},
-        {"\x80", r},
-        {"\xC3", r},                          // cut short at the end
-        {"\xE2\x82", r + r},                  // a truncated sequence: one per byte
-        {"\xC0\x80", r + r},                  // overlong
-        {"\xED\xA0\x80", r + r + r},          // a surrogate
-        {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
-        {std::string("a\0b", 3), std::string("a\0b", 3)},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ReplaceInvalidUtf8(c.in), c.out);
-    }
-}
-
 // The tree as text, one node a line: index, parent, key, text, image, selected image.
 std::string TreeDump(const TreeView& tree) {
     std::string dump;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sysinfo/LiveServices.h"
+#include "sysinfo/SafeText.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
@@ -34,7 +35,8 @@ int PrintTree(SystemServices& services, OutputFormat format) {
         std::cout << RenderTreeJson(tree, messages.Messages());
     } else {
         for (const auto& message : messages.Messages()) {
-            std::cerr << message.title << ": " << message.text << '\n';
+            std::cerr << EscapeForTerminal(message.title) << ": " << EscapeForTerminal(message.text)
+                      << '\n';
         }
         std::cout << RenderTreeText(tree);
     }
@@ -51,8 +53,7 @@ std::string CapturedAtNow() {
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ",
                   static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()),
-                  static_cast<long long>(time.hours().count()),
+                  static_cast<unsigned>(date.day()), static_cast<long long>(time.hours().count()),
                   static_cast<long long>(time.minutes().count()),
                   static_cast<long long>(time.seconds().count()));
     return text;
@@ -72,8 +73,8 @@ int Capture(SystemServices& live, const std::string& target) {
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) ||
         !out.flush()) {
-        std::cerr << "ruroviz-print: " << target << ": cannot write: " << std::strerror(errno)
-                  << '\n';
+        std::cerr << "ruroviz-print: " << EscapeForTerminal(target)
+                  << ": cannot write: " << std::strerror(errno) << '\n';
         return kExitUnreadable;
     }
     return 0;
@@ -86,7 +87,7 @@ int Run(const PrintOptions& options) {
             services = std::make_unique<snapshot::SnapshotServices>(
                 snapshot::ReadSnapshotFile(*options.snapshot));
         } catch (const snapshot::SnapshotError& error) {
-            std::cerr << "ruroviz-print: " << error.what() << '\n';
+            std::cerr << "ruroviz-print: " << EscapeForTerminal(error.what()) << '\n';
             return kExitUnreadable;
         }
         return PrintTree(*services, options.format);
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = ParsePrintOptions(args);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        std::cerr << "ruroviz-print: " << error->message << "\n\n" << PrintUsage();
+        std::cerr << "ruroviz-print: " << EscapeForTerminal(error->message) << "\n\n"
+                  << PrintUsage();
         return kExitUsage;
     }
     const auto& options = std::get<PrintOptions>(parsed);
