@@ -92,9 +92,9 @@ std::string FileNameOf(std::string_view path, std::string_view separator) {
     return std::string(path.substr(static_cast<std::size_t>(RInstr(path, separator))));
 }
 
-std::string GetExeType(SystemServices& services, const std::string& path) {
+std::string GetExeType(SystemServices& services, const FileOwner& owner, const std::string& path) {
     const std::string file = ResolveSystemRoot(services, path);
-    const auto head = services.ReadFileBytes(file, 0, kDosHeaderSize);
+    const auto head = services.ReadFileBytes(owner, file, 0, kDosHeaderSize);
     if (!head) {
         return "unknown";
     }
@@ -108,7 +108,8 @@ std::string GetExeType(SystemServices& services, const std::string& path) {
     if (e_lfanew < 0) {
         return "unknown";
     }
-    const auto signature = services.ReadFileBytes(file, static_cast<std::uint64_t>(e_lfanew), 2);
+    const auto signature =
+        services.ReadFileBytes(owner, file, static_cast<std::uint64_t>(e_lfanew), 2);
     if (!signature || signature->size() < 2) {
         return "unknown";
     }

@@ -202,10 +202,10 @@ TEST(SnapshotRecorder, KeepsFileBytesAsFarAsTheTypeCheckReads) {
     system.files["C:\\pipe"] = FileRecord{FileRecord::Kind::Fifo, {}};
     SnapshotServices live(system);
     SnapshotRecorder recorder(live);
-    EXPECT_EQ(GetExeType(recorder, "C:\\far.exe"), "32-Bit");
-    EXPECT_EQ(GetExeType(recorder, "C:\\small.exe"), "16-Bit");
-    EXPECT_EQ(GetExeType(recorder, "C:\\hostile.exe"), "unknown");
-    EXPECT_EQ(GetExeType(recorder, "C:\\pipe"), "unknown");
+    EXPECT_EQ(GetExeType(recorder, {}, "C:\\far.exe"), "32-Bit");
+    EXPECT_EQ(GetExeType(recorder, {}, "C:\\small.exe"), "16-Bit");
+    EXPECT_EQ(GetExeType(recorder, {}, "C:\\hostile.exe"), "unknown");
+    EXPECT_EQ(GetExeType(recorder, {}, "C:\\pipe"), "unknown");
 
     const Snapshot recording = ParseSnapshot(WriteSnapshot(recorder.TakeSnapshot("t")), "r");
     EXPECT_EQ(recording.files.at("C:\\far.exe").bytes, image.substr(0, 5002));
@@ -213,10 +213,10 @@ TEST(SnapshotRecorder, KeepsFileBytesAsFarAsTheTypeCheckReads) {
     EXPECT_EQ(recording.files.at("C:\\hostile.exe").bytes.size(), 64u * 1024u);
     EXPECT_EQ(recording.files.count("C:\\pipe"), 0u);
     SnapshotServices replay(recording);
-    EXPECT_EQ(GetExeType(replay, "C:\\far.exe"), "32-Bit");
-    EXPECT_EQ(GetExeType(replay, "C:\\small.exe"), "16-Bit");
-    EXPECT_EQ(GetExeType(replay, "C:\\hostile.exe"), "unknown");
-    EXPECT_EQ(GetExeType(replay, "C:\\pipe"), "unknown");
+    EXPECT_EQ(GetExeType(replay, {}, "C:\\far.exe"), "32-Bit");
+    EXPECT_EQ(GetExeType(replay, {}, "C:\\small.exe"), "16-Bit");
+    EXPECT_EQ(GetExeType(replay, {}, "C:\\hostile.exe"), "unknown");
+    EXPECT_EQ(GetExeType(replay, {}, "C:\\pipe"), "unknown");
 }
 
 }  // namespace
