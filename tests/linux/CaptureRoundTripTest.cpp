@@ -10,6 +10,7 @@
 
 #include "LiveChildProcess.h"
 #include "TreeQueries.h"
+#include "sysinfo/SafeText.h"
 #include "sysinfo/linux/LinuxServices.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"
@@ -21,10 +22,12 @@
 namespace ruroviz {
 namespace {
 
+// A node as every writer shows it: a snapshot repairs texts that are no UTF-8 (another
+// test runs a program of such a name), so the replay holds them repaired.
 std::string NodeText(const TreeView& tree, std::uint32_t index) {
-    return std::to_string(tree.ParentIndex(index)) + " [" + std::string(tree.KeyOf(index)) + "] " +
-           std::string(tree.TextOf(index)) + " " + std::to_string(tree.ImageOf(index)) + "/" +
-           std::to_string(tree.SelectedImageOf(index));
+    return std::to_string(tree.ParentIndex(index)) + " [" + ReplaceInvalidUtf8(tree.KeyOf(index)) +
+           "] " + ReplaceInvalidUtf8(tree.TextOf(index)) + " " +
+           std::to_string(tree.ImageOf(index)) + "/" + std::to_string(tree.SelectedImageOf(index));
 }
 
 TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {

@@ -128,7 +128,7 @@ TEST(TreeView, TextsHandedOutOutliveARebuild) {
     const auto key = node.Key();
     tree.Nodes().Clear();  // frees the storage the texts were read from
     for (int i = 0; i < 5000; ++i) {
-        tree.Nodes().Add(std::nullopt, std::nullopt, "k" + std::to_string(i), std::string(40, 'x'));
+        tree.Nodes().Add(std::nullopt, std::nullopt, std::to_string(i), std::string(40, 'x'));
     }
     EXPECT_EQ(text, "smss.exe");
     EXPECT_EQ(key, "C1");
