@@ -17,6 +17,12 @@ constexpr std::size_t kSystemRootCut = kSystemRootPrefix.size() - 1;
 constexpr std::size_t kDosHeaderSize = 64;
 constexpr std::size_t kLfanewOffset = 0x3C;
 
+// winnt.h: IMAGE_NT_OPTIONAL_HDR64_MAGIC (0x20B, PE32+), little-endian, 24 bytes into the
+// NT headers.
+constexpr std::size_t kPeMagicOffset = 24;
+constexpr std::size_t kPeMagicEnd = kPeMagicOffset + 2;
+constexpr std::string_view kPe32PlusMagic = "\x0B\x02";
+
 // elf.h: e_ident[EI_CLASS] at offset 4 is ELFCLASS32 (1) or ELFCLASS64 (2).
 constexpr std::string_view kElfMagic =
     "\x7f"
@@ -108,12 +114,19 @@ std::string GetExeType(SystemServices& services, const FileOwner& owner, const s
     if (e_lfanew < 0) {
         return "unknown";
     }
-    const auto signature =
-        services.ReadFileBytes(owner, file, static_cast<std::uint64_t>(e_lfanew), 2);
-    if (!signature || signature->size() < 2) {
+    // The signature's first two bytes, and the optional header's magic after the 4-byte
+    // signature and the 20-byte file header (winnt.h IMAGE_NT_HEADERS).
+    const auto header =
+        services.ReadFileBytes(owner, file, static_cast<std::uint64_t>(e_lfanew), kPeMagicEnd);
+    if (!header || header->size() < 2) {
         return "unknown";
     }
-    return *signature == "PE" ? "32-Bit" : "16-Bit";
+    if (!header->starts_with("PE")) {
+        return "16-Bit";
+    }
+    return header->size() == kPeMagicEnd && header->substr(kPeMagicOffset) == kPe32PlusMagic
+               ? "64-Bit"
+               : "32-Bit";
 }
 
 FormattedFileTime FormatFileTime(SystemServices& services, const FILETIME& fileTime) {

@@ -23,8 +23,9 @@ std::int32_t RInstr(std::string_view Gesamt, std::string_view Zeichen);
 // What follows the last `separator` in `path` (the whole path where there is none).
 std::string FileNameOf(std::string_view path, std::string_view separator);
 
-// "32-Bit" for a portable executable (and for an ELF file of class 1), "16-Bit" for any
-// other MS-DOS-headed image, "64-Bit" for an ELF file of class 2, and "unknown" where the
+// "64-Bit" for a PE32+ image (optional-header magic 0x20B) and an ELF file of class 2,
+// "32-Bit" for any other portable executable and an ELF file of class 1, "16-Bit" for any
+// other MS-DOS-headed image, and "unknown" where the
 // file cannot be opened, is not a regular file or is too short for the reads. A path that
 // begins with "\SystemRoot\" is read from the Windows directory; the caller's text is not
 // changed. The file is read for `owner`, through its view of it (ReadFileBytes).

@@ -208,7 +208,8 @@ TEST(SnapshotRecorder, KeepsFileBytesAsFarAsTheTypeCheckReads) {
     EXPECT_EQ(GetExeType(recorder, {}, "C:\\pipe"), "unknown");
 
     const Snapshot recording = ParseSnapshot(WriteSnapshot(recorder.TakeSnapshot("t")), "r");
-    EXPECT_EQ(recording.files.at("C:\\far.exe").bytes, image.substr(0, 5002));
+    // Up to the optional header's magic, 26 bytes into the NT headers.
+    EXPECT_TRUE(recording.files.at("C:\\far.exe").bytes == image.substr(0, 5026));
     EXPECT_EQ(recording.files.at("C:\\small.exe").bytes.size(), 4096u);
     EXPECT_EQ(recording.files.at("C:\\hostile.exe").bytes.size(), 64u * 1024u);
     EXPECT_EQ(recording.files.count("C:\\pipe"), 0u);

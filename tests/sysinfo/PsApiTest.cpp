@@ -87,6 +87,8 @@ constexpr const char* kFiles = R"(, "files": {
   "beyond.exe": {"base64": "TVoAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="},
   "cut.exe": {"base64": "TVoAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQAAAAFA="},
   "short.exe": {"base64": "TVqQAAM="},
+  "pe32plus.exe": {"base64": "TVoAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQAAAAFBFAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAsC"},
+  "pe32.exe": {"base64": "TVoAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQAAAAFBFAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAsB"},
   "empty.exe": {},
   "elf32": {"base64": "f0VMRgEBAQAAAAAAAAAAAA=="},
   "elf64": {"base64": "f0VMRgIBAQAAAAAAAAAAAA=="},
@@ -103,6 +105,8 @@ TEST(GetExeType, TellsImagesApartAndNeverGuesses) {
     } cases[] = {
         {"\\SystemRoot\\System32\\smss.exe", "32-Bit"},  // read from the Windows directory
         {"C:\\x\\SystemRoot\\pe.exe", "32-Bit"},         // not a prefix: used unchanged
+        {"pe32plus.exe", "64-Bit"},                      // optional-header magic 0x20B
+        {"pe32.exe", "32-Bit"},                          // magic 0x10B
         {"ne.exe", "16-Bit"},
         {"le.exe", "16-Bit"},
         {"dos.com", "16-Bit"},  // MZ only: the offset points at no "PE"
