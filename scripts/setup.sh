@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the window need, where missing.
+# Installs the Debian packages the build, the tests and the window need, where missing
+# (clang and its sanitizer and libFuzzer runtimes for the clang and fuzz builds, valgrind
+# for scripts/valgrind.sh).
 set -euo pipefail
 
 packages=(
@@ -7,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev libxcb1-dev
   xvfb xauth x11-utils imagemagick
+  clang libclang-rt-14-dev valgrind
 )
 
 missing=()

@@ -321,7 +321,7 @@ int EnterNamespaceOfItsOwn(const fs::path& folder) {
     if (error == 0) {
         error = write("/proc/self/gid_map", gid);
     }
-    if (error == 0 && (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (error == 0 && (::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
                        ::mount("ruroviz", folder.c_str(), "tmpfs", 0, "mode=0755") != 0)) {
         error = errno;
     }
