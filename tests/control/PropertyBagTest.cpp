@@ -191,6 +191,12 @@ TEST(PropertyBag, WritingTheDefaultRemovesAnEarlierValue) {
     EXPECT_TRUE(bag.Empty());
 }
 
+// A conversion with its result as a property value, so that all of them fit one table.
+template <auto Convert>
+PropertyValue As(const PropertyValue& value, std::string_view key) {
+    return Convert(value, key);
+}
+
 // What each conversion makes of each kind of value: the converted value, or the reason it
 // fails with.
 TEST(PropertyBagConversion, ConvertsBetweenValueKindsAsTheContainerDoes) {
@@ -242,20 +248,21 @@ TEST(PropertyBagConversion, ConvertsBetweenValueKindsAsTheContainerDoes) {
                 << error.what();
         }
     };
+    const struct {
+        PropertyValue (*convert)(const PropertyValue&, std::string_view);
+        Result Case::*expected;
+        const char* name;
+    } conversions[] = {
+        {&As<ToBoolean>, &Case::boolean, "ToBoolean"},
+        {&As<ToInteger>, &Case::integer, "ToInteger"},
+        {&As<ToLong>, &Case::whole, "ToLong"},
+        {&As<ToSingle>, &Case::single, "ToSingle"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(TypeName(TypeOf(c.in))) + " case " + std::to_string(&c - cases));
-        check([](const PropertyValue& v,
-                 std::string_view k) -> PropertyValue { return ToBoolean(v, k); },
-              c.in, c.boolean, "ToBoolean");
-        check([](const PropertyValue& v,
-                 std::string_view k) -> PropertyValue { return ToInteger(v, k); },
-              c.in, c.integer, "ToInteger");
-        check([](const PropertyValue& v,
-                 std::string_view k) -> PropertyValue { return ToLong(v, k); },
-              c.in, c.whole, "ToLong");
-        check([](const PropertyValue& v,
-                 std::string_view k) -> PropertyValue { return ToSingle(v, k); },
-              c.in, c.single, "ToSingle");
+        for (const auto& conversion : conversions) {
+            check(conversion.convert, c.in, c.*conversion.expected, conversion.name);
+        }
     }
     EXPECT_THROW(ToString(std::int32_t{1}, "PathSeparator"), PropertyBagError);
     EXPECT_THROW(ToFont(std::string("Arial"), "Font"), PropertyBagError);

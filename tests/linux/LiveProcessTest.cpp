@@ -89,6 +89,20 @@ std::uint64_t DescriptorCountOf(pid_t pid) {
 
 std::string Hex(std::uint64_t value) { return HexText(value); }
 
+// The child opened and its modules listed; no modules where either failed.
+struct OpenedProcess {
+    Handle process = 0;
+    std::vector<Handle> modules;
+};
+OpenedProcess OpenWithModules(LinuxServices& services, const LiveChild& child) {
+    OpenedProcess opened;
+    opened.process = services.OpenProcess(kAccess, false, static_cast<ProcessId>(child.Pid()));
+    if (opened.process != 0 && !services.EnumProcessModules(opened.process, opened.modules)) {
+        opened.modules.clear();
+    }
+    return opened;
+}
+
 // Everything the backend says about the live child, against the kernel's own account.
 std::string CheckLiveChild(const std::string& program = RUROVIZ_LIVE_CHILD,
                            const std::string& library = RUROVIZ_LIVE_LIBRARY) {
@@ -275,11 +289,8 @@ TEST(LiveProcess, AnExecutableDeletedWhileItRunsStaysItsFirstModule) {
     ASSERT_TRUE(child.Ready());
 
     LinuxServices services;
-    const Handle process =
-        services.OpenProcess(kAccess, false, static_cast<ProcessId>(child.Pid()));
-    ASSERT_NE(process, 0u) << services.LastError();
-    std::vector<Handle> modules;
-    ASSERT_TRUE(services.EnumProcessModules(process, modules));
+    const auto [process, modules] = OpenWithModules(services, child);
+    ASSERT_FALSE(modules.empty()) << services.LastError();
     // The kernel marks the path (fs/d_path.c); the module is the one exe names.
     EXPECT_EQ(services.GetModuleFileNameExA(process, modules.front()),
               copy.string() + " (deleted)");
@@ -373,11 +384,8 @@ TEST(LiveProcess, AProgramOfAMountNamespaceOfItsOwnIsReadThroughItsOwnView) {
         const LiveChild child(program.c_str(), RUROVIZ_LIVE_LIBRARY, inItsOwnNamespace);
         ASSERT_TRUE(child.Ready());
         LinuxServices services;
-        const Handle process =
-            services.OpenProcess(kAccess, false, static_cast<ProcessId>(child.Pid()));
-        ASSERT_NE(process, 0u) << services.LastError();
-        std::vector<Handle> modules;
-        ASSERT_TRUE(services.EnumProcessModules(process, modules));
+        const auto [process, modules] = OpenWithModules(services, child);
+        ASSERT_FALSE(modules.empty()) << services.LastError();
         EXPECT_EQ(services.GetModuleFileNameExA(process, modules.front()), program.string());
         EXPECT_EQ(GetExeType(services, {process, modules.front()}, program.string()),
                   sizeof(void*) == 8 ? "64-Bit" : "32-Bit")
