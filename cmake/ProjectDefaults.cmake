@@ -10,6 +10,15 @@ if(RUROVIZ_SANITIZE)
   target_link_options(ruroviz_defaults INTERFACE -fsanitize=address,undefined)
 endif()
 
+# The fuzz build: coverage for libFuzzer in every library, and the sanitizers that turn a
+# fault into a finding. The fuzz targets themselves link libFuzzer (fuzz/CMakeLists.txt).
+if(RUROVIZ_FUZZ)
+  target_compile_options(ruroviz_defaults INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=all)
+  target_link_options(ruroviz_defaults INTERFACE -fsanitize=address,undefined)
+endif()
+
 # Folders that appear as the project grows; a missing one is skipped.
 function(ruroviz_optional_subdirectory dir)
   if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")

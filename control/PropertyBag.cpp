@@ -59,6 +59,15 @@ std::optional<double> NumberOf(const PropertyValue& value) {
     }
 }
 
+// A value as the container converts it to a number: numbers by value, a Boolean as the
+// host language's CInt does (True is -1, False 0).
+std::optional<double> ConvertedNumber(const PropertyValue& value) {
+    if (TypeOf(value) == PropertyType::Boolean) {
+        return std::get<bool>(value) ? -1.0 : 0.0;
+    }
+    return NumberOf(value);
+}
+
 [[noreturn]] void ThrowWrongType(const PropertyValue& value, std::string_view key,
                                  std::string_view wanted) {
     const std::string_view type = TypeName(TypeOf(value));
@@ -71,7 +80,7 @@ std::optional<double> NumberOf(const PropertyValue& value) {
 // or not finite is an error.
 template <typename Int>
 Int WholeNumber(const PropertyValue& value, std::string_view key, std::string_view wanted) {
-    const auto number = NumberOf(value);
+    const auto number = ConvertedNumber(value);
     if (!number) {
         ThrowWrongType(value, key, wanted);
     }
@@ -519,10 +528,15 @@ PropertyBag PropertyBag::FromText(std::string_view text) {
 }
 
 bool ToBoolean(const PropertyValue& value, std::string_view key) {
-    if (TypeOf(value) != PropertyType::Boolean) {
+    if (TypeOf(value) == PropertyType::Boolean) {
+        return std::get<bool>(value);
+    }
+    // A number as CBool converts it: 0 is False, anything else True.
+    const auto number = NumberOf(value);
+    if (!number) {
         ThrowWrongType(value, key, "a Boolean");
     }
-    return std::get<bool>(value);
+    return *number != 0.0;
 }
 
 std::int16_t ToInteger(const PropertyValue& value, std::string_view key) {
@@ -534,7 +548,7 @@ std::int32_t ToLong(const PropertyValue& value, std::string_view key) {
 }
 
 float ToSingle(const PropertyValue& value, std::string_view key) {
-    const auto number = NumberOf(value);
+    const auto number = ConvertedNumber(value);
     if (!number) {
         ThrowWrongType(value, key, "a single-precision number");
     }

@@ -97,9 +97,12 @@ class PropertyBag {
     std::vector<Entry> entries_;
 };
 
-// Conversions of a read value to a property's type. Numbers convert by value (a Single to
-// a whole number rounds half to even, as the host language's CLng and CInt do); a number
-// out of the target's range and any other kind throw PropertyBagError naming `key`.
+// Conversions of a read value to a property's type, as the container converts between
+// value kinds. Numbers convert by value (a Single to a whole number rounds half to even, as
+// the host language's CLng and CInt do); a number becomes a Boolean as CBool makes it (0 is
+// False, anything else True) and a Boolean a number as CInt makes it (True is -1, False 0).
+// A number out of the target's range and any other kind throw PropertyBagError naming
+// `key`.
 bool ToBoolean(const PropertyValue& value, std::string_view key);
 std::int16_t ToInteger(const PropertyValue& value, std::string_view key);
 std::int32_t ToLong(const PropertyValue& value, std::string_view key);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the window need, where missing.
-# With --windows also the MinGW-w64 cross compilers and Wine (64-bit and, through Debian's
-# i386 architecture, 32-bit), for the Windows builds and their tests.
+# Installs the Debian packages the build, the tests and the window need, where missing
+# (clang and its sanitizer and libFuzzer runtimes for the clang and fuzz builds, valgrind
+# for scripts/valgrind.sh). With --windows also the MinGW-w64 cross compilers and Wine
+# (64-bit and, through Debian's i386 architecture, 32-bit), for the Windows builds and
+# their tests.
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,7 @@ packages=(
   openbox xdotool xclip
   xvfb xauth x11-utils imagemagick
   dpkg-dev file desktop-file-utils
+  clang libclang-rt-14-dev valgrind
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: a debug build, the same tests under the address and
-# undefined-behaviour sanitizers, and the Windows builds (x86_64 and i686, cross-built with
-# MinGW-w64) with their tests under Wine.
+# Sets up, builds and runs every test in each build configuration CI holds the project to:
+# GCC debug, GCC with the address and undefined-behaviour sanitizers, GCC release with the
+# benchmarks, clang release with the benchmarks, a short run of every fuzz target (clang,
+# with both sanitizers), and the Windows builds (x86_64 and i686, cross-built with
+# MinGW-w64) with their tests under Wine. Each stage prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh --windows
@@ -14,6 +16,7 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
+# A Windows build through its configure, build and test presets.
 run_preset() {
   local preset=$1
   cmake --preset "$preset" >/dev/null
@@ -21,12 +24,26 @@ run_preset() {
   ctest --preset "$preset" -j "$jobs"
 }
 
-echo "== debug build"
-run_suite build/debug
-echo "== sanitizer build"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build/sanitize -DRUROVIZ_SANITIZE=ON -DRUROVIZ_BUILD_BENCH=OFF
-echo "== windows x86_64 build, tests under wine"
-run_preset windows-x86_64
-echo "== windows i686 build, tests under wine"
-run_preset windows-i686
+# Runs one stage, named, and says how long it took.
+stage() {
+  local name=$1; shift
+  echo "== $name"
+  local start=$SECONDS
+  "$@"
+  echo "== $name: $((SECONDS - start)) s"
+}
+
+sanitized_suite() {
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    run_suite build/sanitize -DRUROVIZ_SANITIZE=ON -DRUROVIZ_BUILD_BENCH=OFF
+}
+
+stage "debug build" run_suite build/debug
+stage "sanitizer build" sanitized_suite
+# The README's release build, benchmarks included (they have no check mode: built, not run).
+stage "release build" run_suite build/release -DCMAKE_BUILD_TYPE=Release
+stage "clang release build" run_suite build/clang-release -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_COMPILER=clang++
+stage "fuzz targets, 5 s each" ./scripts/fuzz.sh 5
+stage "windows x86_64 build, tests under wine" run_preset windows-x86_64
+stage "windows i686 build, tests under wine" run_preset windows-i686

@@ -97,9 +97,9 @@ std::string FileNameOf(std::string_view path, std::string_view separator) {
     return std::string(path.substr(static_cast<std::size_t>(RInstr(path, separator))));
 }
 
-std::string GetExeType(SystemServices& services, const std::string& path) {
+std::string GetExeType(SystemServices& services, const FileOwner& owner, const std::string& path) {
     const std::string file = ResolveSystemRoot(services, path);
-    const auto head = services.ReadFileBytes(file, 0, kDosHeaderSize);
+    const auto head = services.ReadFileBytes(owner, file, 0, kDosHeaderSize);
     if (!head) {
         return "unknown";
     }
@@ -115,7 +115,7 @@ std::string GetExeType(SystemServices& services, const std::string& path) {
     }
     // One read covers the signature and the optional header's magic; a file that ends in
     // between is a 32-bit image, as a PE file always counted before the magic was read.
-    const auto header = services.ReadFileBytes(file, static_cast<std::uint64_t>(e_lfanew),
+    const auto header = services.ReadFileBytes(owner, file, static_cast<std::uint64_t>(e_lfanew),
                                                kOptionalMagicOffset + kPe32PlusMagic.size());
     if (!header || header->size() < 2) {
         return "unknown";

@@ -27,8 +27,9 @@ std::string FileNameOf(std::string_view path, std::string_view separator);
 // "32-Bit" for any other portable executable and an ELF file of class 1, "16-Bit" for any
 // other MS-DOS-headed image, and "unknown" where the file cannot be opened, is not a regular
 // file or is too short for the reads. A path that begins with "\SystemRoot\" is read from
-// the Windows directory; the caller's text is not changed.
-std::string GetExeType(SystemServices& services, const std::string& path);
+// the Windows directory; the caller's text is not changed. The file is read for `owner`,
+// through its view of it (ReadFileBytes).
+std::string GetExeType(SystemServices& services, const FileOwner& owner, const std::string& path);
 
 struct FormattedFileTime {
     std::string date;  // empty where the date cannot be formatted

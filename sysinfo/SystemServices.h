@@ -21,6 +21,13 @@
 
 namespace ruroviz {
 
+// The process a file is read for (an OpenProcess handle) and its module that maps the file
+// (a module handle of EnumProcessModules); 0 for none.
+struct FileOwner {
+    Handle process = 0;
+    Handle module = 0;
+};
+
 class SystemServices {
   public:
     virtual ~SystemServices() = default;
@@ -67,10 +74,14 @@ class SystemServices {
     virtual NTSTATUS NtQueryInformationProcess(Handle process, PROCESSINFOCLASS singleValueClass,
                                                std::uint64_t& value) = 0;
 
-    // File access for the executable type check: opens `path` read-only, only where it names
+    // File access for the executable type check: opens the file read-only, only where it is
     // a regular file (never a FIFO or a device), without blocking, and reads at most `count`
     // bytes from `offset`. nullopt: the file cannot be opened or is not a regular file.
-    virtual std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t offset,
+    // `owner` says on whose behalf: a backend whose processes may each see files of their own
+    // (Linux: mount namespaces, chroots) reads the file only through that process's view of
+    // it, never by `path` in the viewer's; one where all see the same files opens `path`.
+    virtual std::optional<std::string> ReadFileBytes(const FileOwner& owner,
+                                                     const std::string& path, std::uint64_t offset,
                                                      std::size_t count) = 0;
 
     // The character at which file names are cut from paths: "\" on Windows, "/" on Linux.

@@ -184,7 +184,7 @@ void ProcessTreeBuilder::AddProcessLeaves(const std::string& key, ProcessId id, 
     AddLeaf(time, "Process_User_Time: ", DecimalText(DurationMilliseconds(user)), " msec");
 
     AddLeaf(properties, "ExeFile: ", exePath);
-    AddLeaf(properties, "Type: ", GetExeType(services_, exePath));
+    AddLeaf(properties, "Type: ", GetExeType(services_, {process, firstModule}, exePath));
 }
 
 void ProcessTreeBuilder::AddModuleNodes(const std::string& moduleKey, Handle process,

@@ -24,8 +24,8 @@ std::uint32_t Node::Checked() const {
 }
 
 std::uint32_t Node::Index() const { return Checked(); }
-std::string_view Node::Text() const { return tree_->TextOf(Checked()); }
-std::string_view Node::Key() const { return tree_->KeyOf(Checked()); }
+std::string Node::Text() const { return std::string(tree_->TextOf(Checked())); }
+std::string Node::Key() const { return std::string(tree_->KeyOf(Checked())); }
 bool Node::HasKey() const { return tree_->At(Checked()).key != nullptr; }
 int Node::Image() const { return tree_->ImageOf(Checked()); }
 int Node::SelectedImage() const { return tree_->SelectedImageOf(Checked()); }

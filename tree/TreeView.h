@@ -52,12 +52,13 @@ inline constexpr int kErrInvalidArgument = 380;     // a relationship code out o
 class TreeView;
 
 // A handle to one node. It stays valid until the tree is cleared; using it afterwards
-// fails with kErrNodeRemoved.
+// fails with kErrNodeRemoved. The texts it hands out are the caller's own copies, so a
+// host may keep them across a rebuild (the tree's storage of them goes with Clear).
 class Node {
   public:
     std::uint32_t Index() const;
-    std::string_view Text() const;
-    std::string_view Key() const;  // empty for a node without a key
+    std::string Text() const;
+    std::string Key() const;  // empty for a node without a key
     bool HasKey() const;
     int Image() const;
     int SelectedImage() const;
@@ -183,7 +184,8 @@ class TreeView {
     // font's size (20 twips per point), rounded up.
     std::int32_t RowHeightTwips() const;
 
-    // Index-based access for views (no staleness checks). Index 0 is the top level.
+    // Index-based access for views (no staleness checks). Index 0 is the top level. The
+    // texts point into the tree's storage: valid until the next Clear, not to be kept.
     std::uint32_t Size() const { return static_cast<std::uint32_t>(count_); }
     std::uint32_t ParentIndex(std::uint32_t index) const { return At(index).parent; }
     std::uint32_t FirstChildIndex(std::uint32_t index) const { return At(index).firstChild; }

@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <linux/magic.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +51,66 @@ constexpr std::size_t kKallsymsPiece = 64 * 1024;
 
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
 constexpr int kFileFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// File systems whose files are no stored bytes but the kernel acting on a read (reading
+// /proc/kmsg consumes the kernel log, a sysfs resource file reads device memory), or whose
+// reads a process may hold up for ever (FUSE is served by a process): a file a process has
+// mapped or runs from is never read there. The magic numbers are statfs(2)'s f_type, from
+// include/uapi/linux/magic.h, except where a file system defines its own (named there).
+// devtmpfs reports tmpfs's number; it holds only device nodes, which are no regular files.
+struct PseudoFileSystem {
+    std::uint64_t magic;
+    const char* name;
+};
+constexpr PseudoFileSystem kPseudoFileSystems[] = {
+    {PROC_SUPER_MAGIC, "proc"},
+    {SYSFS_MAGIC, "sysfs"},
+    {DEBUGFS_MAGIC, "debugfs"},
+    {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"},
+    {SELINUX_MAGIC, "selinuxfs"},
+    {SMACK_MAGIC, "smackfs"},
+    {AAFS_MAGIC, "apparmorfs"},
+    {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"},
+    {RDTGROUP_SUPER_MAGIC, "resctrl"},
+    {0x62656570, "configfs"},  // fs/configfs/mount.c CONFIGFS_MAGIC
+    {0x19800202, "mqueue"},    // ipc/mqueue.c MQUEUE_MAGIC
+    {DEVPTS_SUPER_MAGIC, "devpts"},
+    {BPF_FS_MAGIC, "bpf"},
+    {PSTOREFS_MAGIC, "pstore"},
+    {EFIVARFS_MAGIC, "efivarfs"},
+    {BINFMTFS_MAGIC, "binfmt_misc"},
+    {BINDERFS_SUPER_MAGIC, "binder"},
+    {USBDEVICE_SUPER_MAGIC, "usbdevfs"},
+    {OPENPROM_SUPER_MAGIC, "openpromfs"},
+    {XENFS_SUPER_MAGIC, "xenfs"},
+    {NSFS_MAGIC, "nsfs"},
+    {PIPEFS_MAGIC, "pipefs"},
+    {SOCKFS_MAGIC, "sockfs"},
+    {ANON_INODE_FS_MAGIC, "anon_inodefs"},
+    {BDEVFS_MAGIC, "bdev"},
+    {DAXFS_MAGIC, "dax"},
+    {DMA_BUF_MAGIC, "dmabuf"},
+    {DEVMEM_MAGIC, "devmem"},
+    {SECRETMEM_MAGIC, "secretmem"},
+    {FUSE_SUPER_MAGIC, "fuse"},
+};
+
+// The pseudo file system `fd` lies on, or nullptr.
+const char* PseudoFileSystemOf(int fd) {
+    struct statfs about {};
+    if (::fstatfs(fd, &about) != 0) {
+        return "an unknown file system";
+    }
+    const auto type = static_cast<std::uint64_t>(static_cast<std::uint32_t>(about.f_type));
+    for (const PseudoFileSystem& pseudo : kPseudoFileSystems) {
+        if (pseudo.magic == type) {
+            return pseudo.name;
+        }
+    }
+    return nullptr;
+}
 
 class UniqueFd {
   public:
@@ -260,6 +322,7 @@ struct LinuxServices::Process {
     bool modulesLoaded = false;
     bool modulesReadable = false;
     std::vector<MappedModule> modules;  // the executable first
+    Handle executable = 0;              // the module that exe names; 0: none of them
 };
 
 LinuxServices::LinuxServices(LinuxRoots roots)
@@ -546,6 +609,7 @@ bool LinuxServices::LoadModules(Process& process) {
         std::find_if(process.modules.begin(), process.modules.end(),
                      [&exe](const MappedModule& module) { return module.path == *exe; });
     if (executable != process.modules.end()) {
+        process.executable = executable->base;
         std::rotate(process.modules.begin(), executable, executable + 1);
     }
     process.modulesReadable = true;
@@ -611,22 +675,59 @@ std::uint64_t LinuxServices::EntryPointOf(Process& process, const MappedModule& 
     return EntryPointAt(*it->second, module.base, module.lowestMapOffset, pageSize_);
 }
 
+std::optional<int> LinuxServices::OpenModuleFile(Process& process, const MappedModule& module) {
+    // The file as the process itself sees it, never by its path in this process's mount
+    // namespace: the executable through exe; any module through map_files (also when
+    // deleted; needs CAP_SYS_ADMIN or CAP_CHECKPOINT_RESTORE); else the path under the
+    // process's root. Each is opened as a path only (O_PATH: no device acts, no FIFO
+    // blocks) and must be the mapped inode, a regular file and on no pseudo file system.
+    std::vector<std::string> ways;
+    if (module.base == process.executable) {
+        ways.emplace_back("exe");
+    }
+    ways.push_back("map_files/" + HexName(module.base) + "-" + HexName(module.lowestMapEnd));
+    if (!module.path.ends_with(kDeletedSuffix)) {
+        ways.push_back("root" + module.path);
+    }
+    int error = ENOENT;
+    for (const std::string& way : ways) {
+        UniqueFd path(::openat(process.dir.Get(), way.c_str(), O_PATH | O_CLOEXEC));
+        struct stat about {};
+        if (!path || ::fstat(path.Get(), &about) != 0) {
+            error = errno;
+            continue;
+        }
+        if (!S_ISREG(about.st_mode) || static_cast<std::uint64_t>(about.st_ino) != module.inode) {
+            error = S_ISREG(about.st_mode) ? ESTALE : EINVAL;
+            continue;
+        }
+        if (const char* pseudo = PseudoFileSystemOf(path.Get())) {
+            lastErrno_ = EPERM;
+            lastError_ =
+                "open " + module.path + ": refused, on a pseudo file system (" + pseudo + ")";
+            return std::nullopt;
+        }
+        // Reopened for reading through this process's own descriptor: the very inode checked.
+        const std::string self =
+            "/proc/self/fd/" + DecimalName(static_cast<std::uint64_t>(path.Get()));
+        const int file = ::open(self.c_str(), kFileFlags);
+        if (file < 0) {
+            error = errno;
+            continue;
+        }
+        return file;
+    }
+    Fail("open", module.path, error);
+    return std::nullopt;
+}
+
 std::optional<ElfLoadInfo> LinuxServices::ReadElfLoadInfo(Process& process,
                                                           const MappedModule& module) {
-    // The mapped file itself through map_files (also when deleted; needs CAP_SYS_ADMIN or
-    // CAP_CHECKPOINT_RESTORE), else the path as the process sees it, under its root.
-    const std::string mapFile =
-        "map_files/" + HexName(module.base) + "-" + HexName(module.lowestMapEnd);
-    UniqueFd file(::openat(process.dir.Get(), mapFile.c_str(), kFileFlags));
-    if (!file && !module.path.ends_with(kDeletedSuffix)) {
-        file = UniqueFd(::openat(process.dir.Get(), ("root" + module.path).c_str(), kFileFlags));
-    }
-    struct stat about {};
-    if (!file || ::fstat(file.Get(), &about) != 0 || !S_ISREG(about.st_mode) ||
-        static_cast<std::uint64_t>(about.st_ino) != module.inode) {
-        Fail("open", module.path, file ? ESTALE : errno);
+    const auto opened = OpenModuleFile(process, module);
+    if (!opened) {
         return std::nullopt;
     }
+    const UniqueFd file(*opened);
     auto head = ReadAt(file.Get(), 0, kElfHeadBytes);
     const auto needed = head ? ElfHeadersEnd(*head) : std::nullopt;
     if (needed && *needed > head->size() && *needed <= kElfHeadersLimit) {
@@ -971,17 +1072,25 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle, PROCESSINFOCLAS
     }
 }
 
-std::optional<std::string> LinuxServices::ReadFileBytes(const std::string& path,
+std::optional<std::string> LinuxServices::ReadFileBytes(const FileOwner& owner,
+                                                        const std::string& path,
                                                         std::uint64_t offset, std::size_t count) {
-    // stat first, so that a device is not even opened (opening one can act, e.g. rewind a
-    // tape); fstat after the open, since the path may have changed in between.
-    struct stat about {};
-    if (::stat(path.c_str(), &about) != 0) {
-        Fail("stat", path, errno);
+    // Only ever the owner's module, through the owner's view: the path is the owner's own
+    // text, which may name quite another file here (or a pseudo file) and is not opened.
+    Process* process = Find(owner.process);
+    const MappedModule* module = process ? ModuleOf(*process, owner.module) : nullptr;
+    if (!module) {
+        Fail("open", path, process ? ENOENT : EBADF);
         return std::nullopt;
     }
-    if (!S_ISREG(about.st_mode)) {
-        Fail("open", path, EINVAL);
+    const auto opened = OpenModuleFile(*process, *module);
+    if (!opened) {
+        return std::nullopt;
+    }
+    const UniqueFd file(*opened);
+    struct stat about {};
+    if (::fstat(file.Get(), &about) != 0) {
+        Fail("stat", path, errno);
         return std::nullopt;
     }
     // Many processes run the same executable: its head is read once per build, for as
@@ -990,17 +1099,15 @@ std::optional<std::string> LinuxServices::ReadFileBytes(const std::string& path,
         static_cast<std::uint64_t>(about.st_dev), static_cast<std::uint64_t>(about.st_ino),
         static_cast<std::uint64_t>(about.st_size), static_cast<std::uint64_t>(about.st_mtim.tv_sec),
         static_cast<std::uint64_t>(about.st_mtim.tv_nsec)};
-    const auto cached = fileHeads_.find(path);
+    const std::string key = DecimalName(identity.device) + ":" + DecimalName(identity.inode);
+    const auto cached = fileHeads_.find(key);
     const bool inHead = offset <= kElfHeadBytes && count <= kElfHeadBytes - offset;
-    if (inHead && cached != fileHeads_.end() && cached->second.identity == identity) {
-        const std::string& head = cached->second.bytes;
+    const auto part = [offset, count](const std::string& head) {
         const std::size_t from = std::min<std::size_t>(offset, head.size());
         return head.substr(from, std::min(count, head.size() - from));
-    }
-    UniqueFd file(::open(path.c_str(), kFileFlags));
-    if (!file || ::fstat(file.Get(), &about) != 0 || !S_ISREG(about.st_mode)) {
-        Fail("open", path, file ? EINVAL : errno);
-        return std::nullopt;
+    };
+    if (inHead && cached != fileHeads_.end() && cached->second.identity == identity) {
+        return part(cached->second.bytes);
     }
     if (inHead) {
         auto head = ReadAt(file.Get(), 0, kElfHeadBytes);
@@ -1008,9 +1115,8 @@ std::optional<std::string> LinuxServices::ReadFileBytes(const std::string& path,
             Fail("read", path, errno);
             return std::nullopt;
         }
-        const std::size_t from = std::min<std::size_t>(offset, head->size());
-        std::string bytes = head->substr(from, std::min(count, head->size() - from));
-        fileHeads_[path] = FileHead{identity, std::move(*head)};
+        std::string bytes = part(*head);
+        fileHeads_[key] = FileHead{identity, std::move(*head)};
         return bytes;
     }
     // No more is asked of the file than it holds, so a huge count allocates nothing.

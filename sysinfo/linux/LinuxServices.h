@@ -74,8 +74,8 @@ class LinuxServices final : public SystemServices {
     NTSTATUS NtQueryInformationProcess(Handle process, PROCESSINFOCLASS singleValueClass,
                                        std::uint64_t& value) override;
 
-    std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t offset,
-                                             std::size_t count) override;
+    std::optional<std::string> ReadFileBytes(const FileOwner& owner, const std::string& path,
+                                             std::uint64_t offset, std::size_t count) override;
 
     std::string PathSeparator() const override { return "/"; }
     std::int32_t UtcOffsetMinutes() const override { return utcOffsetMinutes_; }
@@ -101,6 +101,8 @@ class LinuxServices final : public SystemServices {
     bool LoadModules(Process& process);
     const MappedModule* ModuleOf(Process& process, Handle module);
     std::uint64_t EntryPointOf(Process& process, const MappedModule& module);
+    // A descriptor for reading the module's file, through the process's own view of it.
+    std::optional<int> OpenModuleFile(Process& process, const MappedModule& module);
     std::optional<ElfLoadInfo> ReadElfLoadInfo(Process& process, const MappedModule& module);
     std::optional<std::uint64_t> HandleCountOf(Process& process);
     std::optional<std::uint64_t> BootTime();
@@ -126,7 +128,7 @@ class LinuxServices final : public SystemServices {
     std::unordered_map<Handle, std::unique_ptr<Process>> processes_;
     // ELF load layouts by path and inode, for one build: shared libraries are read once.
     std::unordered_map<std::string, std::optional<ElfLoadInfo>> elfImages_;
-    // The first bytes of files ReadFileBytes read, by path, for one build.
+    // The first bytes of files ReadFileBytes read, by device and inode, for one build.
     struct FileIdentity {
         std::uint64_t device, inode, size, modifiedSeconds, modifiedNanoseconds;
         bool operator==(const FileIdentity&) const = default;

@@ -327,27 +327,29 @@ NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process,
     return status;
 }
 
-std::optional<std::string> SnapshotRecorder::ReadFileBytes(const std::string& path,
+std::optional<std::string> SnapshotRecorder::ReadFileBytes(const FileOwner& owner,
+                                                           const std::string& path,
                                                            std::uint64_t offset,
                                                            std::size_t count) {
-    std::optional<std::string> bytes = live_.ReadFileBytes(path, offset, count);
+    std::optional<std::string> bytes = live_.ReadFileBytes(owner, path, offset, count);
     if (bytes) {
         const std::uint64_t end = count > std::numeric_limits<std::uint64_t>::max() - offset
                                       ? kFileHeadLimit
                                       : offset + count;
-        RecordFileHead(path, end);
+        RecordFileHead(owner, path, end);
     }
     return bytes;
 }
 
-void SnapshotRecorder::RecordFileHead(const std::string& path, std::uint64_t end) {
+void SnapshotRecorder::RecordFileHead(const FileOwner& owner, const std::string& path,
+                                      std::uint64_t end) {
     const std::size_t wanted =
         static_cast<std::size_t>(std::clamp<std::uint64_t>(end, kFileHeadBytes, kFileHeadLimit));
     std::size_t& recorded = fileHeadLength_[path];
     if (recorded >= wanted) {
         return;
     }
-    if (auto head = live_.ReadFileBytes(path, 0, wanted)) {
+    if (auto head = live_.ReadFileBytes(owner, path, 0, wanted)) {
         snapshot_.files[path] = FileRecord{FileRecord::Kind::Regular, std::move(*head)};
         recorded = wanted;
     }

@@ -61,8 +61,8 @@ class SnapshotRecorder final : public SystemServices {
     NTSTATUS NtQueryInformationProcess(Handle process, PROCESSINFOCLASS singleValueClass,
                                        std::uint64_t& value) override;
 
-    std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t offset,
-                                             std::size_t count) override;
+    std::optional<std::string> ReadFileBytes(const FileOwner& owner, const std::string& path,
+                                             std::uint64_t offset, std::size_t count) override;
 
     std::string PathSeparator() const override;
     std::int32_t UtcOffsetMinutes() const override;
@@ -79,7 +79,7 @@ class SnapshotRecorder final : public SystemServices {
     ProcessRecord* Holding(Handle handle);
     ModuleRecord* Module(Handle process, Handle module);
     DriverRecord* Driver(std::size_t position);
-    void RecordFileHead(const std::string& path, std::uint64_t end);
+    void RecordFileHead(const FileOwner& owner, const std::string& path, std::uint64_t end);
 
     SystemServices& live_;
     // mutable: the const members of the interface record their answers too.

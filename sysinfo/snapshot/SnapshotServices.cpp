@@ -266,7 +266,9 @@ NTSTATUS SnapshotServices::NtQueryInformationProcess(Handle process,
     return AnswerNative(process, member, value);
 }
 
-std::optional<std::string> SnapshotServices::ReadFileBytes(const std::string& path,
+// A snapshot records files by path, as the processes named them.
+std::optional<std::string> SnapshotServices::ReadFileBytes(const FileOwner& /*owner*/,
+                                                           const std::string& path,
                                                            std::uint64_t offset,
                                                            std::size_t count) {
     const auto it = snapshot_.files.find(path);

@@ -56,8 +56,8 @@ class SnapshotServices : public SystemServices {
     NTSTATUS NtQueryInformationProcess(Handle process, PROCESSINFOCLASS singleValueClass,
                                        std::uint64_t& value) override;
 
-    std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t offset,
-                                             std::size_t count) override;
+    std::optional<std::string> ReadFileBytes(const FileOwner& owner, const std::string& path,
+                                             std::uint64_t offset, std::size_t count) override;
 
     std::string PathSeparator() const override;
     std::int32_t UtcOffsetMinutes() const override;

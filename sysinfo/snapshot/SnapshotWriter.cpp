@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "sysinfo/SafeText.h"
 #include "sysinfo/snapshot/Base64.h"
 #include "sysinfo/snapshot/SnapshotFields.h"
 
@@ -17,43 +18,7 @@ namespace {
 // Keeps the members in the order the file format lists them.
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 constexpr int kIndent = 1;
-
-// The length of the valid UTF-8 sequence at the start of `text`, or 0 (Unicode 15,
-// table 3-7: no overlong forms, no surrogates, nothing above U+10FFFF).
-std::size_t ValidSequenceLength(std::string_view text) {
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // the range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
 
 template <typename Record, std::size_t N>
 Json Fields(const Record& record, const std::array<fields::Field<Record>, N>& table) {
@@ -170,23 +135,6 @@ Json FileJson(const FileRecord& file) {
 
 }  // namespace
 
-std::string ReplaceInvalidUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t length = ValidSequenceLength(text.substr(i));
-        if (length == 0) {
-            out += kReplacementCharacter;
-            ++i;
-        } else {
-            out.append(text.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
-}
-
 std::string WriteSnapshot(const Snapshot& snapshot) {
     Json json = Json::object();
     json["format"] = fields::kFormat;
@@ -212,8 +160,9 @@ std::string WriteSnapshot(const Snapshot& snapshot) {
         files[ReplaceInvalidUtf8(path)] = FileJson(file);
     }
     json["files"] = std::move(files);
-    // Every text is valid UTF-8 by now; strict serialisation guards that.
-    return json.dump(kIndent) + "\n";
+    // Every text is valid UTF-8 by now; strict serialisation guards that. A capture may be
+    // written to a terminal: no control character stays raw.
+    return EscapeJsonControls(json.dump(kIndent)) + "\n";
 }
 
 }  // namespace ruroviz::snapshot

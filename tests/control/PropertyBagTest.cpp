@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <variant>
 
 #include "control/PropertyBag.h"
 
@@ -190,38 +191,81 @@ TEST(PropertyBag, WritingTheDefaultRemovesAnEarlierValue) {
     EXPECT_TRUE(bag.Empty());
 }
 
-TEST(PropertyBagConversion, NumbersConvertByValueOtherKindsFailNamingTheKey) {
-    EXPECT_EQ(ToLong(std::int16_t{-5}, "K"), -5);
-    EXPECT_EQ(ToLong(2.5f, "K"), 2);  // half to even
-    EXPECT_EQ(ToLong(3.5f, "K"), 4);
-    EXPECT_EQ(ToInteger(std::int32_t{-32768}, "K"), -32768);
-    EXPECT_EQ(ToSingle(std::int16_t{600}, "K"), 600.0f);
+// A conversion with its result as a property value, so that all of them fit one table.
+template <auto Convert>
+PropertyValue As(const PropertyValue& value, std::string_view key) {
+    return Convert(value, key);
+}
 
+// What each conversion makes of each kind of value: the converted value, or the reason it
+// fails with.
+TEST(PropertyBagConversion, ConvertsBetweenValueKindsAsTheContainerDoes) {
+    using Result = std::variant<PropertyValue, std::string>;
     struct Case {
-        std::function<void()> convert;
-        std::string reason;
+        PropertyValue in;
+        Result boolean, integer, whole, single;
     };
+    const std::string notANumber = "value cannot be read as";
+    const FontDescription font{"Arial", 9.0f, 400, 0, false, false, false};
     const Case cases[] = {
-        {[] { ToInteger(std::int32_t{32768}, "Style"); },
-         "\"Style\": the value is out of the range"},
-        {[] { ToLong(3e9f, "Style"); }, "out of the range of a 32-bit integer"},
-        {[] { ToLong(std::numeric_limits<float>::quiet_NaN(), "Style"); }, "out of the range"},
-        {[] { ToLong(true, "Style"); }, "a Boolean value cannot be read as a 32-bit integer"},
-        {[] { ToBoolean(std::int16_t{1}, "Enabled"); }, "\"Enabled\": an Integer value"},
-        {[] { ToString(std::int32_t{1}, "PathSeparator"); }, "cannot be read as a text"},
-        {[] { ToFont(std::string("Arial"), "Font"); },
-         "\"Font\": a String value cannot be read as a font"},
-        {[] { ToSingle(std::string("1"), "Indentation"); }, "single-precision"},
+        {true, true, std::int16_t{-1}, std::int32_t{-1}, -1.0f},
+        {false, false, std::int16_t{0}, std::int32_t{0}, 0.0f},
+        {std::int16_t{0}, false, std::int16_t{0}, std::int32_t{0}, 0.0f},
+        {std::int16_t{-5}, true, std::int16_t{-5}, std::int32_t{-5}, -5.0f},
+        {std::int32_t{-32768}, true, std::int16_t{-32768}, std::int32_t{-32768}, -32768.0f},
+        {std::int32_t{32768}, true, std::string("\"K\": the value is out of the range"),
+         std::int32_t{32768}, 32768.0f},
+        {2.5f, true, std::int16_t{2}, std::int32_t{2}, 2.5f},  // half to even
+        {3.5f, true, std::int16_t{4}, std::int32_t{4}, 3.5f},
+        {0.0f, false, std::int16_t{0}, std::int32_t{0}, 0.0f},
+        {3e9f, true, std::string("out of the range of a 16-bit integer"),
+         std::string("out of the range of a 32-bit integer"), 3e9f},
+        {std::numeric_limits<float>::quiet_NaN(), true, std::string("out of the range"),
+         std::string("out of the range"), std::numeric_limits<float>::quiet_NaN()},
+        {std::string("1"), std::string("\"K\": a String " + notANumber + " a Boolean"),
+         std::string(notANumber + " a 16-bit integer"),
+         std::string(notANumber + " a 32-bit integer"),
+         std::string(notANumber + " a single-precision number")},
+        {font, std::string("a Font " + notANumber + " a Boolean"),
+         std::string("a Font " + notANumber), std::string("a Font " + notANumber),
+         std::string("a Font " + notANumber)},
     };
-    for (const auto& c : cases) {
+    const auto check = [](const auto& convert, const PropertyValue& in, const Result& expected,
+                          const char* what) {
+        SCOPED_TRACE(what);
         try {
-            c.convert();
-            ADD_FAILURE() << "converted, expected: " << c.reason;
+            const PropertyValue got = convert(in, "K");
+            if (const auto* value = std::get_if<PropertyValue>(&expected)) {
+                EXPECT_TRUE(Identical(got, *value)) << "a different value";
+            } else {
+                ADD_FAILURE() << "converted, expected: " << std::get<std::string>(expected);
+            }
         } catch (const PropertyBagError& error) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(expected)) << error.what();
             EXPECT_EQ(error.Line(), 0u);
-            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(std::get<std::string>(expected)),
+                      std::string::npos)
+                << error.what();
+        }
+    };
+    const struct {
+        PropertyValue (*convert)(const PropertyValue&, std::string_view);
+        Result Case::*expected;
+        const char* name;
+    } conversions[] = {
+        {&As<ToBoolean>, &Case::boolean, "ToBoolean"},
+        {&As<ToInteger>, &Case::integer, "ToInteger"},
+        {&As<ToLong>, &Case::whole, "ToLong"},
+        {&As<ToSingle>, &Case::single, "ToSingle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(TypeName(TypeOf(c.in))) + " case " + std::to_string(&c - cases));
+        for (const auto& conversion : conversions) {
+            check(conversion.convert, c.in, c.*conversion.expected, conversion.name);
         }
     }
+    EXPECT_THROW(ToString(std::int32_t{1}, "PathSeparator"), PropertyBagError);
+    EXPECT_THROW(ToFont(std::string("Arial"), "Font"), PropertyBagError);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ class TwoProcessSystem : public SystemServices {
     NTSTATUS NtQueryInformationProcess(Handle, PROCESSINFOCLASS, std::uint64_t&) override {
         return kStatusSuccess;
     }
-    std::optional<std::string> ReadFileBytes(const std::string&, std::uint64_t,
+    std::optional<std::string> ReadFileBytes(const FileOwner&, const std::string&, std::uint64_t,
                                              std::size_t) override {
         return std::nullopt;
     }

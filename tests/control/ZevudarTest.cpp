@@ -271,6 +271,19 @@ TEST(ZevudarPersistence, AKeyInAnotherLetterCaseIsRestored) {
     EXPECT_EQ(placed.control.PathSeparator(), "/");
 }
 
+TEST(ZevudarPersistence, AHandWrittenBagOfOtherValueKindsIsConverted) {
+    Placed placed;
+    placed.control.UserControl_ReadProperties(PropertyBag::FromText(
+        "Enabled = Integer 0\nBorderStyle = Boolean True\nSorted = Long 5\n"
+        "Indentation = Boolean False\nStyle = Single 6.5\nToolTipText = String \"after\"\n"));
+    EXPECT_FALSE(placed.control.Enabled());
+    EXPECT_EQ(placed.control.BorderStyle(), -1);
+    EXPECT_TRUE(placed.control.Sorted());
+    EXPECT_EQ(placed.control.Indentation(), 0.0f);
+    EXPECT_EQ(placed.control.Style(), 6);  // half to even
+    EXPECT_EQ(placed.control.ToolTipText(), "after") << "every later entry is restored";
+}
+
 TEST(ZevudarPersistence, AFailingEntryStopsTheRestAndReachesTheCaller) {
     Placed placed;
     const auto bag = PropertyBag::FromText(

@@ -5,24 +5,29 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "LiveChildProcess.h"
 #include "TreeQueries.h"
+#include "sysinfo/SafeText.h"
 #include "sysinfo/linux/LinuxServices.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
+#include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
 
 namespace ruroviz {
 namespace {
 
+// A node as every writer shows it: a snapshot repairs texts that are no UTF-8 (another
+// test runs a program of such a name), so the replay holds them repaired.
 std::string NodeText(const TreeView& tree, std::uint32_t index) {
-    return std::to_string(tree.ParentIndex(index)) + " [" + std::string(tree.KeyOf(index)) + "] " +
-           std::string(tree.TextOf(index)) + " " + std::to_string(tree.ImageOf(index)) + "/" +
-           std::to_string(tree.SelectedImageOf(index));
+    return std::to_string(tree.ParentIndex(index)) + " [" + ReplaceInvalidUtf8(tree.KeyOf(index)) +
+           "] " + ReplaceInvalidUtf8(tree.TextOf(index)) + " " +
+           std::to_string(tree.ImageOf(index)) + "/" + std::to_string(tree.SelectedImageOf(index));
 }
 
 TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
@@ -54,6 +59,40 @@ TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
     const auto key = testing_tree::ProcessKeyOf(liveTree, static_cast<std::uint64_t>(child.Pid()));
     ASSERT_TRUE(key);
     EXPECT_GT(testing_tree::ChildTexts(liveTree, *key + "B").size(), 0u);
+}
+
+// Linux names are bytes: a program whose name holds an invalid byte and truncated
+// sequences gives the same tree document live as from the replay of its capture.
+TEST(CaptureRoundTrip, NamesThatAreNoUtf8GiveTheSameDocumentLiveAndReplayed) {
+    const std::string name = "bad-\xFF-\xE7\x8D.x-\xE7\x8D";
+    const std::filesystem::path program = std::filesystem::path(RUROVIZ_LIVE_CHILD).parent_path() /
+                                          (name + std::to_string(::getpid()));
+    std::filesystem::copy_file(RUROVIZ_LIVE_CHILD, program,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string live, replayed;
+    {
+        const testing_live::LiveChild child(program.c_str());
+        ASSERT_TRUE(child.Ready());
+        LinuxServices services;
+        snapshot::SnapshotRecorder recorder(services);
+        TreeView liveTree;
+        RecordedMessages liveMessages;
+        ProcessTreeBuilder(liveTree, recorder, liveMessages).EnumProcess();
+        live = RenderTreeJson(liveTree, liveMessages.Messages());
+
+        snapshot::SnapshotServices replay(snapshot::ParseSnapshot(
+            snapshot::WriteSnapshot(recorder.TakeSnapshot("2026-12-22T12:00:00Z")), "capture"));
+        TreeView replayTree;
+        RecordedMessages replayMessages;
+        ProcessTreeBuilder(replayTree, replay, replayMessages).EnumProcess();
+        replayed = RenderTreeJson(replayTree, replayMessages.Messages());
+    }
+    std::filesystem::remove(program);
+    EXPECT_EQ(live, replayed);
+    const std::string r = "\xEF\xBF\xBD";
+    const std::string repaired =
+        "bad-" + r + "-" + r + r + ".x-" + r + r + std::to_string(::getpid()) + "\"";
+    EXPECT_NE(live.find(repaired), std::string::npos) << "one U+FFFD per invalid byte";
 }
 
 // The printer's live modes, end to end.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "ElfBuilder.h"
 #include "ProcFixture.h"
 #include "TreeQueries.h"
@@ -423,43 +425,111 @@ TEST_F(FixtureProc, BuildsTheTreeFromTheFixture) {
                 ElementsAre("ImageBaseAdress: &H0", "BaseFileName: mystery"));
 }
 
-// The type check reads only regular files, without blocking on anything else.
-TEST_F(FixtureProc, ReadsOnlyRegularFiles) {
-    const auto dir = tree_.Root() / "files";
+// A process whose modules are files of every kind, as its own root shows them.
+class ModuleFiles {
+  public:
+    explicit ModuleFiles(const ProcTree& tree) : tree_(tree), rootfs_(tree.Root() / "rootfs2") {
+        std::filesystem::create_directories(rootfs_);
+    }
+    // Adds a module at `path` in the process's view, with the inode the map names.
+    Handle Add(const std::string& path, std::uint64_t inode) {
+        const Handle base = 0x100000 * (modules_.size() + 1);
+        modules_.push_back(path);
+        char range[64];
+        std::snprintf(range, sizeof range, "%llx-%llx", static_cast<unsigned long long>(base),
+                      static_cast<unsigned long long>(base + 0x1000));
+        maps_ += std::string(range) + " r-xp 00000000 08:01 " + std::to_string(inode) + " " + path +
+                 "\n";
+        return base;
+    }
+    Handle AddFile(const std::string& path, const std::string& bytes) {
+        WriteFile(In(path), bytes);
+        return Add(path, testing_proc::InodeOf(In(path)));
+    }
+    // A path of the process's view that leads to `target` (of this namespace).
+    Handle AddLink(const std::string& path, const std::string& target) {
+        std::filesystem::create_directories(In(path).parent_path());
+        std::filesystem::create_symlink(target, In(path));
+        return Add(path, testing_proc::InodeOf(target));
+    }
+    std::filesystem::path In(const std::string& path) const { return rootfs_ / path.substr(1); }
+    // The process, with `exe` naming the module at `exePath`.
+    void Create(std::uint64_t pid, const std::string& exePath) const {
+        StatFields stat;
+        stat.pid = pid;
+        tree_.AddProcess(stat, "Name:\tfiles\n", maps_, exePath);
+        std::filesystem::create_directory_symlink(rootfs_, tree_.Pid(pid) / "root");
+    }
+
+  private:
+    const ProcTree& tree_;
+    std::filesystem::path rootfs_;
+    std::vector<std::string> modules_;
+    std::string maps_;
+};
+
+// The type check reads a process's module only through the process's own view of it: only
+// the mapped inode, only a regular file, never a pseudo file system, never blocking.
+TEST_F(FixtureProc, ReadsOnlyTheProcessesOwnRegularFiles) {
+    constexpr std::uint64_t kPid = 500;
+    ModuleFiles files(tree_);
     testing_elf::ElfSpec elf32;
     elf32.is64 = false;
-    WriteFile(dir / "app32", testing_elf::MakeElf(elf32));
-    WriteFile(dir / "app64", testing_elf::MakeElf({}));
-    WriteFile(dir / "short",
-              "\x7f"
-              "EL");
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-
-    LinuxServices services(Roots());
-    EXPECT_EQ(services.ReadFileBytes((dir / "app64").string(), 1, 3), "ELF");
-    EXPECT_EQ(services.ReadFileBytes((dir / "app64").string(), 1u << 20, 4), "");
-    // A count far beyond the file allocates nothing beyond it.
-    EXPECT_EQ(services.ReadFileBytes((dir / "app64").string(), 60, std::size_t{1} << 50)->size(),
-              testing_elf::MakeElf({}).size() - 60);
+    // Where the exe link leads here: a procfs file, as a process in a namespace of its own
+    // can arrange (its own /proc/kmsg); the map names the very file.
+    const Handle exe = files.Add("/proc/version", testing_proc::InodeOf("/proc/version"));
+    const Handle app64 = files.AddFile("/bin/app64", testing_elf::MakeElf({}));
     struct Case {
+        Handle module;
         std::string path;
         std::string type;
     };
-    const Case cases[] = {
-        {(dir / "app32").string(), "32-Bit"},
-        {(dir / "app64").string(), "64-Bit"},
-        {(dir / "short").string(), "unknown"},
-        {(dir / "fifo").string(), "unknown"},  // opening it for reading would block
-        {dir.string(), "unknown"},
-        {"/dev/zero", "unknown"},
-        {(dir / "missing").string(), "unknown"},
-        {"", "unknown"},
+    std::vector<Case> cases = {
+        {exe, "/proc/version", "unknown"},
+        {app64, "/bin/app64", "64-Bit"},
+        // Here /bin/sh is a 64-bit program; in the process's view it is a 32-bit one.
+        {files.AddFile("/bin/sh", testing_elf::MakeElf(elf32)), "/bin/sh", "32-Bit"},
+        {files.AddFile("/bin/short",
+                       "\x7f"
+                       "EL"),
+         "/bin/short", "unknown"},
+        {files.Add("/bin/replaced", 1), "/bin/replaced", "unknown"},  // not the mapped inode
+        {files.Add("/bin/missing", 999999), "/bin/missing", "unknown"},
+        {files.AddLink("/dev/zero", "/dev/zero"), "/dev/zero", "unknown"},
+        {files.AddLink("/run/version", "/proc/version"), "/run/version", "unknown"},
+        {files.Add("/lib/deleted.so (deleted)", 7), "/lib/deleted.so (deleted)", "unknown"},
+        {0x1234, "/bin/app64", "unknown"},  // no module of the process
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(GetExeType(services, c.path), c.type) << c.path;
+    WriteFile(files.In("/bin/replaced"), testing_elf::MakeElf({}));
+    ASSERT_EQ(::mkfifo(files.In("/run/fifo").c_str(), 0600), 0);
+    cases.push_back({files.Add("/run/fifo", testing_proc::InodeOf(files.In("/run/fifo"))),
+                     "/run/fifo", "unknown"});  // opening it for reading would block
+    std::filesystem::create_directories(files.In("/srv/dir"));
+    cases.push_back({files.Add("/srv/dir", testing_proc::InodeOf(files.In("/srv/dir"))), "/srv/dir",
+                     "unknown"});
+    if (std::filesystem::exists("/sys/kernel/uevent_seqnum")) {
+        cases.push_back(
+            {files.AddLink("/run/seqnum", "/sys/kernel/uevent_seqnum"), "/run/seqnum", "unknown"});
     }
-    EXPECT_FALSE(services.ReadFileBytes((dir / "fifo").string(), 0, 4));
-    EXPECT_FALSE(services.ReadFileBytes("/dev/zero", 0, 4));
+    files.Create(kPid, "/proc/version");
+
+    LinuxServices services(Roots());
+    const Handle process = services.OpenProcess(0x410, false, kPid);
+    ASSERT_NE(process, 0u) << services.LastError();
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetExeType(services, {process, c.module}, c.path), c.type) << c.path;
+    }
+    EXPECT_FALSE(services.ReadFileBytes({process, exe}, "/proc/version", 0, 4));
+    EXPECT_THAT(services.LastError(), testing::HasSubstr("pseudo file system (proc)"));
+    EXPECT_FALSE(services.ReadFileBytes({0, app64}, "/bin/app64", 0, 4)) << "no process";
+
+    EXPECT_EQ(services.ReadFileBytes({process, app64}, "/bin/app64", 1, 3), "ELF");
+    EXPECT_EQ(services.ReadFileBytes({process, app64}, "/bin/app64", 1u << 20, 4), "");
+    // A count far beyond the file allocates nothing beyond it.
+    EXPECT_EQ(
+        services.ReadFileBytes({process, app64}, "/bin/app64", 60, std::size_t{1} << 50)->size(),
+        testing_elf::MakeElf({}).size() - 60);
+    services.CloseHandle(process);
 }
 
 TEST_F(FixtureProc, ReportsTheKernelReleaseAsTheVersion) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,11 +16,13 @@ namespace ruroviz::testing_live {
 inline constexpr int kChildDescriptors = 7;
 inline constexpr int kChildMebibytes = 32;
 
-// The child runs until the test closes its stdin (when this object goes).
+// The child runs until the test closes its stdin (when this object goes). `beforeExec`
+// runs in the forked child just before it starts the program.
 class LiveChild {
   public:
     explicit LiveChild(const char* program = RUROVIZ_LIVE_CHILD,
-                       const char* library = RUROVIZ_LIVE_LIBRARY) {
+                       const char* library = RUROVIZ_LIVE_LIBRARY,
+                       const std::function<void()>& beforeExec = {}) {
         int toChild[2], fromChild[2];
         if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
             return;
@@ -30,6 +33,9 @@ class LiveChild {
             ::dup2(fromChild[1], STDOUT_FILENO);
             const std::string descriptors = std::to_string(kChildDescriptors);
             const std::string mebibytes = std::to_string(kChildMebibytes);
+            if (beforeExec) {
+                beforeExec();
+            }
             ::execl(program, program, library, descriptors.c_str(), mebibytes.c_str(),
                     static_cast<char*>(nullptr));
             ::_exit(127);

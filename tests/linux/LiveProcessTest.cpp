@@ -4,12 +4,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +88,20 @@ std::uint64_t DescriptorCountOf(pid_t pid) {
 }
 
 std::string Hex(std::uint64_t value) { return HexText(value); }
+
+// The child opened and its modules listed; no modules where either failed.
+struct OpenedProcess {
+    Handle process = 0;
+    std::vector<Handle> modules;
+};
+OpenedProcess OpenWithModules(LinuxServices& services, const LiveChild& child) {
+    OpenedProcess opened;
+    opened.process = services.OpenProcess(kAccess, false, static_cast<ProcessId>(child.Pid()));
+    if (opened.process != 0 && !services.EnumProcessModules(opened.process, opened.modules)) {
+        opened.modules.clear();
+    }
+    return opened;
+}
 
 // Everything the backend says about the live child, against the kernel's own account.
 std::string CheckLiveChild(const std::string& program = RUROVIZ_LIVE_CHILD,
@@ -271,11 +289,8 @@ TEST(LiveProcess, AnExecutableDeletedWhileItRunsStaysItsFirstModule) {
     ASSERT_TRUE(child.Ready());
 
     LinuxServices services;
-    const Handle process =
-        services.OpenProcess(kAccess, false, static_cast<ProcessId>(child.Pid()));
-    ASSERT_NE(process, 0u) << services.LastError();
-    std::vector<Handle> modules;
-    ASSERT_TRUE(services.EnumProcessModules(process, modules));
+    const auto [process, modules] = OpenWithModules(services, child);
+    ASSERT_FALSE(modules.empty()) << services.LastError();
     // The kernel marks the path (fs/d_path.c); the module is the one exe names.
     EXPECT_EQ(services.GetModuleFileNameExA(process, modules.front()),
               copy.string() + " (deleted)");
@@ -285,10 +300,110 @@ TEST(LiveProcess, AnExecutableDeletedWhileItRunsStaysItsFirstModule) {
         const auto auxv = AuxvOf(child.Pid());
         EXPECT_EQ(Hex(info.EntryPoint), Hex(auxv.at(9)));
     }
-    // Its type cannot be told: the path names no file any more.
-    EXPECT_EQ(GetExeType(services, services.GetModuleFileNameExA(process, modules.front())),
-              "unknown");
+    // Its type is told all the same: the file is read through exe, not by its path.
+    EXPECT_EQ(GetExeType(services, {process, modules.front()},
+                         services.GetModuleFileNameExA(process, modules.front())),
+              sizeof(void*) == 8 ? "64-Bit" : "32-Bit");
     services.CloseHandle(process);
+}
+
+// Makes the calling process the only one of a user and mount namespace of its own, with a
+// fresh tmpfs at `folder`. Returns 0 or the errno of the step that failed.
+int EnterNamespaceOfItsOwn(const fs::path& folder) {
+    const std::string uid = "0 " + std::to_string(::getuid()) + " 1\n";
+    const std::string gid = "0 " + std::to_string(::getgid()) + " 1\n";
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        return errno;
+    }
+    const auto write = [](const char* file, const std::string& text) {
+        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        const bool written =
+            fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        const int error = written ? 0 : errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return error;
+    };
+    int error = write("/proc/self/uid_map", uid);
+    if (error == 0) {
+        error = write("/proc/self/setgroups", "deny");
+    }
+    if (error == 0) {
+        error = write("/proc/self/gid_map", gid);
+    }
+    if (error == 0 && (::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                       ::mount("ruroviz", folder.c_str(), "tmpfs", 0, "mode=0755") != 0)) {
+        error = errno;
+    }
+    return error;
+}
+
+// Whether this kernel lets a process make namespaces of its own: "" if so, else why not.
+std::string WhyNoNamespaces(const fs::path& folder) {
+    const pid_t probe = ::fork();
+    if (probe == 0) {
+        ::_exit(EnterNamespaceOfItsOwn(folder));
+    }
+    int status = 0;
+    ::waitpid(probe, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return "";
+    }
+    return std::string("no user and mount namespace of its own: ") +
+           std::strerror(WIFEXITED(status) ? WEXITSTATUS(status) : EINVAL);
+}
+
+// A process in namespaces of its own runs a program at a path that, in the viewer's
+// namespace, names quite another file: the viewer reads the process's own executable.
+TEST(LiveProcess, AProgramOfAMountNamespaceOfItsOwnIsReadThroughItsOwnView) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("ruroviz-namespace-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path program = folder / "program";
+    // What the path names here: a 32-bit PE image ("MZ", e_lfanew 64, "PE").
+    std::string image(66, '\0');
+    image.replace(0, 2, "MZ");
+    image[60] = 64;
+    image.replace(64, 2, "PE");
+    testing_proc::WriteFile(program, image);
+    const std::string why = WhyNoNamespaces(folder);
+    if (!why.empty()) {
+        fs::remove_all(folder);
+        GTEST_SKIP() << why;
+    }
+    const auto inItsOwnNamespace = [&folder, &program] {
+        if (EnterNamespaceOfItsOwn(folder) != 0) {
+            ::_exit(126);
+        }
+        std::error_code failed;
+        fs::copy_file(RUROVIZ_LIVE_CHILD, program, failed);
+        fs::permissions(program, fs::perms::owner_all, failed);
+    };
+    {
+        const LiveChild child(program.c_str(), RUROVIZ_LIVE_LIBRARY, inItsOwnNamespace);
+        ASSERT_TRUE(child.Ready());
+        LinuxServices services;
+        const auto [process, modules] = OpenWithModules(services, child);
+        ASSERT_FALSE(modules.empty()) << services.LastError();
+        EXPECT_EQ(services.GetModuleFileNameExA(process, modules.front()), program.string());
+        EXPECT_EQ(GetExeType(services, {process, modules.front()}, program.string()),
+                  sizeof(void*) == 8 ? "64-Bit" : "32-Bit")
+            << "read the viewer's " << program << ": " << services.LastError();
+        MODULEINFO info;
+        ASSERT_TRUE(services.GetModuleInformation(process, modules.front(), info));
+        EXPECT_EQ(Hex(info.EntryPoint), Hex(AuxvOf(child.Pid()).at(9))) << "from its own head";
+        services.CloseHandle(process);
+
+        TreeView tree;
+        testing_tree::RecordingMessages messages;
+        ProcessTreeBuilder(tree, services, messages).EnumProcess();
+        const auto key = ProcessKeyOf(tree, static_cast<std::uint64_t>(child.Pid()));
+        ASSERT_TRUE(key);
+        EXPECT_TRUE(Contains(ChildTexts(tree, *key + "A"), "Type: 64-Bit") ||
+                    Contains(ChildTexts(tree, *key + "A"), "Type: 32-Bit"));
+    }
+    fs::remove_all(folder);
 }
 
 // A process that starts short-lived processes until it is killed.

@@ -98,6 +98,41 @@ TEST_F(PrintTest, ShowsThePlatformNoticeOnStandardErrorOrInTheDocument) {
     EXPECT_EQ(messages[0]["buttons"], "ok");
 }
 
+TEST_F(PrintTest, ControlCharactersInNamesReachNoTerminalRaw) {
+    // A process named with an escape sequence and a C1 CSI, a module path and a driver
+    // name with a newline that would forge a line of the tree.
+    const auto path = Write("hostile.json", R"({"format": "ruroviz-snapshot", "version": 1,
+        "system": {"pathSeparator": "/"},
+        "processes": [{"id": 7, "handle": 4, "modules": [
+            {"handle": 1, "fileName": "/bin/esc\u001b[31mRED\u001b[0m\u009b2J"},
+            {"handle": 2, "fileName": "/lib/a.so\nDevice Driver"}]}],
+        "drivers": [{"imageBase": 1, "baseName": "x\n  forged.sys\u007f",
+                     "fileName": "/x\r\n"}]})");
+    const ProgramResult text = RunText({"--snapshot", path.string()});
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const char raw : {'\x1B', '\r', '\x7F'}) {
+        EXPECT_EQ(text.out.find(raw), std::string::npos) << static_cast<int>(raw);
+    }
+    EXPECT_EQ(text.out.find("\xC2\x9B"), std::string::npos);
+    EXPECT_THAT(text.out, ::testing::HasSubstr("\n  esc\\x1B[31mRED\\x1B[0m\\u009B2J\n"));
+    EXPECT_THAT(text.out, ::testing::HasSubstr("\n      a.so\\x0ADevice Driver\n"));
+    EXPECT_THAT(text.out, ::testing::HasSubstr("\n  x\\x0A  forged.sys\\x7F\n"));
+    EXPECT_THAT(text.out, ::testing::HasSubstr("\n    BaseFileName: /x\\x0D\\x0A\n"));
+
+    const ProgramResult json = Run({"--format", "json", "--snapshot", path.string()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    for (const std::string raw : {"\x1B", "\n  forged", "\x7F", "\xC2\x9B"}) {
+        EXPECT_EQ(json.out.find(raw), std::string::npos) << raw;
+    }
+    EXPECT_THAT(json.out, ::testing::HasSubstr(R"(esc\u001b[31mRED\u001b[0m\u009B2J)"));
+    const auto nodes = nlohmann::json::parse(json.out)["nodes"];
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), std::ssize(nodes))
+        << "one line a node";
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const auto& node) {
+        return node["text"] == "x\n  forged.sys\x7F";
+    }));
+}
+
 TEST_F(PrintTest, AnUnreadableSnapshotGivesOneMessageAndExitOne) {
     const struct {
         const char* name;

@@ -225,9 +225,12 @@ TEST(TreeViewWidget, MouseReachesTheEventsInTwipsWithButtonAndShiftBits) {
         ShownView shown(small.tree, &events);
         const QPoint at = shown.view.visualRect(shown.Of("child")).center();
         const double dpi = shown.view.DotsPerInch();
-        const std::string where = " " +
-                                  std::to_string(static_cast<int>(at.x() * 1440 / dpi + 0.5)) +
-                                  " " + std::to_string(static_cast<int>(at.y() * 1440 / dpi + 0.5));
+        // Appended, not " " + ...: GCC 12 misreads operator+ on a short literal as an
+        // overlapping copy (-Wrestrict, GCC bug 105651) when optimising.
+        std::string where = " ";
+        where += std::to_string(static_cast<int>(at.x() * 1440 / dpi + 0.5));
+        where += ' ';
+        where += std::to_string(static_cast<int>(at.y() * 1440 / dpi + 0.5));
         QTest::mouseClick(shown.view.viewport(), c.button, c.modifiers, at);
 
         std::vector<std::string> expected = {std::string("MouseDown ") + c.bits + where,

@@ -94,27 +94,6 @@ TEST(SnapshotWriter, ReadsBackToTheSameSnapshot) {
     EXPECT_EQ(back.files.at("/bin/" + r).bytes, "x");
 }
 
-TEST(SnapshotWriter, ReplacesOnlyInvalidBytes) {
-    const std::string r(kReplacement);
-    struct Case {
-        std::string in, out;
-    };
-    const Case cases[] = {
-        {"plain ASCII", "plain ASCII"},
-        {"\xF0\x9F\x98\x80 \xE2\x82\xAC \xC3\xA9", "\xF0\x9F\x98\x80 \xE2\x82\xAC \xC3\xA9"},
-        {"\x80", r},
-        {"\xC3", r},                          // cut short at the end
-        {"\xE2\x82", r + r},                  // a truncated sequence: one per byte
-        {"\xC0\x80", r + r},                  // overlong
-        {"\xED\xA0\x80", r + r + r},          // a surrogate
-        {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
-        {std::string("a\0b", 3), std::string("a\0b", 3)},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ReplaceInvalidUtf8(c.in), c.out);
-    }
-}
-
 // The tree as text, one node a line: index, parent, key, text, image, selected image.
 std::string TreeDump(const TreeView& tree) {
     std::string dump;
@@ -224,10 +203,10 @@ TEST(SnapshotRecorder, KeepsFileBytesAsFarAsTheTypeCheckReads) {
     system.files["C:\\pipe"] = FileRecord{FileRecord::Kind::Fifo, {}};
     SnapshotServices live(system);
     SnapshotRecorder recorder(live);
-    EXPECT_EQ(GetExeType(recorder, "C:\\far.exe"), "64-Bit");
-    EXPECT_EQ(GetExeType(recorder, "C:\\small.exe"), "16-Bit");
-    EXPECT_EQ(GetExeType(recorder, "C:\\hostile.exe"), "unknown");
-    EXPECT_EQ(GetExeType(recorder, "C:\\pipe"), "unknown");
+    EXPECT_EQ(GetExeType(recorder, {}, "C:\\far.exe"), "64-Bit");
+    EXPECT_EQ(GetExeType(recorder, {}, "C:\\small.exe"), "16-Bit");
+    EXPECT_EQ(GetExeType(recorder, {}, "C:\\hostile.exe"), "unknown");
+    EXPECT_EQ(GetExeType(recorder, {}, "C:\\pipe"), "unknown");
 
     const Snapshot recording = ParseSnapshot(WriteSnapshot(recorder.TakeSnapshot("t")), "r");
     EXPECT_EQ(recording.files.at("C:\\far.exe").bytes, image.substr(0, 5026));
@@ -235,10 +214,10 @@ TEST(SnapshotRecorder, KeepsFileBytesAsFarAsTheTypeCheckReads) {
     EXPECT_EQ(recording.files.at("C:\\hostile.exe").bytes.size(), 64u * 1024u);
     EXPECT_EQ(recording.files.count("C:\\pipe"), 0u);
     SnapshotServices replay(recording);
-    EXPECT_EQ(GetExeType(replay, "C:\\far.exe"), "64-Bit");
-    EXPECT_EQ(GetExeType(replay, "C:\\small.exe"), "16-Bit");
-    EXPECT_EQ(GetExeType(replay, "C:\\hostile.exe"), "unknown");
-    EXPECT_EQ(GetExeType(replay, "C:\\pipe"), "unknown");
+    EXPECT_EQ(GetExeType(replay, {}, "C:\\far.exe"), "64-Bit");
+    EXPECT_EQ(GetExeType(replay, {}, "C:\\small.exe"), "16-Bit");
+    EXPECT_EQ(GetExeType(replay, {}, "C:\\hostile.exe"), "unknown");
+    EXPECT_EQ(GetExeType(replay, {}, "C:\\pipe"), "unknown");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(SnapshotServices, AnEmptySnapshotAnswersWithTheDefaults) {
     EXPECT_EQ(bases, std::vector<std::uint64_t>{9});
     EXPECT_EQ(services.GetDeviceDriverBaseNameA(0, 0), "");
     EXPECT_EQ(services.OpenProcess(kAccess, false, 0), 0u);
-    EXPECT_EQ(services.ReadFileBytes("C:\\WINNT\\System32\\smss.exe", 0, 64), std::nullopt);
+    EXPECT_EQ(services.ReadFileBytes({}, "C:\\WINNT\\System32\\smss.exe", 0, 64), std::nullopt);
     EXPECT_TRUE(IsWindowsNT(services));
 }
 
@@ -175,17 +175,17 @@ TEST(SnapshotServices, ReadsListedRegularFilesOnly) {
         {"/F", 0, 2, std::nullopt},
     };
     for (const Read& read : reads) {
-        EXPECT_EQ(services.ReadFileBytes(read.path, read.offset, read.count), read.expected)
+        EXPECT_EQ(services.ReadFileBytes({}, read.path, read.offset, read.count), read.expected)
             << read.path << " at " << read.offset;
     }
 }
 
 TEST(SnapshotServices, TypeCheckReadsTheRecordedFiles) {
     SnapshotServices nt = ReplayFixture("windows2000.json");
-    EXPECT_EQ(GetExeType(nt, "\\SystemRoot\\System32\\smss.exe"), "32-Bit");
+    EXPECT_EQ(GetExeType(nt, {}, "\\SystemRoot\\System32\\smss.exe"), "32-Bit");
     SnapshotServices reused = ReplayFixture("reused-handles.json");
-    EXPECT_EQ(GetExeType(reused, "C:\\apps\\first.exe"), "16-Bit");
-    EXPECT_EQ(GetExeType(reused, "C:\\apps\\second.exe"), "unknown") << "a FIFO";
+    EXPECT_EQ(GetExeType(reused, {}, "C:\\apps\\first.exe"), "16-Bit");
+    EXPECT_EQ(GetExeType(reused, {}, "C:\\apps\\second.exe"), "unknown") << "a FIFO";
 }
 
 struct FileTimeCase {

@@ -125,7 +125,7 @@ TEST(GetExeType, TellsImagesApartAndNeverGuesses) {
     };
     for (const auto& c : cases) {
         const std::string callersText = c.path;
-        EXPECT_EQ(GetExeType(services, callersText), c.type) << c.path;
+        EXPECT_EQ(GetExeType(services, {}, callersText), c.type) << c.path;
         EXPECT_EQ(callersText, c.path);
     }
 }

@@ -120,6 +120,20 @@ TEST(TreeView, ClearEmptiesTheTreeAndRetiresOldHandles) {
     EXPECT_EQ(tree.Nodes().Find("C1")->Text(), "smss.exe");
 }
 
+TEST(TreeView, TextsHandedOutOutliveARebuild) {
+    TreeView tree;
+    AddSample(tree);
+    const Node node = tree.Nodes()(3);
+    const auto text = node.Text();  // kept by a host across a refresh
+    const auto key = node.Key();
+    tree.Nodes().Clear();  // frees the storage the texts were read from
+    for (int i = 0; i < 5000; ++i) {
+        tree.Nodes().Add(std::nullopt, std::nullopt, std::to_string(i), std::string(40, 'x'));
+    }
+    EXPECT_EQ(text, "smss.exe");
+    EXPECT_EQ(key, "C1");
+}
+
 TEST(TreeView, EnsureVisibleExpandsTheAncestors) {
     TreeView tree;
     AddSample(tree);

@@ -9,8 +9,8 @@
 
 namespace ruroviz {
 
-// Appends `line` and a line feed to `out`. A control byte (below 0x20, and 0x7F) is
-// written as \xHH, so that no name moves the cursor, clears the screen or rings the bell.
+// Appends `line` and a line feed to `out`, escaped as EscapeForTerminal does, so that no
+// name moves the cursor, clears the screen or rings the bell.
 void AppendTextLine(std::string& out, std::string_view line);
 
 }  // namespace ruroviz

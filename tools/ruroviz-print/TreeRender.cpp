@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sysinfo/SafeText.h"
+
 namespace ruroviz {
 
 namespace {
@@ -26,7 +28,7 @@ void AppendSubtree(const TreeView& tree, std::uint32_t parent, std::size_t depth
                    std::string& out) {
     for (auto at = tree.FirstChildIndex(parent); at != 0; at = tree.NextIndex(at)) {
         out.append(2 * depth, ' ');
-        out += tree.TextOf(at);
+        out += EscapeForTerminal(tree.TextOf(at));
         out += '\n';
         AppendSubtree(tree, at, depth + 1, out);
     }
@@ -63,16 +65,16 @@ std::string RenderTreeJson(const TreeView& tree, const std::vector<MessageBoxReq
         node["index"] = index;
         node["parent"] = tree.ParentIndex(index);
         const std::string_view key = tree.KeyOf(index);
-        node["key"] = key.empty() ? ordered_json(nullptr) : ordered_json(std::string(key));
-        node["text"] = std::string(tree.TextOf(index));
+        node["key"] = key.empty() ? ordered_json(nullptr) : ordered_json(ReplaceInvalidUtf8(key));
+        node["text"] = ReplaceInvalidUtf8(tree.TextOf(index));
         node["image"] = tree.ImageOf(index);
         node["selectedImage"] = tree.SelectedImageOf(index);
         nodes.push_back(std::move(node));
     }
     ordered_json boxes = ordered_json::array();
     for (const auto& message : messages) {
-        boxes.push_back({{"title", message.title},
-                         {"text", message.text},
+        boxes.push_back({{"title", ReplaceInvalidUtf8(message.title)},
+                         {"text", ReplaceInvalidUtf8(message.text)},
                          {"icon", IconName(message.icon)},
                          {"buttons", ButtonsName(message.buttons)}});
     }
@@ -81,8 +83,9 @@ std::string RenderTreeJson(const TreeView& tree, const std::vector<MessageBoxReq
     document["version"] = 1;
     document["nodes"] = std::move(nodes);
     document["messages"] = std::move(boxes);
-    // Linux paths are bytes: each byte that is not UTF-8 becomes U+FFFD.
-    return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    // Every text was repaired as the snapshot writer repairs it, so that a live tree and
+    // the replay of its capture give the same document; strict serialisation guards that.
+    return EscapeJsonControls(document.dump(2)) + "\n";
 }
 
 }  // namespace ruroviz

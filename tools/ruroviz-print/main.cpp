@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sysinfo/LiveServices.h"
+#include "sysinfo/SafeText.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
@@ -41,7 +42,8 @@ void WriteDocument(const std::string& document) {
 // Without a document to hold them, the build's message boxes go to standard error.
 void ShowMessagesOnStandardError(const RecordedMessages& messages) {
     for (const auto& message : messages.Messages()) {
-        std::cerr << message.title << ": " << message.text << '\n';
+        std::cerr << EscapeForTerminal(message.title) << ": " << EscapeForTerminal(message.text)
+                  << '\n';
     }
 }
 
@@ -111,8 +113,8 @@ int Capture(SystemServices& live, const std::string& target) {
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) ||
         !out.flush()) {
-        std::cerr << "ruroviz-print: " << target << ": cannot write: " << std::strerror(errno)
-                  << '\n';
+        std::cerr << "ruroviz-print: " << EscapeForTerminal(target)
+                  << ": cannot write: " << std::strerror(errno) << '\n';
         return kExitUnreadable;
     }
     return 0;
@@ -136,7 +138,7 @@ int PrintDiff(const DiffSides& sides, OutputFormat format) {
         older = load(sides.older);
         newer = load(sides.newer);
     } catch (const snapshot::SnapshotError& error) {
-        std::cerr << "ruroviz-print: " << error.what() << '\n';
+        std::cerr << "ruroviz-print: " << EscapeForTerminal(error.what()) << '\n';
         return kExitUnreadable;
     }
     if (!older || !newer) {
@@ -170,10 +172,11 @@ int Run(const PrintOptions& options) {
             services = std::make_unique<snapshot::SnapshotServices>(
                 snapshot::ReadSnapshotFile(*options.snapshot));
         } catch (const snapshot::SnapshotError& error) {
-            std::cerr << "ruroviz-print: " << error.what() << '\n';
+            std::cerr << "ruroviz-print: " << EscapeForTerminal(error.what()) << '\n';
             return kExitUnreadable;
         } catch (const std::bad_alloc&) {
-            std::cerr << "ruroviz-print: " << *options.snapshot << ": cannot read: out of memory\n";
+            std::cerr << "ruroviz-print: " << EscapeForTerminal(*options.snapshot)
+                      << ": cannot read: out of memory\n";
             return kExitUnreadable;
         }
         return PrintSystem(*services, options);
@@ -195,7 +198,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = ParsePrintOptions(args);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        std::cerr << "ruroviz-print: " << error->message << "\n\n" << PrintUsage();
+        std::cerr << "ruroviz-print: " << EscapeForTerminal(error->message) << "\n\n"
+                  << PrintUsage();
         return kExitUsage;
     }
     const auto& options = std::get<PrintOptions>(parsed);

@@ -1,0 +1,37 @@
+// The snapshot reader on any text: it refuses with a SnapshotError or reads a snapshot that,
+// written back, reads to the same snapshot and builds the same tree.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "FuzzCheck.h"
+#include "sysinfo/snapshot/SnapshotReader.h"
+#include "sysinfo/snapshot/SnapshotServices.h"
+#include "sysinfo/snapshot/SnapshotWriter.h"
+
+using namespace ruroviz;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    snapshot::Snapshot parsed;
+    try {
+        parsed = snapshot::ParseSnapshot(text, "fuzz.json");
+    } catch (const snapshot::SnapshotError&) {
+        return 0;
+    }
+    const std::string written = snapshot::WriteSnapshot(parsed);
+    snapshot::Snapshot reread;
+    try {
+        reread = snapshot::ParseSnapshot(written, "written.json");
+    } catch (const snapshot::SnapshotError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        fuzz::Check(false, "a written snapshot reads back");
+    }
+    fuzz::Check(snapshot::WriteSnapshot(reread) == written, "writing is a fixed point");
+    snapshot::SnapshotServices original(std::move(parsed));
+    snapshot::SnapshotServices again(std::move(reread));
+    fuzz::Check(fuzz::TreeDocument(original) == fuzz::TreeDocument(again),
+                "a written-back snapshot builds the same tree");
+    return 0;
+}
