@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sysinfo/SafeText.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -154,8 +155,10 @@ TEST_F(PrintTest, AnUnreadableSnapshotGivesOneMessageAndExitOne) {
         const ProgramResult result = RunText({"--snapshot", path.string()});
         EXPECT_EQ(result.status, 1) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
-        EXPECT_THAT(result.err,
-                    ::testing::StartsWith("ruroviz-print: " + path.string() + ": " + c.message))
+        // The path as printed: a Windows temporary folder's "\\u" has its backslash doubled.
+        EXPECT_THAT(result.err, ::testing::StartsWith(
+                                    "ruroviz-print: " + ruroviz::EscapeForTerminal(path.string()) +
+                                    ": " + c.message))
             << c.name;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
