@@ -493,7 +493,9 @@ TEST(OpenProcess, AsksForQueryAndReadRightsOnlyAndTriesNothingElse) {
                          ::GetCurrentProcessId()),
               1);
     EXPECT_EQ(KeyOfProcess(built->tree, ::GetCurrentProcessId()), "") << "left out";
-    EXPECT_THAT(services.LastError(), HasSubstr("error 5"));
+    EXPECT_EQ(services.OpenProcess(0x410, false, ::GetCurrentProcessId()), 0u);
+    EXPECT_THAT(services.LastError(),
+                HasSubstr("OpenProcess " + std::to_string(::GetCurrentProcessId()) + ": error 5"));
 }
 
 TEST(AnsiTexts, LongPathsAreReadWholeAndConvertedToUtf8) {
