@@ -40,7 +40,8 @@ class SilentMessages : public MessageBoxService {
 // next call.
 class BareScan {
   public:
-    BareScan() : entries_(), ids_(1024), modules_(1024), drivers_(1024), text_(MAX_PATH + 1, '\0') {}
+    BareScan()
+        : entries_(), ids_(1024), modules_(1024), drivers_(1024), text_(MAX_PATH + 1, '\0') {}
 
     std::size_t Run() {
         std::size_t calls = 0;
@@ -131,12 +132,12 @@ class BareScan {
 
     static DWORD Read(const std::string& path, std::uint64_t offset, char* bytes, DWORD count) {
         wchar_t wide[MAX_PATH * 4];
-        const int length = ::MultiByteToWideChar(CP_UTF8, 0, path.data(),
-                                                 static_cast<int>(path.size()), wide, MAX_PATH * 4 - 1);
+        const int length = ::MultiByteToWideChar(
+            CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide, MAX_PATH * 4 - 1);
         wide[length] = L'\0';
-        const HANDLE file =
-            ::CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = ::CreateFileW(wide, GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             return 0;
         }
@@ -162,8 +163,8 @@ class BareScan {
         query(process, 3, &vm, sizeof vm, &returned);
         win32::NativePooledUsageAndLimits pool{};
         query(process, 14, &pool, sizeof pool, &returned);
-        const ULONG singles[][2] = {{7, sizeof(HANDLE)}, {12, 4}, {8, sizeof(HANDLE)},
-                                    {19, 4},             {20, 4}, {22, 4}};
+        const ULONG singles[][2] = {
+            {7, sizeof(HANDLE)}, {12, 4}, {8, sizeof(HANDLE)}, {19, 4}, {20, 4}, {22, 4}};
         for (const auto& single : singles) {
             ULONG_PTR value = 0;
             query(process, single[0], &value, single[1], &returned);
