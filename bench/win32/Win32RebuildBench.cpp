@@ -1,13 +1,15 @@
 // A full live rebuild (ProcessTreeBuilder::EnumProcess on Win32Services into a TreeView)
 // against its floor, measured side by side in the same run: a bare loop that makes exactly
-// the Windows calls the rebuild makes, with fixed buffers and nothing else. The two are
-// interleaved round by round and compared by their medians; the goal is a rebuild of at
-// most 1.3 times the floor. Debian has no MinGW build of Google Benchmark, so this is a
-// plain program:
+// the Windows calls the rebuild makes, with fixed buffers and nothing else. The two run
+// side by side, round after round (which goes first alternates), and each round's ratio is
+// taken: the two halves of a round see the same processes, while the system's processes
+// come and go from round to round. The goal is a median ratio of at most 1.3. Debian has no
+// MinGW build of Google Benchmark, so this is a plain program:
 //
-//   ruroviz_win32_bench [--rounds N] [--check]
+//   ruroviz_win32_bench [--rounds N] [--seconds S] [--check]
 //
-// --check exits with 1 where the ratio is above the goal.
+// It runs at least N rounds (default 21) and at least S seconds (default 0); --check exits
+// with 1 where the ratio is above the goal.
 
 #include <windows.h>
 
@@ -191,6 +193,7 @@ double Median(std::vector<double> values) {
 
 struct Options {
     int rounds = 21;
+    double seconds = 0;
     bool check = false;
 };
 
@@ -201,6 +204,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.check = true;
         } else if (arg == "--rounds" && at + 1 < argc) {
             options.rounds = std::max(1, std::atoi(argv[++at]));
+        } else if (arg == "--seconds" && at + 1 < argc) {
+            options.seconds = std::atof(argv[++at]);
         } else {
             return false;
         }
@@ -220,26 +225,36 @@ int Run(const Options& options) {
         ProcessTreeBuilder(tree, services, messages).EnumProcess();
         bare.Run();
     }
-    for (int round = 0; round < options.rounds; ++round) {
-        // Alternating which goes first, so neither always meets a warmer system.
+    std::vector<double> ratios;
+    const auto begin = std::chrono::steady_clock::now();
+    int round = 0;
+    for (; round < options.rounds ||
+           Seconds(std::chrono::steady_clock::now() - begin) < options.seconds;
+         ++round) {
+        double halves[2] = {};
         for (int half = 0; half < 2; ++half) {
+            const bool liveFirst = round % 2 == 0;
+            const bool runLive = (half == 0) == liveFirst;
             const auto start = std::chrono::steady_clock::now();
-            if ((round + half) % 2 == 0) {
+            if (runLive) {
                 TreeView tree;
                 ProcessTreeBuilder(tree, services, messages).EnumProcess();
-                live.push_back(Seconds(std::chrono::steady_clock::now() - start));
             } else {
                 processes = bare.Run();
-                floor.push_back(Seconds(std::chrono::steady_clock::now() - start));
             }
+            halves[runLive ? 0 : 1] = Seconds(std::chrono::steady_clock::now() - start);
         }
+        live.push_back(halves[0]);
+        floor.push_back(halves[1]);
+        ratios.push_back(halves[0] / halves[1]);
     }
-    const double ratio = Median(live) / Median(floor);
-    std::printf("processes opened: %zu, rounds: %d (%d-bit build)\n", processes, options.rounds,
+    const double ratio = Median(ratios);
+    std::printf("processes opened: %zu, rounds: %d (%d-bit build)\n", processes, round,
                 static_cast<int>(8 * sizeof(void*)));
     std::printf("live rebuild  median %10.3f ms\n", 1e3 * Median(live));
     std::printf("bare calls    median %10.3f ms\n", 1e3 * Median(floor));
-    std::printf("rebuild / bare calls: %.3f (goal: at most %.1f)\n", ratio, kGoal);
+    std::printf("rebuild / bare calls, median of the rounds: %.3f (goal: at most %.1f)\n", ratio,
+                kGoal);
     return options.check && ratio > kGoal ? 1 : 0;
 }
 
@@ -249,7 +264,7 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
     ruroviz::Options options;
     if (!ruroviz::ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--rounds N] [--check]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--rounds N] [--seconds S] [--check]\n", argv[0]);
         return 2;
     }
     return ruroviz::Run(options);

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "LiveChildProcess.h"
-#include "TreeQueries.h"
+#include "tests/support/TreeQueries.h"
 #include "sysinfo/linux/LinuxServices.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"

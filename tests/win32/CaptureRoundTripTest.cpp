@@ -16,6 +16,7 @@
 #include "sysinfo/snapshot/SnapshotWriter.h"
 #include "sysinfo/win32/Win32Services.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TreeQueries.h"
 #include "tests/win32/LiveChild.h"
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
@@ -23,14 +24,7 @@
 namespace ruroviz {
 namespace {
 
-class CountedMessages : public MessageBoxService {
-  public:
-    MessageResult ShowMessageBox(const MessageBoxRequest&) override {
-        ++shown;
-        return MessageResult::Ok;
-    }
-    int shown = 0;
-};
+using testing_tree::RecordingMessages;
 
 // A branch as lines of depth, key, text and pictures, depth first.
 void AppendBranch(const TreeView& tree, std::uint32_t index, int depth, std::string& lines) {
@@ -85,7 +79,7 @@ TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
     win32::Win32Services live;
     snapshot::SnapshotRecorder recorder(live);
     TreeView liveTree;
-    CountedMessages liveMessages;
+    RecordingMessages liveMessages;
     ProcessTreeBuilder(liveTree, recorder, liveMessages).EnumProcess();
     const std::string text = snapshot::WriteSnapshot(recorder.TakeSnapshot("2026-12-22T12:00:00Z"));
 
@@ -96,7 +90,7 @@ TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
     EXPECT_EQ(replay.DefaultTimePicture(), live.DefaultTimePicture());
     EXPECT_EQ(replay.UtcOffsetMinutes(), live.UtcOffsetMinutes());
     TreeView replayTree;
-    CountedMessages replayMessages;
+    RecordingMessages replayMessages;
     ProcessTreeBuilder(replayTree, replay, replayMessages).EnumProcess();
 
     // A snapshot holds one answer per question: a process that exits while the build asks
@@ -127,7 +121,7 @@ TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
         }
     }
     EXPECT_EQ(stable, 2) << "this process and the child";
-    EXPECT_EQ(replayMessages.shown, liveMessages.shown);
+    EXPECT_EQ(replayMessages.shown.size(), liveMessages.shown.size());
     EXPECT_NE(RenderTreeText(liveTree).find("ruroviz_win32_test_library.dll"), std::string::npos);
 }
 
@@ -151,7 +145,7 @@ TEST(CapturePrinter, TheCaptureFileReplaysInThePrinter) {
 
     snapshot::SnapshotServices services(snapshot::ParseSnapshot(text, capture));
     TreeView tree;
-    CountedMessages messages;
+    RecordingMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
     EXPECT_NE(RenderTreeText(tree).find("ruroviz-print.exe"), std::string::npos);
 

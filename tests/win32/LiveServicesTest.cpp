@@ -23,25 +23,11 @@ namespace {
 using testing::Contains;
 using testing_tree::ChildKeys;
 using testing_tree::ChildTexts;
+using testing_tree::ProcessKeyOf;
+using testing_tree::RecordingMessages;
 using win32::Win32Services;
 
 constexpr std::uint32_t kAccess = kProcessQueryInformation | kProcessVmRead;
-
-class NoMessages : public MessageBoxService {
-  public:
-    MessageResult ShowMessageBox(const MessageBoxRequest&) override { return MessageResult::Ok; }
-};
-
-std::string KeyOfProcess(const TreeView& tree, DWORD pid) {
-    const std::string leaf = "ProcessID: &H" + HexText(pid);
-    for (const auto& key : ChildKeys(tree, "r")) {
-        const auto properties = ChildTexts(tree, key + "A");
-        if (!properties.empty() && properties.front() == leaf) {
-            return key;
-        }
-    }
-    return {};
-}
 
 std::string Utf8(const std::wstring& wide) {
     const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
@@ -80,9 +66,9 @@ DWORD SizeOfImageInMemory(HMODULE module) {
 TEST(LiveServices, ThisProcessIsShownWithItsPathAndType) {
     Win32Services services;
     TreeView tree;
-    NoMessages messages;
+    RecordingMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
-    const std::string key = KeyOfProcess(tree, ::GetCurrentProcessId());
+    const std::string key = ProcessKeyOf(tree, ::GetCurrentProcessId()).value_or("");
     ASSERT_FALSE(key.empty()) << services.LastError();
     const std::string path = OwnPath();
     EXPECT_EQ(tree.Nodes().Find(key)->Text(), FileNameOf(path));
@@ -156,9 +142,9 @@ TEST(LiveServices, AChildShowsTheLibraryItLoaded) {
     ASSERT_TRUE(child.Ready());
     Win32Services services;
     TreeView tree;
-    NoMessages messages;
+    RecordingMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
-    const std::string key = KeyOfProcess(tree, child.Pid());
+    const std::string key = ProcessKeyOf(tree, child.Pid()).value_or("");
     ASSERT_FALSE(key.empty());
     EXPECT_EQ(tree.Nodes().Find(key)->Text(), FileNameOf(RUROVIZ_TEST_CHILD));
     EXPECT_THAT(ChildTexts(tree, key + "B"), Contains(FileNameOf(RUROVIZ_TEST_LIBRARY)));
@@ -193,9 +179,9 @@ TEST(LiveServices, A32BitBuildShows64BitProcessesInTheShortForm) {
     }
     ASSERT_NE(native64, 0u) << "no 64-bit process runs";
     TreeView tree;
-    NoMessages messages;
+    RecordingMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
-    const std::string key = KeyOfProcess(tree, native64);
+    const std::string key = ProcessKeyOf(tree, native64).value_or("");
     ASSERT_FALSE(key.empty());
     EXPECT_EQ(tree.Nodes().Find(key)->Text(), "System");
     EXPECT_EQ(ChildTexts(tree, key), (std::vector<std::string>{"Eigenschaften", "DDK"}));

@@ -25,42 +25,23 @@ namespace {
 using testing::HasSubstr;
 using testing_tree::ChildKeys;
 using testing_tree::ChildTexts;
+using testing_tree::ProcessKeyOf;
+using testing_tree::RecordingMessages;
 using testing_win32::AddressOf;
 using testing_win32::SubstitutedEntries;
 using win32::Win32Services;
 
 constexpr bool k64Bit = sizeof(void*) == 8;
 
-class NoMessages : public MessageBoxService {
-  public:
-    MessageResult ShowMessageBox(const MessageBoxRequest& request) override {
-        shown.push_back(request.text);
-        return MessageResult::Ok;
-    }
-    std::vector<std::string> shown;
-};
-
 struct BuiltTree {
     TreeView tree;
-    NoMessages messages;
+    RecordingMessages messages;
 };
 
 std::unique_ptr<BuiltTree> Build(SystemServices& services) {
     auto built = std::make_unique<BuiltTree>();
     ProcessTreeBuilder(built->tree, services, built->messages).EnumProcess();
     return built;
-}
-
-// The branch key of process `pid`, found by its first property leaf.
-std::string KeyOfProcess(const TreeView& tree, DWORD pid) {
-    const std::string leaf = "ProcessID: &H" + HexText(pid);
-    for (const auto& key : ChildKeys(tree, "r")) {
-        const auto properties = ChildTexts(tree, key + "A");
-        if (!properties.empty() && properties.front() == leaf) {
-            return key;
-        }
-    }
-    return {};
 }
 
 // What the substituted entries answer in the running test. The entries are plain
@@ -302,7 +283,7 @@ TEST(Binding, AMissingLibraryFailsOnlyTheCallsThatNeedIt) {
         const auto built = Build(services);
         EXPECT_EQ(built->messages.shown.size(), c.platformNotice ? 1u : 0u);
         EXPECT_EQ(ChildTexts(built->tree, "").size(), 2u) << "both roots stand";
-        const std::string key = KeyOfProcess(built->tree, ::GetCurrentProcessId());
+        const std::string key = ProcessKeyOf(built->tree, ::GetCurrentProcessId()).value_or("");
         EXPECT_EQ(!key.empty(), c.processesShown);
         if (c.nativeLeaf != nullptr && !key.empty()) {
             EXPECT_THAT(ChildTexts(built->tree, key + "E|ProcessBasicInformationen"),
@@ -396,7 +377,7 @@ TEST(NativeClasses, EachClassIsAskedInTheBuildsSizeAndShownWhole) {
     };
     EXPECT_EQ(scope.state.lengthAsked, sizes);
 
-    const std::string key = KeyOfProcess(built->tree, ::GetCurrentProcessId());
+    const std::string key = ProcessKeyOf(built->tree, ::GetCurrentProcessId()).value_or("");
     ASSERT_FALSE(key.empty());
     const std::string port = k64Bit ? "123456789A" : "12345678";
     EXPECT_EQ(ChildTexts(built->tree, key + "E|Sonstiges"),
@@ -492,7 +473,7 @@ TEST(OpenProcess, AsksForQueryAndReadRightsOnlyAndTriesNothingElse) {
     EXPECT_EQ(std::count(scope.state.processesAsked.begin(), scope.state.processesAsked.end(),
                          ::GetCurrentProcessId()),
               1);
-    EXPECT_EQ(KeyOfProcess(built->tree, ::GetCurrentProcessId()), "") << "left out";
+    EXPECT_EQ(ProcessKeyOf(built->tree, ::GetCurrentProcessId()).value_or(""), "") << "left out";
     EXPECT_EQ(services.OpenProcess(0x410, false, ::GetCurrentProcessId()), 0u);
     EXPECT_THAT(services.LastError(),
                 HasSubstr("OpenProcess " + std::to_string(::GetCurrentProcessId()) + ": error 5"));
@@ -509,7 +490,7 @@ TEST(AnsiTexts, LongPathsAreReadWholeAndConvertedToUtf8) {
     entries.With("GetModuleFileNameExA", AddressOf(&ExecutablePath));
     Win32Services services(entries.Resolver());
     const auto built = Build(services);
-    const std::string key = KeyOfProcess(built->tree, ::GetCurrentProcessId());
+    const std::string key = ProcessKeyOf(built->tree, ::GetCurrentProcessId()).value_or("");
     ASSERT_FALSE(key.empty());
     EXPECT_EQ(built->tree.Nodes().Find(key)->Text(), "M\xC3\xBCller.exe");
     EXPECT_THAT(ChildTexts(built->tree, key + "A"),
