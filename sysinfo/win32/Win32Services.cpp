@@ -159,13 +159,13 @@ NTSTATUS Win32Services::FailNt(const char* operation, Handle process, NTSTATUS s
 
 // A text from an ANSI call that returns the characters it wrote: the buffer grows while
 // the answer fills it, so a longer text is read whole.
-template <typename Text, typename Call>
+template <typename Length, typename Call>
 std::string Win32Services::ReadText(const char* operation, const std::string& subject, Call call) {
     if (textBuffer_.size() < kFirstTextLength) {
         textBuffer_.resize(kFirstTextLength);
     }
     for (;;) {
-        const auto size = static_cast<Text>(textBuffer_.size());
+        const auto size = static_cast<Length>(textBuffer_.size());
         const auto length = call(textBuffer_.data(), size);
         if (length == 0) {
             Fail(operation, subject, ::GetLastError());

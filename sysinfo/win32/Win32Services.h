@@ -80,7 +80,7 @@ class Win32Services final : public SystemServices {
   private:
     template <typename Entry>
     auto Bind(Entry& entry);
-    template <typename Text, typename Call>
+    template <typename Length, typename Call>
     std::string ReadText(const char* operation, const std::string& subject, Call call);
     template <typename Item, typename Call>
     std::optional<std::size_t> ReadList(const char* operation, const std::string& subject,
