@@ -9,13 +9,13 @@
 #include <memory>
 
 #include "LiveChildProcess.h"
-#include "TreeQueries.h"
 #include "sysinfo/SafeText.h"
 #include "sysinfo/linux/LinuxServices.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
+#include "tests/support/TreeQueries.h"
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
 

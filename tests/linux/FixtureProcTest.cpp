@@ -8,7 +8,7 @@
 
 #include "ElfBuilder.h"
 #include "ProcFixture.h"
-#include "TreeQueries.h"
+#include "tests/support/TreeQueries.h"
 #include "sysinfo/PsApi.h"
 #include "sysinfo/linux/LinuxServices.h"
 #include "tree/Builder.h"

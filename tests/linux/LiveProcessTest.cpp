@@ -21,7 +21,7 @@
 
 #include "LiveChildProcess.h"
 #include "ProcFixture.h"
-#include "TreeQueries.h"
+#include "tests/support/TreeQueries.h"
 #include "sysinfo/PsApi.h"
 #include "sysinfo/linux/LinuxServices.h"
 #include "tree/Builder.h"

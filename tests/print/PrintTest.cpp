@@ -53,6 +53,24 @@ class PrintTest : public ::testing::Test {
 
 const std::string kDemo = std::string(RUROVIZ_SOURCE_DIR) + "/data/demo-snapshot.json";
 
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A capture made under Wine by the 64-bit Windows build (cut to two processes of three
+// modules each) replays on every platform to the tree and the JSON the Windows build
+// printed from it.
+TEST_F(PrintTest, AWindowsCaptureReplaysToTheTreeWindowsPrinted) {
+    const std::string data = std::string(RUROVIZ_SOURCE_DIR) + "/tests/snapshot/data/";
+    const ProgramResult text = RunText({"--snapshot", data + "wine-x86_64.json"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, Contents(data + "wine-x86_64.txt"));
+    const ProgramResult json = Run({"--format", "json", "--snapshot", data + "wine-x86_64.json"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out, Contents(data + "wine-x86_64.tree.json")) << "byte for byte";
+}
+
 TEST_F(PrintTest, PrintsTheDemoMachineAsAnIndentedTree) {
     const ProgramResult result = RunText({"--snapshot", kDemo});
     EXPECT_EQ(result.status, 0);

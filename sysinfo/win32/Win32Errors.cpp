@@ -1,0 +1,57 @@
+#include "sysinfo/win32/Win32Errors.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "sysinfo/win32/AnsiText.h"
+
+namespace ruroviz::win32 {
+
+namespace {
+
+// The system's own message for a code: winerror.h's from the system's message table, an
+// NTSTATUS's from NTDLL's ("FormatMessage function", Microsoft Learn).
+std::string SystemMessage(const Win32Failure& failure) {
+    DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    HMODULE source = nullptr;
+    if (failure.kind == Win32Failure::Kind::NtStatus) {
+        source = ::GetModuleHandleA("NTDLL.DLL");
+        flags = FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS;
+    }
+    char text[512];
+    DWORD length = ::FormatMessageA(flags, source, failure.code, 0, text, sizeof text, nullptr);
+    while (length > 0 &&
+           (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) {
+        --length;
+    }
+    return AnsiToUtf8(std::string_view(text, length));
+}
+
+}  // namespace
+
+std::string DescribeFailure(const Win32Failure& failure) {
+    if (failure.kind == Win32Failure::Kind::None) {
+        return {};
+    }
+    std::string text = failure.operation;
+    if (!failure.subject.empty()) {
+        text += ' ';
+        text += failure.subject;
+    }
+    char code[32];
+    if (failure.kind == Win32Failure::Kind::NtStatus) {
+        std::snprintf(code, sizeof code, ": status 0x%08lX",
+                      static_cast<unsigned long>(failure.code));
+    } else {
+        std::snprintf(code, sizeof code, ": error %lu", static_cast<unsigned long>(failure.code));
+    }
+    text += code;
+    const std::string message = SystemMessage(failure);
+    if (!message.empty()) {
+        text += " (" + message + ")";
+    }
+    return text;
+}
+
+}  // namespace ruroviz::win32

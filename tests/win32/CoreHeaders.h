@@ -1,0 +1,28 @@
+// Every header of the core layers (no toolkit, no operating system), for the compile check
+// that <windows.h> changes none of them, whichever comes first. No include guard: each
+// translation unit of the check includes it once.
+
+#include "control/ContainerSite.h"
+#include "control/HostToolkit.h"
+#include "control/Members.h"
+#include "control/PropertyBag.h"
+#include "control/Zevudar.h"
+#include "control/ZevudarEvents.h"
+#include "sysinfo/Calendar.h"
+#include "sysinfo/DatePicture.h"
+#include "sysinfo/LiveServices.h"
+#include "sysinfo/PsApi.h"
+#include "sysinfo/Records.h"
+#include "sysinfo/SystemServices.h"
+#include "sysinfo/snapshot/Base64.h"
+#include "sysinfo/snapshot/Snapshot.h"
+#include "sysinfo/snapshot/SnapshotFields.h"
+#include "sysinfo/snapshot/SnapshotReader.h"
+#include "sysinfo/snapshot/SnapshotRecorder.h"
+#include "sysinfo/snapshot/SnapshotServices.h"
+#include "sysinfo/snapshot/SnapshotWriter.h"
+#include "tree/Builder.h"
+#include "tree/Font.h"
+#include "tree/KeyIndex.h"
+#include "tree/MessageBox.h"
+#include "tree/TreeView.h"
