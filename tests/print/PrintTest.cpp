@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,10 @@ class PrintTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        // A random part keeps two runs of the same test (two build trees) apart.
         dir_ = fs::temp_directory_path() /
-               (std::string("ruroviz-print-test-") + test->test_suite_name() + "-" + test->name());
-        fs::remove_all(dir_);
+               (std::string("ruroviz-print-test-") + test->test_suite_name() + "-" + test->name() +
+                "-" + std::to_string(std::random_device{}()));
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
