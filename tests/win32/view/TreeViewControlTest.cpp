@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "control/Pictures.h"
@@ -145,6 +146,84 @@ TEST(TreeViewControl, TheImageListHoldsTheTenPicturesAt16By16) {
     EXPECT_EQ(root.iSelectedImage, 0);
     EXPECT_EQ(ListPositionOf(0), I_IMAGENONE);
     EXPECT_EQ(ListPositionOf(11), I_IMAGENONE);
+}
+
+// The tree view's client area as it paints it (WM_PRINTCLIENT), as 0x00RRGGBB pixels.
+std::vector<std::uint32_t> PaintedPixels(HWND tree, int& width, int& height) {
+    RECT client{};
+    GetClientRect(tree, &client);
+    width = client.right;
+    height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(tree, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> copy(pixels, pixels + static_cast<std::size_t>(width * height));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    for (auto& pixel : copy) {
+        pixel &= 0xFFFFFFu;
+    }
+    return copy;
+}
+
+// How many of picture `index`'s opaque pixels are drawn in their own colour somewhere in
+// the row of `item`, left of its text: the best place found.
+int PictureMatches(HWND tree, HTREEITEM item, int index) {
+    int width = 0;
+    int height = 0;
+    const auto pixels = PaintedPixels(tree, width, height);
+    const RECT text = testing::TextRectOf(tree, item);
+    const RgbaPicture& picture = ImageListPicture(index);
+    int best = 0;
+    for (int left = std::max(0, static_cast<int>(text.left) - 26); left + 16 <= text.left; ++left) {
+        for (int top = std::max(0, static_cast<int>(text.top) - 2);
+             top + 16 <= std::min(height, static_cast<int>(text.bottom) + 2); ++top) {
+            int matches = 0;
+            for (int y = 0; y < 16; ++y) {
+                for (int x = 0; x < 16; ++x) {
+                    const std::uint32_t want = picture.At(x, y);
+                    const auto at = static_cast<std::size_t>((top + y) * width + left + x);
+                    matches += AlphaOf(want) == 255 && pixels[at] == RgbOf(want) ? 1 : 0;
+                }
+            }
+            best = std::max(best, matches);
+        }
+    }
+    return best;
+}
+
+int OpaquePixelsOf(int index) {
+    const auto& pixels = ImageListPicture(index).pixels;
+    return static_cast<int>(std::count_if(pixels.begin(), pixels.end(),
+                                          [](std::uint32_t p) { return AlphaOf(p) == 255; }));
+}
+
+TEST(TreeViewControl, ASelectedNodesPictureIsDrawnAsDrawn) {
+    HostedControl hosted;
+    auto& nodes = hosted.control.Nodes();
+    nodes.Find("C2A")->EnsureVisible();
+    const HTREEITEM item = hosted.ItemOf("C2A");
+    ASSERT_NE(item, nullptr);
+    const int image = nodes.Find("C2A")->Image();
+    const int selected = nodes.Find("C2A")->SelectedImage();
+    ASSERT_NE(image, selected);
+    EXPECT_GE(PictureMatches(hosted.Tree(), item, image), OpaquePixelsOf(image) * 9 / 10);
+
+    SetFocus(hosted.Tree());
+    SendMessageW(hosted.Tree(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    // The selected picture in its own colours, not tinted with the selection's.
+    EXPECT_GE(PictureMatches(hosted.Tree(), item, selected), OpaquePixelsOf(selected) * 9 / 10);
 }
 
 TEST(TreeViewControl, ItemsAreInsertedWhenTheirParentFirstOpens) {
