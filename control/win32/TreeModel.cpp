@@ -1,22 +1,14 @@
 #include "control/win32/TreeModel.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "control/SortOrder.h"
 #include "control/win32/Pictures.h"
 #include "control/win32/Text.h"
 
 namespace ruroviz::win32 {
 
 namespace {
-
-bool LessIgnoringCase(std::string_view a, std::string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) <
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 // Drawing is held back while many items change, and shown once afterwards.
 class RedrawHeldBack {

@@ -12,39 +12,21 @@
 set -euo pipefail
 demo=$1 snapshot=$2 keep=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
-wine_run=$here/../../../cmake/wine-run.sh
-
-for tool in Xvfb xdpyinfo import convert compare wine; do
-  command -v "$tool" >/dev/null || { echo "e2e: $tool is not installed: skipped"; exit 77; }
-done
+source "$here/../../support/e2e-lib.sh"
+e2e_require Xvfb xdpyinfo import convert compare wine
 
 work=$(mktemp -d)
-xvfb_pid='' demo_pid=''
+e2e_xvfb_pid='' demo_pid=''
 cleanup() {
   if [ -n "$demo_pid" ]; then kill "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$e2e_xvfb_pid" ]; then kill "$e2e_xvfb_pid" 2>/dev/null || true; wait "$e2e_xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+e2e_start_xvfb "$work"
 
-# Xvfb picks a free display itself and writes its number to the descriptor it is given:
-# no race with other X servers starting on this machine. -br: a black root, so that the
-# window stands out from it.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -br -nolisten tcp 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-until [ -s "$work/display" ]; do
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "e2e: Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-  sleep 0.1
-done
-display=":$(tr -d '[:space:]' <"$work/display")"
-until xdpyinfo -display "$display" >/dev/null 2>&1; do
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "e2e: Xvfb stopped:"; cat "$work/xvfb.log"; exit 1; }
-  sleep 0.1
-done
-
-export DISPLAY=$display RUROVIZ_WINE_GRAPHICS=x11
-"$wine_run" "$demo" "$snapshot" >"$work/demo.out" 2>"$work/demo.err" &
+export DISPLAY=$e2e_display RUROVIZ_WINE_GRAPHICS=x11
+"$here/../../../cmake/wine-run.sh" "$demo" "$snapshot" >"$work/demo.out" 2>"$work/demo.err" &
 demo_pid=$!
 for _ in $(seq 1800); do  # the first run also makes the Wine prefix
   grep -q '^ready ' "$work/demo.out" 2>/dev/null && break
@@ -52,27 +34,21 @@ for _ in $(seq 1800); do  # the first run also makes the Wine prefix
   sleep 0.1
 done
 grep -q '^ready ' "$work/demo.out" || { echo "e2e: the window did not open in time"; exit 1; }
+# The frame's corners and the client area's origin and size on the screen, as the system
+# reports them.
 read -r _ fl ft fr fb cx cy cw ch dpi < <(grep '^ready ' "$work/demo.out" | tr -d '\r')
 
-failures=0
 check() {  # what, actual, expected
-  if [ "$2" != "$3" ]; then echo "e2e: $1 is $2, expected $3"; failures=$((failures + 1)); fi
+  if [ "$2" != "$3" ]; then echo "e2e: $1 is $2, expected $3"; e2e_failures=$((e2e_failures + 1)); fi
 }
-px() { echo $((($1 * dpi + 720) / 1440)); }  # twips to pixels, rounded
+twips() { echo $((($1 * dpi + 720) / 1440)); }
 check "the dpi" "$dpi" 96
-check "the client area" "${cw}x${ch}" "$(px 11160)x$(px 7710)"
+check "the client area" "${cw}x${ch}" "$(twips 11160)x$(twips 7710)"
 check "the window's place (centred)" "$fl,$ft" "$(((1280 - (fr - fl)) / 2)),$(((1024 - (fb - ft)) / 2))"
 
-# Repaints settle before the picture is taken: two identical screenshots in a row.
-shot() { import -display "$display" -window root "$1"; }
-shot "$work/a.png"
-for _ in $(seq 50); do
-  sleep 0.2
-  shot "$work/b.png"
-  [ "$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)" = 0 ] && break
-  mv "$work/b.png" "$work/a.png"
-done
-screen="$work/a.png"
+shot() { import -display "$e2e_display" -window root "$1"; }
+screen="$work/screen.png"
+e2e_settled_shot "$screen"
 
 # What is drawn on the black root is the window: its extent is the frame the system
 # reports around the client area.
@@ -80,32 +56,7 @@ read -r drawn_w drawn_h drawn_x drawn_y < <(convert "$screen" -trim -format '%w 
 check "the window drawn (from the pixels)" "${drawn_w}x${drawn_h}+${drawn_x}+${drawn_y}" \
   "$((fr - fl))x$((fb - ft))+$fl+$ft"
 
-# A control's edge is a line that stands out from the window's face two pixels outside
-# it (a button's light or dark border, the tree's sunken edge).
-brightness() {  # x y w h (client pixels): mean grey of that strip
-  convert "$screen" -crop "$3x$4+$((cx + $1))+$((cy + $2))" +repage -colorspace gray \
-    -format '%[fx:int(255*mean)]' info:
-}
-edges() {  # name left top width height (client pixels)
-  local name=$1 x=$2 y=$3 w=$4 h=$5 inner outer
-  for side in left right top bottom; do
-    case $side in
-      left)   inner=$(brightness "$x" $((y + 3)) 1 $((h - 6)));           outer=$(brightness $((x - 2)) $((y + 3)) 1 $((h - 6))) ;;
-      right)  inner=$(brightness $((x + w - 1)) $((y + 3)) 1 $((h - 6))); outer=$(brightness $((x + w + 1)) $((y + 3)) 1 $((h - 6))) ;;
-      top)    inner=$(brightness $((x + 3)) "$y" $((w - 6)) 1);           outer=$(brightness $((x + 3)) $((y - 2)) $((w - 6)) 1) ;;
-      bottom) inner=$(brightness $((x + 3)) $((y + h - 1)) $((w - 6)) 1); outer=$(brightness $((x + 3)) $((y + h + 1)) $((w - 6)) 1) ;;
-    esac
-    local contrast=$((outer - inner))
-    if [ "${contrast#-}" -lt 12 ]; then
-      echo "e2e: no $side edge of $name at its place (edge $inner, outside $outer)"
-      failures=$((failures + 1))
-    fi
-  done
-}
-while read -r name l t w h; do
-  left=$(px "$l") top=$(px "$t")
-  edges "$name" "$left" "$top" $(($(px $((l + w))) - left)) $(($(px $((t + h))) - top))
-done <<'TABLE'
+e2e_check_edges "$screen" "$cx" "$cy" "$dpi" <<'TABLE'
 &Aktualisieren 9480 120 1635 432
 &Informationen 9480 600 1632 432
 Ü&ber... 9480 1080 1635 432
@@ -117,5 +68,5 @@ if [ -n "$keep" ]; then
   convert "$screen" -crop "$((fr - fl))x$((fb - ft))+$fl+$ft" +repage "$keep"
   echo "e2e: the window's picture is in $keep"
 fi
-[ "$failures" = 0 ] && echo "e2e: the window is as laid out"
-exit $((failures > 0))
+[ "$e2e_failures" = 0 ] && echo "e2e: the window is as laid out"
+exit $((e2e_failures > 0))
