@@ -235,6 +235,110 @@ TEST(Win32HostToolkit, BoxesTakeTheRequestsButtonsAndIconModalToTheirOwner) {
     EXPECT_EQ(ResultOf(0), MessageResult::Ok);
 }
 
+// A message box as MessageBoxW shows it: its owner, title, text and buttons, read when it
+// has opened (after WM_INITDIALOG), and then answered with `answer`.
+struct ShownBox {
+    HWND owner = nullptr;
+    std::string title;
+    std::string text;
+    std::vector<int> buttons;
+    bool icon = false;
+};
+
+class BoxWatch {
+  public:
+    explicit BoxWatch(int answer) {
+        Current() = this;
+        answer_ = answer;
+        hook_ =
+            SetWindowsHookExW(WH_CALLWNDPROCRET, &BoxWatch::Hook, nullptr, GetCurrentThreadId());
+    }
+    ~BoxWatch() {
+        UnhookWindowsHookEx(hook_);
+        Current() = nullptr;
+    }
+    BoxWatch(const BoxWatch&) = delete;
+    BoxWatch& operator=(const BoxWatch&) = delete;
+
+    std::vector<ShownBox> boxes;
+
+  private:
+    // A hook carries no data of its own: the watch of this thread.
+    static BoxWatch*& Current() {
+        thread_local BoxWatch* current = nullptr;
+        return current;
+    }
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto& call = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        wchar_t name[16] = {};
+        if (code == HC_ACTION && call.message == WM_INITDIALOG && Current() != nullptr &&
+            GetClassNameW(call.hwnd, name, 16) && std::wstring_view(name) == L"#32770") {
+            Current()->Read(call.hwnd);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    void Read(HWND box) {
+        ShownBox shown;
+        shown.owner = GetWindow(box, GW_OWNER);
+        shown.title = TextOfBox(box);
+        for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t kind[16] = {};
+            GetClassNameW(child, kind, 16);
+            const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+            if (std::wstring_view(kind) == L"Button") {
+                shown.buttons.push_back(GetDlgCtrlID(child));
+            } else if ((style & SS_TYPEMASK) == SS_ICON) {
+                shown.icon |= SendMessageW(child, STM_GETICON, 0, 0) != 0;
+            } else if (!TextOfBox(child).empty()) {
+                shown.text += TextOfBox(child);
+            }
+        }
+        boxes.push_back(shown);
+        PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer_), 0);
+    }
+    static std::string TextOfBox(HWND window) {
+        wchar_t text[512] = {};
+        GetWindowTextW(window, text, 512);
+        return TextOf(text);
+    }
+
+    HHOOK hook_ = nullptr;
+    int answer_ = IDOK;
+};
+
+TEST(Win32HostToolkit, ShowsMessageBoxWOwnedByTheWindowWithTheRequestsTitleTextAndButtons) {
+    ruroviz::testing::RecordingToolkit unused;
+    auto services = testing::DemoServices();
+    Form1 form(unused, *services);
+    Form1Window window(form, unused, GetModuleHandleW(nullptr));
+    window.Show(SW_SHOWNORMAL);
+    Win32HostToolkit toolkit;
+    toolkit.SetWindow(window.Handle());
+    {
+        BoxWatch watch(IDOK);
+        const MessageResult result = toolkit.ShowMessageBox(
+            {"Eigenschaften", "NodeText: Über\r\nFullPath: \r\nParentText: \r\n",
+             MessageIcon::Information, MessageButtons::Ok});
+        EXPECT_EQ(result, MessageResult::Ok);
+        ASSERT_EQ(watch.boxes.size(), 1u);
+        EXPECT_EQ(watch.boxes[0].owner, window.Handle());
+        EXPECT_EQ(watch.boxes[0].title, "Eigenschaften");
+        EXPECT_NE(watch.boxes[0].text.find("NodeText: Über"), std::string::npos)
+            << watch.boxes[0].text;
+        EXPECT_EQ(watch.boxes[0].buttons, std::vector<int>{IDOK});
+        EXPECT_TRUE(watch.boxes[0].icon);
+    }
+    {
+        BoxWatch watch(IDNO);
+        EXPECT_EQ(
+            toolkit.ShowMessageBox({"Frage", "?", MessageIcon::Question, MessageButtons::YesNo}),
+            MessageResult::No);
+        ASSERT_EQ(watch.boxes.size(), 1u);
+        EXPECT_EQ(watch.boxes[0].buttons, (std::vector<int>{IDYES, IDNO}));
+    }
+}
+
 TEST(Win32HostToolkit, ShowsTheWaitCursorAroundARefresh) {
     Win32HostToolkit toolkit;
     toolkit.SetMousePointer(kPointerHourglass);

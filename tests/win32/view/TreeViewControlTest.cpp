@@ -374,6 +374,56 @@ TEST(TreeViewControl, KeysGiveTheirEventsAndAKeyAsciiSetToZeroNeverReachesTheTre
     }
 }
 
+TEST(TreeViewControl, ADoubleClickRaisesDblClickAndOpensTheNode) {
+    HostedControl hosted;
+    const HWND tree = hosted.Tree();
+    const POINT at = testing::CentreOf(testing::TextRectOf(tree, hosted.ItemOf("r")));
+    testing::ClickAt(tree, at);
+    hosted.sink.events.clear();
+    // The second press of a double click, as the window system delivers it.
+    PostMessageW(tree, WM_LBUTTONUP, 0, testing::PointParam(at));
+    SendMessageW(tree, WM_LBUTTONDBLCLK, MK_LBUTTON, testing::PointParam(at));
+    testing::Pump();
+    std::vector<std::string> names;
+    for (const auto& event : hosted.sink.events) {
+        if (event.rfind("MouseMove", 0) != 0) {
+            names.push_back(event.substr(0, event.find(' ')));
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"MouseDown", "DblClick", "MouseUp"}));
+    EXPECT_TRUE(hosted.control.Nodes().Find("r")->Expanded());
+}
+
+// Answers KeyDown with `keyCode` (-1: leaves it).
+class KeyDownAnswer final : public ZevudarEvents {
+  public:
+    explicit KeyDownAnswer(std::int16_t keyCode) : keyCode_(keyCode) {}
+    void KeyDown(std::int16_t& KeyCode, std::int16_t&) override {
+        if (keyCode_ >= 0) {
+            KeyCode = keyCode_;
+        }
+    }
+
+  private:
+    std::int16_t keyCode_;
+};
+
+TEST(TreeViewControl, AKeyCodeSetToZeroOrChangedIsWhatTheTreeViewGets) {
+    const struct {
+        std::int16_t answer;
+        const char* selectedAfter;
+    } cases[] = {{-1, "d"}, {0, "r"}, {VK_UP, "r"}, {VK_END, "d"}};
+    for (const auto& c : cases) {
+        HostedControl hosted;
+        KeyDownAnswer answer(c.answer);
+        hosted.control.SetEventSink(&answer);
+        SendMessageW(hosted.Tree(), TVM_SELECTITEM, TVGN_CARET,
+                     reinterpret_cast<LPARAM>(hosted.ItemOf("r")));
+        testing::TypeKey(hosted.Tree(), VK_DOWN, 0);
+        EXPECT_EQ(testing::Selected(hosted.Tree()), hosted.ItemOf(c.selectedAfter)) << c.answer;
+    }
+}
+
 TEST(TreeViewControl, ShiftStatesComeFromTheKeyboard) {
     HostedControl hosted;
     BYTE keys[256] = {};
