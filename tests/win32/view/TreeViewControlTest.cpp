@@ -282,6 +282,13 @@ TEST(TreeViewControl, ANodeGetsChildrenAfterTheBuildAndSortedReordersTheItems) {
     hosted.control.SetSorted(false);
     EXPECT_EQ(ChildItemTexts(hosted.Tree(), nullptr),
               (std::vector<std::string>{"alpha", "Prozesse", "Device Driver", "Late", "Bravo"}));
+
+    // UTF-8 texts through the wide-character API; a text that is not UTF-8 (an NT
+    // system's ANSI text) in the ANSI code page, byte for byte.
+    nodes.Add("late", Relationship::tvwChild, std::nullopt, "Größe: 3 µs", 3, 3);
+    nodes.Add("late", Relationship::tvwChild, std::nullopt, "caf\xE9.exe", 3, 3);
+    EXPECT_EQ(ChildItemTexts(hosted.Tree(), hosted.ItemOf("late")),
+              (std::vector<std::string>{"Child", "Größe: 3 µs", "café.exe"}));
 }
 
 TEST(TreeViewControl, ARebuildIsOneResetOfTheItems) {
