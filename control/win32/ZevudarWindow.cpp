@@ -2,6 +2,7 @@
 
 #include "control/Zevudar.h"
 #include "control/win32/Input.h"
+#include "control/win32/WindowClass.h"
 
 namespace ruroviz::win32 {
 
@@ -75,19 +76,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 bool RegisterZevudarClass(HINSTANCE instance) {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
-    WNDCLASSEXW known{};
-    known.cbSize = sizeof(known);
-    if (GetClassInfoExW(instance, kZevudarClassName, &known)) {
-        return true;
-    }
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = kZevudarClassName;
-    return RegisterClassExW(&windowClass) != 0;
+    return RegisterWindowClass(instance, kZevudarClassName, &WindowProc);
 }
 
 HWND CreateZevudarWindow(HWND parent, int id, const RECT& pixels, Zevudar& control) {

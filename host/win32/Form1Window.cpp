@@ -5,6 +5,7 @@
 #include "control/InputValues.h"
 #include "control/win32/Input.h"
 #include "control/win32/Text.h"
+#include "control/win32/WindowClass.h"
 #include "control/win32/ZevudarWindow.h"
 #include "host/ErrorReport.h"
 
@@ -20,23 +21,6 @@ constexpr wchar_t kOwnerClass[] = L"Ruroviz.Owner";
 // WS_EX_APPWINDOW: an owned window has no taskbar button.
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-
-bool Register(HINSTANCE instance, const wchar_t* name, WNDPROC procedure) {
-    WNDCLASSEXW known{};
-    known.cbSize = sizeof(known);
-    if (GetClassInfoExW(instance, name, &known)) {
-        return true;
-    }
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = name;
-    return RegisterClassExW(&windowClass) != 0;
-}
 
 [[noreturn]] void FailCreating(const char* what) {
     throw std::runtime_error(std::string("creating the window: ") + what + " failed (error " +
@@ -54,8 +38,10 @@ RECT PixelRectOf(const form1::Rect& twips, int dpi) {
 
 Form1Window::Form1Window(Form1& form, HostToolkit& toolkit, HINSTANCE instance)
     : form_(form), toolkit_(toolkit), dpi_(ScreenDpi()) {
-    if (!Register(instance, kWindowClass, &Form1Window::WindowProc) ||
-        !Register(instance, kOwnerClass, &DefWindowProcW) || !RegisterZevudarClass(instance)) {
+    const WindowClassOptions dialog{COLOR_BTNFACE, LoadIconW(instance, MAKEINTRESOURCEW(1))};
+    if (!RegisterWindowClass(instance, kWindowClass, &Form1Window::WindowProc, dialog) ||
+        !RegisterWindowClass(instance, kOwnerClass, &DefWindowProcW) ||
+        !RegisterZevudarClass(instance)) {
         FailCreating("registering the window classes");
     }
     owner_ = CreateWindowExW(0, kOwnerClass, L"Ruroviz", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
