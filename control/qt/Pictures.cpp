@@ -1,55 +1,23 @@
 #include "control/qt/Pictures.h"
 
-#include <QBitmap>
-#include <QColor>
 #include <QImage>
 #include <array>
+
+#include "control/Pictures.h"
 
 namespace ruroviz::qt {
 
 namespace {
 
-#include "control/pictures/picture01.xpm"
-#include "control/pictures/picture02.xpm"
-#include "control/pictures/picture03.xpm"
-#include "control/pictures/picture04.xpm"
-#include "control/pictures/picture05.xpm"
-#include "control/pictures/picture06.xpm"
-#include "control/pictures/picture07.xpm"
-#include "control/pictures/picture08.xpm"
-#include "control/pictures/picture09.xpm"
-#include "control/pictures/picture10.xpm"
-
-// Pictures 1 to 3 are bitmaps on the image list's mask colour, light grey 192/192/192;
-// every pixel of that colour is transparent. 4 to 10 are icons with their own mask (XPM
-// "None"). See control/pictures/README.md.
-constexpr int kLastMaskedBitmap = 3;
-const QColor kMaskColour(0xC0, 0xC0, 0xC0);
-
-const char* const* XpmOf(int index) {
-    static constexpr std::array<const char* const*, kPictureCount> kXpm = {
-        picture01, picture02, picture03, picture04, picture05,
-        picture06, picture07, picture08, picture09, picture10};
-    return kXpm[static_cast<std::size_t>(index - 1)];
-}
-
+// The shared reader's pixels (transparency applied, 16 x 16) as a pixmap.
 QPixmap Load(int index) {
-    QImage image(XpmOf(index));
-    if (index <= kLastMaskedBitmap) {
-        image = image.convertToFormat(QImage::Format_ARGB32);
-        const QRgb mask = kMaskColour.rgb();
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                if ((line[x] & 0xFFFFFFu) == (mask & 0xFFFFFFu)) {
-                    line[x] = 0;
-                }
-            }
+    const RgbaPicture& picture = ImageListPicture(index);
+    QImage image(picture.width, picture.height, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < picture.width; ++x) {
+            line[x] = picture.At(x, y);  // 0xAARRGGBB, as QRgb
         }
-    }
-    if (image.width() != kPictureSize || image.height() != kPictureSize) {
-        image = image.scaled(kPictureSize, kPictureSize, Qt::IgnoreAspectRatio,
-                             Qt::SmoothTransformation);
     }
     return QPixmap::fromImage(image);
 }

@@ -1,0 +1,481 @@
+#include "control/win32/TreeViewControl.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "control/Zevudar.h"
+#include "control/win32/Input.h"
+#include "control/win32/Pictures.h"
+#include "control/win32/Text.h"
+
+namespace ruroviz::win32 {
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 1;
+
+// The control whose press the tree view is handling on this thread, for ReleaseHook:
+// a message hook carries no data of its own.
+thread_local TreeViewControl* pressing = nullptr;
+
+// The messages of each button (WinUser.h): press, release, double click.
+constexpr struct {
+    std::int16_t button;
+    UINT down;
+    UINT up;
+    UINT doubleClick;
+} kButtonMessages[] = {
+    {kLeftButton, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
+    {kRightButton, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},
+    {kMiddleButton, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK},
+};
+
+bool IsRelease(UINT message) {
+    return message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
+}
+
+// `message` (a press, release or double click) for the button `button` instead.
+UINT MessageForButton(UINT message, std::int16_t button) {
+    for (const auto& of : kButtonMessages) {
+        for (const auto& to : kButtonMessages) {
+            if ((to.button & button) == 0) {
+                continue;
+            }
+            if (message == of.down) {
+                return to.down;
+            }
+            if (message == of.up) {
+                return to.up;
+            }
+            if (message == of.doubleClick) {
+                return to.doubleClick;
+            }
+        }
+    }
+    return message;
+}
+
+LPARAM PointParam(int x, int y) {
+    return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)),
+                      static_cast<WORD>(static_cast<short>(y)));
+}
+
+}  // namespace
+
+TreeWindowStyle StyleOf(const TreeView& tree) {
+    TreeWindowStyle bits;
+    const StyleParts parts = StylePartsOf(tree.Style());
+    bits.style |= parts.lines ? TVS_HASLINES : 0;
+    bits.style |= parts.plusMinus ? TVS_HASBUTTONS : 0;
+    bits.style |= RootLinesOf(tree.LineStyle()) ? TVS_LINESATROOT : 0;
+    bits.style |= tree.HideSelection() ? 0 : TVS_SHOWSELALWAYS;
+    if (tree.BorderStyle() != 0) {
+        if (tree.Appearance() == 0) {
+            bits.style |= WS_BORDER;
+        } else {
+            bits.exStyle |= WS_EX_CLIENTEDGE;
+        }
+    }
+    return bits;
+}
+
+LOGFONTW LogFontOf(const FontDescription& font, int dpi) {
+    LOGFONTW logFont{};
+    const float points = font.size > 0.0f ? font.size : 8.25f;
+    // A negative height is the character height (without internal leading) in pixels.
+    logFont.lfHeight = -static_cast<LONG>(std::lround(points * static_cast<float>(dpi) / 72.0f));
+    logFont.lfWeight = std::clamp(font.weight, 1, 1000);
+    logFont.lfItalic = font.italic ? TRUE : FALSE;
+    logFont.lfUnderline = font.underline ? TRUE : FALSE;
+    logFont.lfStrikeOut = font.strikethrough ? TRUE : FALSE;
+    logFont.lfCharSet = static_cast<BYTE>(font.charset);
+    logFont.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    logFont.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    logFont.lfQuality = DEFAULT_QUALITY;
+    logFont.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+    const std::wstring face = WideOf(font.name);
+    face.copy(logFont.lfFaceName, LF_FACESIZE - 1);
+    return logFont;
+}
+
+TreeViewControl::TreeViewControl(HWND parent, Zevudar& control)
+    : control_(control), parts_(StylePartsOf(control.Tree().Style())) {
+    auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
+    const TreeWindowStyle bits = StyleOf(control_.Tree());
+    // TVS_NOTOOLTIPS: the tree's ToolTipText is the one tooltip, not the items' texts.
+    window_ = CreateWindowExW(bits.exStyle, WC_TREEVIEWW, L"",
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_NOTOOLTIPS | bits.style, 0,
+                              0, 0, 0, parent, nullptr, instance, nullptr);
+    toolTip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
+    pictures_ = CreatePictureList();
+    SetWindowSubclass(window_, &TreeViewControl::SubclassProc, kSubclassId,
+                      reinterpret_cast<DWORD_PTR>(this));
+    model_ = std::make_unique<TreeModel>(control_.Tree(), window_);
+    control_.Tree().AddObserver(this);
+    ApplyAll();
+}
+
+TreeViewControl::~TreeViewControl() {
+    control_.Tree().RemoveObserver(this);
+    model_.reset();
+    if (IsWindow(window_)) {
+        RemoveWindowSubclass(window_, &TreeViewControl::SubclassProc, kSubclassId);
+    }
+    if (IsWindow(toolTip_)) {
+        DestroyWindow(toolTip_);
+    }
+    if (pictures_ != nullptr) {
+        ImageList_Destroy(pictures_);
+    }
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+    }
+}
+
+int TreeViewControl::Dpi() const { return DpiOf(window_); }
+
+std::int32_t TreeViewControl::VisibleRows() const {
+    return static_cast<std::int32_t>(SendMessageW(window_, TVM_GETVISIBLECOUNT, 0, 0));
+}
+
+void TreeViewControl::Resize(int width, int height) {
+    SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TreeViewControl::DpiChanged() {
+    ApplyFont();
+    ApplyIndentation();
+}
+
+void TreeViewControl::ApplyAll() {
+    EnableWindow(window_, control_.Tree().Enabled() ? TRUE : FALSE);
+    ListenToFont();
+    ApplyFont();
+    ApplyStyle();
+    ApplyIndentation();
+    ApplyToolTip();
+}
+
+void TreeViewControl::PropertyChanged(std::string_view name) {
+    if (name == "Enabled") {
+        EnableWindow(window_, control_.Tree().Enabled() ? TRUE : FALSE);
+    } else if (name == "Font") {
+        ListenToFont();
+        ApplyFont();
+    } else if (name == "BorderStyle" || name == "Appearance" || name == "HideSelection" ||
+               name == "LineStyle" || name == "Style") {
+        ApplyStyle();
+    } else if (name == "Indentation") {
+        ApplyIndentation();
+    } else if (name == "ToolTipText") {
+        ApplyToolTip();
+    }
+    // Sorted is the model's; PathSeparator, Width and Height change nothing drawn here.
+}
+
+void TreeViewControl::RefreshRequested() {
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+}
+
+std::optional<std::int32_t> TreeViewControl::VisibleCount() { return VisibleRows(); }
+
+void TreeViewControl::ApplyStyle() {
+    const TreeWindowStyle bits = StyleOf(control_.Tree());
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE));
+    const DWORD newStyle = (style & ~kStyleBits) | bits.style;
+    const DWORD newExStyle = (exStyle & ~kExStyleBits) | bits.exStyle;
+    if (newStyle != style || newExStyle != exStyle) {
+        SetWindowLongPtrW(window_, GWL_STYLE, static_cast<LONG_PTR>(newStyle));
+        SetWindowLongPtrW(window_, GWL_EXSTYLE, static_cast<LONG_PTR>(newExStyle));
+        SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    parts_ = StylePartsOf(control_.Tree().Style());
+    SendMessageW(window_, TVM_SETIMAGELIST, TVSIL_NORMAL,
+                 reinterpret_cast<LPARAM>(parts_.pictures ? pictures_ : nullptr));
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+void TreeViewControl::ListenToFont() {
+    fontToken_ = control_.Tree().GetFont()->Listen([this] { ApplyFont(); });
+}
+
+void TreeViewControl::ApplyFont() {
+    const LOGFONTW logFont = LogFontOf(control_.Tree().GetFont()->Description(), Dpi());
+    HFONT font = CreateFontIndirectW(&logFont);
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+    }
+    font_ = font;
+}
+
+void TreeViewControl::ApplyIndentation() {
+    const int pixels = std::max(0, TwipsToPixels(control_.Tree().Indentation(), Dpi()));
+    SendMessageW(window_, TVM_SETINDENT, static_cast<WPARAM>(pixels), 0);
+}
+
+void TreeViewControl::ApplyToolTip() {
+    std::wstring text = WideOf(control_.Tree().ToolTipText());
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;  // understood by version 5 and 6 alike
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(window_);
+    tool.lpszText = text.data();
+    if (text.empty()) {
+        if (toolAdded_) {
+            SendMessageW(toolTip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+            toolAdded_ = false;
+        }
+    } else if (toolAdded_) {
+        SendMessageW(toolTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    } else {
+        toolAdded_ = SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != 0;
+    }
+}
+
+template <typename Event>
+void TreeViewControl::Guarded(Event event) {
+    try {
+        event();
+    } catch (const std::exception& error) {
+        if (onError_) {
+            onError_(error);
+        }
+    }
+}
+
+bool TreeViewControl::OnNotify(const NMHDR& header, LRESULT& result) {
+    if (header.hwndFrom != window_) {
+        return false;
+    }
+    result = 0;
+    // The notification structures begin with their NMHDR (CommCtrl.h).
+    auto& tree = const_cast<NMHDR&>(header);
+    switch (header.code) {
+        case TVN_GETDISPINFOW:
+            model_->OnGetDispInfo(reinterpret_cast<NMTVDISPINFOW&>(tree));
+            return true;
+        case TVN_ITEMEXPANDINGW:
+            model_->OnItemExpanding(reinterpret_cast<NMTREEVIEWW&>(tree));
+            return true;  // FALSE: let it expand
+        case TVN_ITEMEXPANDEDW:
+            model_->OnItemExpanded(reinterpret_cast<NMTREEVIEWW&>(tree));
+            return true;
+        case TVN_SELCHANGEDW: {
+            const auto& change = reinterpret_cast<NMTREEVIEWW&>(tree);
+            const bool byUser = change.action == TVC_BYMOUSE || change.action == TVC_BYKEYBOARD;
+            if (byUser && !model_->Resetting() && change.itemNew.hItem != nullptr) {
+                const std::uint32_t node = TreeModel::NodeOf(change.itemNew.lParam);
+                Guarded([&] { control_.Tree_NodeClick(control_.Tree().NodeAt(node)); });
+            }
+            return true;
+        }
+        case NM_CLICK:
+            // Raised after the release, which the tree view may not have seen yet.
+            clickPending_ = true;
+            if (pressed_ == 0) {
+                RaisePendingClick();
+            }
+            return true;  // FALSE: the tree view goes on and selects
+        case NM_DBLCLK:
+            Guarded([&] { control_.Tree_DblClick(); });
+            return true;  // FALSE: the tree view opens or closes the node
+        default:
+            return false;
+    }
+}
+
+void TreeViewControl::RaisePendingClick() {
+    if (clickPending_) {
+        clickPending_ = false;
+        Guarded([&] { control_.Tree_Click(); });
+    }
+}
+
+template <typename Relay>
+bool TreeViewControl::RaiseMouse(UINT& message, WPARAM& wParam, LPARAM& lParam, Relay relay) {
+    const int dpi = Dpi();
+    const bool move = message == WM_MOUSEMOVE;
+    std::int16_t button = move ? ButtonBitsOf(wParam) : ButtonOf(message);
+    std::int16_t shift = ShiftBitsOf(wParam);
+    float x = PixelsToTwips(GET_X_LPARAM(lParam), dpi);
+    float y = PixelsToTwips(GET_Y_LPARAM(lParam), dpi);
+    const std::int16_t button0 = button;
+    const float x0 = x;
+    const float y0 = y;
+    Guarded([&] { relay(button, shift, x, y); });
+    if (button0 != 0 && button == 0) {
+        return false;
+    }
+    if (x != x0 || y != y0) {
+        lParam = PointParam(TwipsToPixels(x, dpi), TwipsToPixels(y, dpi));
+    }
+    if (button != button0) {
+        wParam = WithButton(wParam, button0, button);
+        if (!move) {
+            message = MessageForButton(message, button);
+        }
+    }
+    return true;
+}
+
+LRESULT CALLBACK TreeViewControl::SubclassProc(HWND window, UINT message, WPARAM wParam,
+                                               LPARAM lParam, UINT_PTR /*id*/, DWORD_PTR self) {
+    auto* control = reinterpret_cast<TreeViewControl*>(self);
+    if (control == nullptr || window != control->window_) {
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    return control->OnMessage(message, wParam, lParam);
+}
+
+LRESULT TreeViewControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK:
+            return OnButtonDown(message, wParam, lParam);
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+            return OnButtonUp(message, wParam, lParam);
+        case WM_MOUSEMOVE: {
+            UINT changed = message;
+            if (!RaiseMouse(changed, wParam, lParam, [this](auto& b, auto& s, auto& x, auto& y) {
+                    control_.Tree_MouseMove(b, s, x, y);
+                })) {
+                return 0;
+            }
+            return DefSubclassProc(window_, message, wParam, lParam);
+        }
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            return OnKey(message, wParam, lParam);
+        case WM_CHAR:
+            return OnChar(message, wParam, lParam);
+        case WM_PAINT:
+            ++paints_;
+            return DefSubclassProc(window_, message, wParam, lParam);
+        default:
+            return DefSubclassProc(window_, message, wParam, lParam);
+    }
+}
+
+LRESULT TreeViewControl::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!RaiseMouse(message, wParam, lParam, [this](auto& b, auto& s, auto& x, auto& y) {
+            control_.Tree_MouseDown(b, s, x, y);
+        })) {
+        return 0;
+    }
+    // The tree view's press detects a drag by taking the messages that follow from the
+    // queue itself, the release among them: a message hook sees them go (WH_GETMESSAGE is
+    // called by PeekMessage too), so MouseMove and MouseUp are raised all the same.
+    pressed_ = message;
+    released_ = false;
+    clickPending_ = false;
+    TreeViewControl* const outer = pressing;
+    pressing = this;
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &TreeViewControl::ReleaseHook, nullptr,
+                                   GetCurrentThreadId());
+    const LRESULT result = DefSubclassProc(window_, message, wParam, lParam);
+    if (hook != nullptr) {
+        UnhookWindowsHookEx(hook);
+    }
+    pressing = outer;
+    pressed_ = 0;
+    if (released_) {
+        RaisePendingClick();
+    }
+    return result;
+}
+
+LRESULT CALLBACK TreeViewControl::ReleaseHook(int code, WPARAM removed, LPARAM message) {
+    TreeViewControl* control = pressing;
+    if (code == HC_ACTION && removed == PM_REMOVE && control != nullptr) {
+        auto& taken = *reinterpret_cast<MSG*>(message);
+        if (taken.hwnd == control->window_ && !control->released_) {
+            UINT kind = taken.message;
+            if (kind == WM_MOUSEMOVE) {
+                control->RaiseMouse(kind, taken.wParam, taken.lParam,
+                                    [control](auto& b, auto& s, auto& x, auto& y) {
+                                        control->control_.Tree_MouseMove(b, s, x, y);
+                                    });
+            } else if (IsRelease(kind) && ButtonOf(kind) == ButtonOf(control->pressed_)) {
+                // The tree view needs this release to end its drag detection: what the
+                // receiver writes back cannot change or swallow it.
+                control->released_ = true;
+                WPARAM wParam = taken.wParam;
+                LPARAM lParam = taken.lParam;
+                control->RaiseMouse(kind, wParam, lParam,
+                                    [control](auto& b, auto& s, auto& x, auto& y) {
+                                        control->control_.Tree_MouseUp(b, s, x, y);
+                                    });
+            }
+        }
+    }
+    return CallNextHookEx(nullptr, code, removed, message);
+}
+
+LRESULT TreeViewControl::OnButtonUp(UINT message, WPARAM wParam, LPARAM lParam) {
+    const UINT original = message;
+    if (!RaiseMouse(message, wParam, lParam, [this](auto& b, auto& s, auto& x, auto& y) {
+            control_.Tree_MouseUp(b, s, x, y);
+        })) {
+        clickPending_ = false;
+        return 0;
+    }
+    const LRESULT result = DefSubclassProc(window_, message, wParam, lParam);
+    if (original == WM_LBUTTONUP) {
+        RaisePendingClick();
+    }
+    return result;
+}
+
+LRESULT TreeViewControl::OnKey(UINT message, WPARAM wParam, LPARAM lParam) {
+    auto keyCode = static_cast<std::int16_t>(wParam);
+    std::int16_t shift = ShiftBitsNow();
+    if ((lParam & (1 << 29)) != 0) {
+        shift |= kAltMask;  // the context code: Alt held (WM_SYSKEYDOWN)
+    }
+    const std::int16_t original = keyCode;
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+        Guarded([&] { control_.Tree_KeyDown(keyCode, shift); });
+    } else {
+        Guarded([&] { control_.Tree_KeyUp(keyCode, shift); });
+    }
+    if (original != 0 && keyCode == 0) {
+        return 0;  // the host swallowed the key
+    }
+    const WPARAM key =
+        keyCode == original ? wParam : static_cast<WPARAM>(static_cast<WORD>(keyCode));
+    return DefSubclassProc(window_, message, key, lParam);
+}
+
+LRESULT TreeViewControl::OnChar(UINT message, WPARAM wParam, LPARAM lParam) {
+    // KeyPress carries a character of the ANSI range; other characters raise none.
+    if (wParam == 0 || wParam > 0xFF) {
+        return DefSubclassProc(window_, message, wParam, lParam);
+    }
+    auto keyAscii = static_cast<std::int16_t>(wParam);
+    Guarded([&] { control_.Tree_KeyPress(keyAscii); });
+    if (keyAscii == 0) {
+        return 0;
+    }
+    return DefSubclassProc(window_, message,
+                           static_cast<WPARAM>(static_cast<std::uint8_t>(keyAscii)), lParam);
+}
+
+}  // namespace ruroviz::win32

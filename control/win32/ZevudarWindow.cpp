@@ -1,0 +1,102 @@
+#include "control/win32/ZevudarWindow.h"
+
+#include "control/Zevudar.h"
+#include "control/win32/Input.h"
+#include "control/win32/WindowClass.h"
+
+namespace ruroviz::win32 {
+
+namespace {
+
+// WinUser.h, Windows 10 1607: sent to each child after its top-level window's resolution
+// changed (declared only for newer targets than ours).
+constexpr UINT kDpiChangedAfterParent = 0x02E3;
+
+// The window's tree view, owned by the window (GWLP_USERDATA) from WM_CREATE to
+// WM_NCDESTROY.
+TreeViewControl* TreeOf(HWND window) {
+    return reinterpret_cast<TreeViewControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+void SizeControl(HWND window, TreeViewControl& tree, int width, int height) {
+    tree.Resize(width, height);
+    const int dpi = DpiOf(window);
+    tree.Control().SetSize(PixelsToTwips(width, dpi), PixelsToTwips(height, dpi));
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TreeViewControl* tree = TreeOf(window);
+    switch (message) {
+        case WM_CREATE: {
+            const auto& create = *reinterpret_cast<const CREATESTRUCTW*>(lParam);
+            auto* control = static_cast<Zevudar*>(create.lpCreateParams);
+            if (control == nullptr) {
+                return -1;
+            }
+            auto* created = new TreeViewControl(window, *control);
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+            SizeControl(window, *created, create.cx, create.cy);
+            return 0;
+        }
+        case WM_SIZE:
+            if (tree != nullptr) {
+                SizeControl(window, *tree, LOWORD(lParam), HIWORD(lParam));
+            }
+            return 0;
+        case WM_NOTIFY:
+            if (tree != nullptr) {
+                LRESULT result = 0;
+                if (tree->OnNotify(*reinterpret_cast<const NMHDR*>(lParam), result)) {
+                    return result;
+                }
+            }
+            break;
+        case WM_SETFOCUS:
+            if (tree != nullptr) {
+                SetFocus(tree->Handle());
+            }
+            return 0;
+        case kDpiChangedAfterParent:
+            if (tree != nullptr) {
+                tree->DpiChanged();
+            }
+            return 0;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            delete tree;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+bool RegisterZevudarClass(HINSTANCE instance) {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    return RegisterWindowClass(instance, kZevudarClassName, &WindowProc);
+}
+
+HWND CreateZevudarWindow(HWND parent, int id, const RECT& pixels, Zevudar& control) {
+    auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
+    if (!RegisterZevudarClass(instance)) {
+        return nullptr;
+    }
+    return CreateWindowExW(WS_EX_CONTROLPARENT, kZevudarClassName, L"",
+                           WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, pixels.left, pixels.top,
+                           pixels.right - pixels.left, pixels.bottom - pixels.top, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, &control);
+}
+
+TreeViewControl* TreeViewOf(HWND zevudarWindow) {
+    wchar_t name[16] = {};
+    if (GetClassNameW(zevudarWindow, name, 16) == 0 ||
+        std::wstring_view(name) != kZevudarClassName) {
+        return nullptr;
+    }
+    return TreeOf(zevudarWindow);
+}
+
+}  // namespace ruroviz::win32

@@ -1,0 +1,259 @@
+#include "host/win32/Form1Window.h"
+
+#include <exception>
+
+#include "control/InputValues.h"
+#include "control/win32/Input.h"
+#include "control/win32/Text.h"
+#include "control/win32/WindowClass.h"
+#include "control/win32/ZevudarWindow.h"
+#include "host/ErrorReport.h"
+
+namespace ruroviz::win32 {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"Ruroviz.Form1";
+constexpr wchar_t kOwnerClass[] = L"Ruroviz.Owner";
+
+// A fixed dialog: a caption with the system menu's close box, a dialog frame, no sizing
+// border and no minimise or maximise box. Not WS_EX_TOOLWINDOW (a small caption) nor
+// WS_EX_APPWINDOW: an owned window has no taskbar button.
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
+[[noreturn]] void FailCreating(const char* what) {
+    throw std::runtime_error(std::string("creating the window: ") + what + " failed (error " +
+                             std::to_string(GetLastError()) + ")");
+}
+
+}  // namespace
+
+RECT PixelRectOf(const form1::Rect& twips, int dpi) {
+    const int left = TwipsToPixels(twips.left, dpi);
+    const int top = TwipsToPixels(twips.top, dpi);
+    return {left, top, left + TwipsToPixels(twips.width, dpi),
+            top + TwipsToPixels(twips.height, dpi)};
+}
+
+Form1Window::Form1Window(Form1& form, HostToolkit& toolkit, HINSTANCE instance)
+    : form_(form), toolkit_(toolkit), dpi_(ScreenDpi()) {
+    const WindowClassOptions dialog{COLOR_BTNFACE, LoadIconW(instance, MAKEINTRESOURCEW(1))};
+    if (!RegisterWindowClass(instance, kWindowClass, &Form1Window::WindowProc, dialog) ||
+        !RegisterWindowClass(instance, kOwnerClass, &DefWindowProcW) ||
+        !RegisterZevudarClass(instance)) {
+        FailCreating("registering the window classes");
+    }
+    owner_ = CreateWindowExW(0, kOwnerClass, L"Ruroviz", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                             instance, nullptr);
+    const std::wstring title = WideOf(form1::kWindow.title);
+    window_ = CreateWindowExW(kExStyle, kWindowClass, title.c_str(), kStyle, CW_USEDEFAULT,
+                              CW_USEDEFAULT, 0, 0, owner_, nullptr, instance, this);
+    if (window_ == nullptr) {
+        FailCreating("CreateWindowExW");
+    }
+    dpi_ = DpiOf(window_);
+    CreateControls();
+    Layout(dpi_);
+    Centre();
+}
+
+Form1Window::~Form1Window() {
+    if (IsWindow(window_)) {
+        DestroyWindow(window_);
+    }
+    if (IsWindow(owner_)) {
+        DestroyWindow(owner_);
+    }
+    if (buttonFont_ != nullptr) {
+        DeleteObject(buttonFont_);
+    }
+}
+
+TreeViewControl& Form1Window::Tree() const { return *TreeViewOf(zevudar1_); }
+
+HWND Form1Window::btnCommand(int index) const {
+    for (const auto& [at, button] : buttons_) {
+        if (at == index) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<HWND> Form1Window::TabOrder() const {
+    std::vector<HWND> order;
+    for (const auto& entry : buttons_) {
+        order.push_back(entry.second);
+    }
+    order.insert(order.begin() + form1::kZevudar1TabIndex, Tree().Handle());
+    return order;
+}
+
+void Form1Window::CreateControls() {
+    auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
+    // The dialog manager's tab order is the windows' order: created in tab order.
+    for (const auto& layout : form1::kButtons) {
+        const std::wstring caption = WideOf(layout.caption);
+        // BS_PUSHBUTTON: no button is the default or the cancel button.
+        HWND button = CreateWindowExW(
+            0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
+            0, 0, window_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonIdBase + layout.index)), instance,
+            nullptr);
+        buttons_.emplace_back(layout.index, button);
+    }
+    zevudar1_ = CreateZevudarWindow(window_, kZevudar1Id, PixelRectOf(form1::kZevudar1, dpi_),
+                                    form_.Zevudar1);
+    if (zevudar1_ == nullptr) {
+        FailCreating("creating Zevudar1");
+    }
+    Tree().SetErrorHandler([this](const std::exception& error) {
+        toolkit_.ShowMessageBox({std::string(kErrorTitle), ErrorReportText(error),
+                                 MessageIcon::Critical, MessageButtons::Ok});
+    });
+}
+
+void Form1Window::Layout(int dpi) {
+    dpi_ = dpi;
+    RECT frame{0, 0, TwipsToPixels(form1::kWindow.clientWidth, dpi),
+               TwipsToPixels(form1::kWindow.clientHeight, dpi)};
+    AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ApplyButtonFont(dpi);
+    const auto place = [](HWND child, const RECT& at) {
+        SetWindowPos(child, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    for (const auto& layout : form1::kButtons) {
+        place(btnCommand(layout.index), PixelRectOf(layout.rect, dpi));
+    }
+    place(zevudar1_, PixelRectOf(form1::kZevudar1, dpi));
+}
+
+void Form1Window::ApplyButtonFont(int dpi) {
+    // The platform's message font, as dialogs show it, at the window's resolution.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+        return;
+    }
+    LOGFONTW font = metrics.lfMessageFont;
+    font.lfHeight = MulDiv(font.lfHeight, dpi, ScreenDpi());
+    HFONT created = CreateFontIndirectW(&font);
+    for (const auto& entry : buttons_) {
+        SendMessageW(entry.second, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
+    }
+    if (buttonFont_ != nullptr) {
+        DeleteObject(buttonFont_);
+    }
+    buttonFont_ = created;
+}
+
+void Form1Window::Centre() {
+    // Centred on the screen it opens on (its work area), the frame included.
+    RECT window{};
+    GetWindowRect(window_, &window);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& area = monitor.rcWork;
+    const int width = window.right - window.left;
+    const int height = window.bottom - window.top;
+    SetWindowPos(window_, nullptr, area.left + (area.right - area.left - width) / 2,
+                 area.top + (area.bottom - area.top - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form1Window::Show(int showCommand) {
+    ShowWindow(window_, showCommand);
+    UpdateWindow(window_);
+    SetFocus(TabOrder().front());
+}
+
+bool Form1Window::HandleDialogMessage(MSG& message) {
+    return IsWindow(window_) && IsDialogMessageW(window_, &message);
+}
+
+LRESULT CALLBACK Form1Window::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto& create = *reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create.lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Form1Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->window_ = nullptr;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (self->window_ == nullptr) {
+        self->window_ = window;  // messages sent while CreateWindowExW runs
+    }
+    return self->OnMessage(message, wParam, lParam);
+}
+
+LRESULT Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam));
+            return 0;
+        case WM_CLOSE:
+            // The close box ends the program, as "Be&enden" does.
+            DestroyWindow(window_);
+            PostQuitMessage(0);
+            return 0;
+        case WM_DPICHANGED: {
+            const auto& suggested = *reinterpret_cast<const RECT*>(lParam);
+            Layout(HIWORD(wParam));
+            SetWindowPos(window_, nullptr, suggested.left, suggested.top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        default:
+            return DefWindowProcW(window_, message, wParam, lParam);
+    }
+}
+
+void Form1Window::OnCommand(int id) {
+    if (id == IDOK) {
+        // Enter: the dialog manager asks for the default button, and there is none; a
+        // focused button is pressed.
+        for (const auto& [index, button] : buttons_) {
+            if (button == GetFocus()) {
+                Click(index);
+                return;
+            }
+        }
+        return;
+    }
+    if (id >= kButtonIdBase && id < kButtonIdBase + 100) {
+        Click(id - kButtonIdBase);
+    }
+}
+
+void Form1Window::Click(int index) {
+    try {
+        form_.btnCommand_Click(index);
+    } catch (const std::exception& error) {
+        toolkit_.ShowMessageBox({std::string(kErrorTitle), ErrorReportText(error),
+                                 MessageIcon::Critical, MessageButtons::Ok});
+    }
+}
+
+int RunMessageLoop(Form1Window& window) {
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (window.HandleDialogMessage(message)) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace ruroviz::win32

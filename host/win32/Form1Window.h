@@ -1,0 +1,76 @@
+#pragma once
+
+// The Win32 window of Form1: the fixed dialog titled "Ruroviz" with a client area of
+// 11160 x 7710 twips at the screen's resolution (744 x 514 pixels at 96 dpi), no minimise
+// or maximise box, the close box, no taskbar button (it is owned by a hidden window), and
+// centred on the screen, frame included; the four command buttons and Zevudar1 at their
+// twip places, in tab order, with the dialog manager's keys (Tab, access keys, Enter on
+// a focused button). The window's logic is Form1's; this class lays it out and relays
+// the buttons. "Be&enden" and the close box end the program.
+
+#include <windows.h>
+
+#include <vector>
+
+#include "control/HostToolkit.h"
+#include "control/win32/TreeViewControl.h"
+#include "host/Form1.h"
+#include "host/Form1Layout.h"
+
+namespace ruroviz::win32 {
+
+// The control id of button `index` of the btnCommand array, and of Zevudar1. Clear of
+// IDOK and IDCANCEL, which the dialog manager sends for Enter and Escape.
+inline constexpr int kButtonIdBase = 1000;
+inline constexpr int kZevudar1Id = 1100;
+
+// A twips rectangle in pixels at `dpi`.
+RECT PixelRectOf(const form1::Rect& twips, int dpi);
+
+class Form1Window {
+  public:
+    // Creates the window, hidden. `form` and `toolkit` (the one Form1 uses) must outlive
+    // it; errors of a command are shown through `toolkit`.
+    Form1Window(Form1& form, HostToolkit& toolkit, HINSTANCE instance);
+    ~Form1Window();
+    Form1Window(const Form1Window&) = delete;
+    Form1Window& operator=(const Form1Window&) = delete;
+
+    HWND Handle() const { return window_; }
+    HWND Owner() const { return owner_; }
+    HWND Zevudar1() const { return zevudar1_; }
+    TreeViewControl& Tree() const;
+    // The button of the btnCommand array with `index`; nullptr for an unused index.
+    HWND btnCommand(int index) const;
+    // The buttons and the tree in tab order.
+    std::vector<HWND> TabOrder() const;
+    int Dpi() const { return dpi_; }
+
+    void Show(int showCommand);
+    // The dialog manager's keys for this window; true where it took the message.
+    bool HandleDialogMessage(MSG& message);
+
+  private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    void Layout(int dpi);
+    void ApplyButtonFont(int dpi);
+    void Centre();
+    void OnCommand(int id);
+    void Click(int index);
+
+    Form1& form_;
+    HostToolkit& toolkit_;
+    HWND owner_ = nullptr;
+    HWND window_ = nullptr;
+    HWND zevudar1_ = nullptr;
+    std::vector<std::pair<int, HWND>> buttons_;
+    HFONT buttonFont_ = nullptr;
+    int dpi_ = 96;
+};
+
+// Runs the message loop of `window` until the program ends; the exit code.
+int RunMessageLoop(Form1Window& window);
+
+}  // namespace ruroviz::win32
