@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "sysinfo/snapshot/SnapshotReader.h"
@@ -134,8 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kHead + "\"x\": " + std::string(600, '[') + std::string(600, ']') + "}",
                   "snap.json: invalid JSON at line 1, column " +
                       std::to_string(kHead.size() + 5 + 512) + ": nesting deeper than 512 levels"},
-        Malformed{"HugeUnknownText",
-                  kHead + "\"comment\": \"" + std::string(17 << 20, 'a') + "\"}",
+        Malformed{"HugeUnknownText", kHead + "\"comment\": \"" + std::string(17 << 20, 'a') + "\"}",
                   "snap.json: comment: a single JSON token longer than 16777216 bytes"}),
     [](const testing::TestParamInfo<Malformed>& info) { return info.param.what; });
 
@@ -245,10 +245,10 @@ TEST(SnapshotReader, SurvivesDeepNesting) {
 class SnapshotFileTest : public testing::Test {
   protected:
     void SetUp() override {
-        path_ =
-            std::filesystem::temp_directory_path() /
-            ("ruroviz-snapshot-" +
-             std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json");
+        path_ = std::filesystem::temp_directory_path() /
+                ("ruroviz-snapshot-" +
+                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                 std::to_string(std::random_device{}()) + ".json");
     }
     void TearDown() override { std::filesystem::remove(path_); }
 
@@ -267,7 +267,8 @@ TEST_F(SnapshotFileTest, PlacesFaultsAcrossSlicesAsInMemory) {
     for (const std::string& fault : faults) {
         for (std::size_t padding = kSlice - 60; padding <= kSlice - 40; ++padding) {
             std::string text = kHead + "\"p\": [" + std::string(padding, ' ') + "\n\n" + fault;
-            text.replace(kHead.size() + 7, 1, "\n");
+            // Indexed, not replace(): GCC 12's -Wrestrict misfires there (GCC bug 105651).
+            text[kHead.size() + 7] = '\n';
             WriteText(text);
             const std::string fromFile = ErrorReading(path_.string());
             const std::string inMemory = [&] {
