@@ -6,11 +6,12 @@
 # RUROVIZ_WINE_GRAPHICS: "null" (the default) creates and measures windows without showing
 # them, so no display is needed; "x11" shows them on $DISPLAY, with Wine drawing the frames
 # itself (unmanaged), as under an X server without a window manager.
-# RUROVIZ_WINEPREFIX overrides where the prefix lives.
+# RUROVIZ_WINEPREFIX overrides where the prefixes live: each is that path followed by
+# "-null" or "-x11".
 set -euo pipefail
 
 graphics=${RUROVIZ_WINE_GRAPHICS:-null}
-prefix=${RUROVIZ_WINEPREFIX:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/ruroviz/wine-$graphics}
+prefix=${RUROVIZ_WINEPREFIX:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/ruroviz/wine}-$graphics
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 [ "$graphics" = x11 ] || unset DISPLAY
 
