@@ -60,7 +60,7 @@ void ProcessTreeBuilder::EnumProcess() {
         ShowPlatformNotice();
         return;
     }
-    separator_ = services_.PathSeparator();
+    separator_ = services_.FileNameSeparator();
 
     std::vector<ProcessId> ids;
     services_.EnumProcesses(ids);

@@ -41,7 +41,7 @@ SnapshotRecorder::SnapshotRecorder(SystemServices& live) : live_(live) {
     info.dwOSVersionInfoSize = 148;  // sizeof(OSVERSIONINFOA) on Win32
     GetVersionExA(info);
     GetWindowsDirectoryA();
-    PathSeparator();
+    FileNameSeparator();
     UtcOffsetMinutes();
     DefaultDatePicture();
     DefaultTimePicture();
@@ -355,8 +355,8 @@ void SnapshotRecorder::RecordFileHead(const FileOwner& owner, const std::string&
     }
 }
 
-std::string SnapshotRecorder::PathSeparator() const {
-    std::string separator = live_.PathSeparator();
+std::string SnapshotRecorder::FileNameSeparator() const {
+    std::string separator = live_.FileNameSeparator();
     snapshot_.system.pathSeparator = separator;
     return separator;
 }

@@ -282,7 +282,7 @@ std::optional<std::string> SnapshotServices::ReadFileBytes(const FileOwner& /*ow
     return bytes.substr(static_cast<std::size_t>(offset), count);
 }
 
-std::string SnapshotServices::PathSeparator() const { return snapshot_.system.pathSeparator; }
+std::string SnapshotServices::FileNameSeparator() const { return snapshot_.system.pathSeparator; }
 
 std::int32_t SnapshotServices::UtcOffsetMinutes() const {
     return snapshot_.system.utcOffsetMinutes;

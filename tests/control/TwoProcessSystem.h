@@ -92,7 +92,7 @@ class TwoProcessSystem : public SystemServices {
                                              std::size_t) override {
         return std::nullopt;
     }
-    std::string PathSeparator() const override { return "\\"; }
+    std::string FileNameSeparator() const override { return "\\"; }
     std::int32_t UtcOffsetMinutes() const override { return 60; }
     std::string DefaultDatePicture() const override { return "dd.MM.yyyy"; }
     std::string DefaultTimePicture() const override { return "HH:mm:ss"; }

@@ -42,7 +42,7 @@ TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
 
     const snapshot::Snapshot replayed = snapshot::ParseSnapshot(text, "capture.json");
     snapshot::SnapshotServices replay(replayed);
-    EXPECT_EQ(replay.PathSeparator(), "/");
+    EXPECT_EQ(replay.FileNameSeparator(), "/");
     EXPECT_EQ(replay.DefaultDatePicture(), live.DefaultDatePicture());
     EXPECT_EQ(replay.DefaultTimePicture(), live.DefaultTimePicture());
     EXPECT_EQ(replay.UtcOffsetMinutes(), live.UtcOffsetMinutes());

@@ -541,7 +541,7 @@ TEST_F(FixtureProc, ReportsTheKernelReleaseAsTheVersion) {
     EXPECT_EQ(info.dwMinorVersion, 1u);
     EXPECT_EQ(info.dwBuildNumber, 0u);
     EXPECT_EQ(info.szCSDVersion, "6.1.0-test");
-    EXPECT_EQ(services.PathSeparator(), "/");
+    EXPECT_EQ(services.FileNameSeparator(), "/");
     EXPECT_EQ(services.GetWindowsDirectoryA(), "");
 }
 
