@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <string>
 
 #include "control/ContainerSite.h"
@@ -161,6 +162,17 @@ class Zevudar {
     void Tree_NodeClick(const Node& node);
 
   private:
+    // One saved entry: its key, its default, the value saved, and how a read value is
+    // applied (converted to the property's type, naming the key where it cannot be).
+    struct SavedEntry {
+        std::string_view key;
+        PropertyValue (*fallback)(const Zevudar&);
+        PropertyValue (*saved)(const Zevudar&);
+        void (*restore)(Zevudar&, const PropertyValue&, std::string_view key);
+    };
+    // The 14 entries, in the order both handlers process them.
+    static std::span<const SavedEntry> SavedEntries();
+
     void Changed(std::string_view name);
     void RefuseInDesignMode() const;
 
