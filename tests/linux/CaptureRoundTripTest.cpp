@@ -18,6 +18,7 @@
 #include "sysinfo/snapshot/SnapshotWriter.h"
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
+#include "tree/RecordedMessages.h"
 
 namespace ruroviz {
 namespace {
