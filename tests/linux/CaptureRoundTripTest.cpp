@@ -9,13 +9,13 @@
 #include <memory>
 
 #include "LiveChildProcess.h"
-#include "TreeQueries.h"
 #include "sysinfo/SafeText.h"
 #include "sysinfo/linux/LinuxServices.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
+#include "tests/support/TreeQueries.h"
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
 #include "tree/RecordedMessages.h"
@@ -37,7 +37,7 @@ TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
     LinuxServices live;
     snapshot::SnapshotRecorder recorder(live);
     TreeView liveTree;
-    testing_tree::RecordingMessages liveMessages;
+    RecordedMessages liveMessages;
     ProcessTreeBuilder(liveTree, recorder, liveMessages).EnumProcess();
     const std::string text = snapshot::WriteSnapshot(recorder.TakeSnapshot("2026-12-22T12:00:00Z"));
 
@@ -48,14 +48,14 @@ TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
     EXPECT_EQ(replay.DefaultTimePicture(), live.DefaultTimePicture());
     EXPECT_EQ(replay.UtcOffsetMinutes(), live.UtcOffsetMinutes());
     TreeView replayTree;
-    testing_tree::RecordingMessages replayMessages;
+    RecordedMessages replayMessages;
     ProcessTreeBuilder(replayTree, replay, replayMessages).EnumProcess();
 
     ASSERT_EQ(replayTree.Size(), liveTree.Size());
     for (std::uint32_t index = 1; index <= liveTree.Size(); ++index) {
         ASSERT_EQ(NodeText(replayTree, index), NodeText(liveTree, index)) << "node " << index;
     }
-    EXPECT_EQ(replayMessages.shown.size(), liveMessages.shown.size());
+    EXPECT_EQ(replayMessages.Messages().size(), liveMessages.Messages().size());
     // Not an empty tree: the child is there in full, with its library.
     const auto key = testing_tree::ProcessKeyOf(liveTree, static_cast<std::uint64_t>(child.Pid()));
     ASSERT_TRUE(key);

@@ -2,6 +2,8 @@
 
 // Queries over a built tree that the tests of every layer share.
 
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,29 @@ inline std::vector<std::string> ChildKeys(const TreeView& tree, std::string_view
         }
     }
     return keys;
+}
+
+// The key of the process branch whose first property leaf names `pid`.
+inline std::optional<std::string> ProcessKeyOf(const TreeView& tree, std::uint64_t pid) {
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(pid));
+    const std::string leaf = std::string("ProcessID: &H") + hex;
+    for (const std::string& key : ChildKeys(tree, "r")) {
+        const auto properties = ChildTexts(tree, key + "A");
+        if (!properties.empty() && properties.front() == leaf) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
+
+inline bool Contains(const std::vector<std::string>& texts, std::string_view text) {
+    for (const auto& t : texts) {
+        if (t == text) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace ruroviz::testing_tree
