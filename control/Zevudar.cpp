@@ -170,7 +170,7 @@ std::span<const Zevudar::SavedEntry> Zevudar::SavedEntries() {
     // Entries 1 and 3 to 11 go straight into the tree, without a notice; the font goes
     // through the control's own setter (one notice, "Font"); 12 to 14 straight into the
     // control's texts, past the design-mode check.
-    static const SavedEntry kEntries[] = {
+    static constexpr SavedEntry kEntries[] = {
         {"Enabled", [](C) { return V(def::kEnabled); }, [](C c) { return V(c.tree_.Enabled()); },
          [](Zevudar& c, const V& v, K k) { c.tree_.SetEnabled(ToBoolean(v, k)); }},
         {"Font", [](C c) { return V(c.site_.AmbientFont()); },
