@@ -2,18 +2,11 @@
 
 #include <utility>
 
+#include "tree/TreeViewDefaults.h"
+
 namespace ruroviz {
 
 namespace {
-
-// Defaults of the saved entries; the numbers are 16-bit as the saved form has always had
-// them, and compare by value with the 32-bit and float properties.
-constexpr std::int16_t kDefaultBorderStyle = 0;
-constexpr std::int16_t kDefaultAppearance = 1;
-constexpr std::int16_t kDefaultIndentation = 600;
-constexpr std::int16_t kDefaultLineStyle = 0;
-constexpr std::int16_t kDefaultStyle = 7;
-constexpr std::string_view kDefaultPathSeparator = "|";
 
 PropertyValue Text(std::string_view text) { return PropertyValue(std::string(text)); }
 
@@ -169,42 +162,65 @@ void Zevudar::AddDdkInfo(std::string& Ausgangsknoten, std::string& Info) {
 
 void Zevudar::UserControl_Initialize() { EnumProcess(); }
 
-void Zevudar::UserControl_ReadProperties(const PropertyBag& PropBag) {
-    const auto read = [&PropBag](std::string_view key, const PropertyValue& fallback) {
-        return PropBag.ReadProperty(key, fallback);
+std::span<const Zevudar::SavedEntry> Zevudar::SavedEntries() {
+    namespace def = tree_default;
+    using V = PropertyValue;
+    using C = const Zevudar&;
+    using K = std::string_view;
+    // Entries 1 and 3 to 11 go straight into the tree, without a notice; the font goes
+    // through the control's own setter (one notice, "Font"); 12 to 14 straight into the
+    // control's texts, past the design-mode check.
+    static constexpr SavedEntry kEntries[] = {
+        {"Enabled", [](C) { return V(def::kEnabled); }, [](C c) { return V(c.tree_.Enabled()); },
+         [](Zevudar& c, const V& v, K k) { c.tree_.SetEnabled(ToBoolean(v, k)); }},
+        {"Font", [](C c) { return V(c.site_.AmbientFont()); },
+         [](C c) { return V(c.Font()->Description()); },
+         [](Zevudar& c, const V& v, K k) { c.SetFont(MakeFont(ToFont(v, k))); }},
+        {"BorderStyle", [](C) { return V(def::kBorderStyle); },
+         [](C c) { return V(c.tree_.BorderStyle()); },
+         [](Zevudar& c, const V& v, K k) { c.tree_.SetBorderStyle(ToLong(v, k)); }},
+        {"Appearance", [](C) { return V(def::kAppearance); },
+         [](C c) { return V(c.tree_.Appearance()); },
+         [](Zevudar& c, const V& v, K k) { c.tree_.SetAppearance(ToLong(v, k)); }},
+        {"HideSelection", [](C) { return V(def::kHideSelection); },
+         [](C c) { return V(c.tree_.HideSelection()); },
+         [](Zevudar& c, const V& v, K k) { c.tree_.SetHideSelection(ToBoolean(v, k)); }},
+        {"Indentation", [](C) { return V(def::kIndentation); },
+         [](C c) { return V(c.tree_.Indentation()); },
+         [](Zevudar& c, const V& v, K k) { c.tree_.SetIndentation(ToSingle(v, k)); }},
+        {"LineStyle", [](C) { return V(def::kLineStyle); },
+         [](C c) { return V(c.tree_.LineStyle()); },
+         [](Zevudar& c, const V& v, K k) { c.tree_.SetLineStyle(ToLong(v, k)); }},
+        {"PathSeparator", [](C) { return Text(def::kPathSeparator); },
+         [](C c) { return V(c.tree_.PathSeparator()); },
+         [](Zevudar& c, const V& v, K k) { c.tree_.SetPathSeparator(ToString(v, k)); }},
+        {"Sorted", [](C) { return V(def::kSorted); }, [](C c) { return V(c.tree_.Sorted()); },
+         [](Zevudar& c, const V& v, K k) { c.tree_.SetSorted(ToBoolean(v, k)); }},
+        {"Style", [](C) { return V(def::kStyle); }, [](C c) { return V(c.tree_.Style()); },
+         [](Zevudar& c, const V& v, K k) { c.tree_.SetStyle(ToLong(v, k)); }},
+        {"ToolTipText", [](C) { return Text(def::kToolTipText); },
+         [](C c) { return V(c.tree_.ToolTipText()); },
+         [](Zevudar& c, const V& v, K k) { c.tree_.SetToolTipText(ToString(v, k)); }},
+        {"NodeText", [](C) { return Text(""); }, [](C c) { return V(c.nodeText_); },
+         [](Zevudar& c, const V& v, K k) { c.nodeText_ = ToString(v, k); }},
+        {"FullPath", [](C) { return Text(""); }, [](C c) { return V(c.fullPath_); },
+         [](Zevudar& c, const V& v, K k) { c.fullPath_ = ToString(v, k); }},
+        {"ParentText", [](C) { return Text(""); }, [](C c) { return V(c.parentText_); },
+         [](Zevudar& c, const V& v, K k) { c.parentText_ = ToString(v, k); }},
     };
-    tree_.SetEnabled(ToBoolean(read("Enabled", true), "Enabled"));
-    SetFont(MakeFont(ToFont(read("Font", site_.AmbientFont()), "Font")));
-    tree_.SetBorderStyle(ToLong(read("BorderStyle", kDefaultBorderStyle), "BorderStyle"));
-    tree_.SetAppearance(ToLong(read("Appearance", kDefaultAppearance), "Appearance"));
-    tree_.SetHideSelection(ToBoolean(read("HideSelection", false), "HideSelection"));
-    tree_.SetIndentation(ToSingle(read("Indentation", kDefaultIndentation), "Indentation"));
-    tree_.SetLineStyle(ToLong(read("LineStyle", kDefaultLineStyle), "LineStyle"));
-    tree_.SetPathSeparator(
-        ToString(read("PathSeparator", Text(kDefaultPathSeparator)), "PathSeparator"));
-    tree_.SetSorted(ToBoolean(read("Sorted", false), "Sorted"));
-    tree_.SetStyle(ToLong(read("Style", kDefaultStyle), "Style"));
-    tree_.SetToolTipText(ToString(read("ToolTipText", Text("")), "ToolTipText"));
-    nodeText_ = ToString(read("NodeText", Text("")), "NodeText");
-    fullPath_ = ToString(read("FullPath", Text("")), "FullPath");
-    parentText_ = ToString(read("ParentText", Text("")), "ParentText");
+    return kEntries;
+}
+
+void Zevudar::UserControl_ReadProperties(const PropertyBag& PropBag) {
+    for (const auto& entry : SavedEntries()) {
+        entry.restore(*this, PropBag.ReadProperty(entry.key, entry.fallback(*this)), entry.key);
+    }
 }
 
 void Zevudar::UserControl_WriteProperties(PropertyBag& PropBag) const {
-    PropBag.WriteProperty("Enabled", tree_.Enabled(), true);
-    PropBag.WriteProperty("Font", Font()->Description(), site_.AmbientFont());
-    PropBag.WriteProperty("BorderStyle", tree_.BorderStyle(), kDefaultBorderStyle);
-    PropBag.WriteProperty("Appearance", tree_.Appearance(), kDefaultAppearance);
-    PropBag.WriteProperty("HideSelection", tree_.HideSelection(), false);
-    PropBag.WriteProperty("Indentation", tree_.Indentation(), kDefaultIndentation);
-    PropBag.WriteProperty("LineStyle", tree_.LineStyle(), kDefaultLineStyle);
-    PropBag.WriteProperty("PathSeparator", tree_.PathSeparator(), Text(kDefaultPathSeparator));
-    PropBag.WriteProperty("Sorted", tree_.Sorted(), false);
-    PropBag.WriteProperty("Style", tree_.Style(), kDefaultStyle);
-    PropBag.WriteProperty("ToolTipText", tree_.ToolTipText(), Text(""));
-    PropBag.WriteProperty("NodeText", nodeText_, Text(""));
-    PropBag.WriteProperty("FullPath", fullPath_, Text(""));
-    PropBag.WriteProperty("ParentText", parentText_, Text(""));
+    for (const auto& entry : SavedEntries()) {
+        PropBag.WriteProperty(entry.key, entry.saved(*this), entry.fallback(*this));
+    }
 }
 
 void Zevudar::UserControl_Resize() {

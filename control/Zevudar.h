@@ -11,11 +11,13 @@
 
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <string>
 
 #include "control/ContainerSite.h"
 #include "control/HostToolkit.h"
 #include "control/PropertyBag.h"
+#include "control/TreeEvents.h"
 #include "control/ZevudarEvents.h"
 #include "sysinfo/Records.h"
 #include "sysinfo/SystemServices.h"
@@ -41,7 +43,7 @@ class ControlError : public std::exception {
     std::string what_;
 };
 
-class Zevudar {
+class Zevudar final : public TreeEvents {
   public:
     // Runs UserControl_Initialize: the tree is built when the control is created. The
     // collaborators must outlive the control.
@@ -145,22 +147,34 @@ class Zevudar {
     // Where the control raises its events; nullptr: nowhere. Not owned.
     void SetEventSink(ZevudarEvents* sink) { sink_ = sink; }
 
-    // The tree view's events. Each raises the control's event of the same name at once
-    // with the very arguments given, so the caller finds what the host's handler wrote.
-    void Tree_Click();
-    void Tree_DblClick();
-    void Tree_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift);
-    void Tree_KeyPress(std::int16_t& KeyAscii);
-    void Tree_KeyUp(std::int16_t& KeyCode, std::int16_t& Shift);
-    void Tree_MouseDown(std::int16_t& Button, std::int16_t& Shift, float& x, float& y);
-    void Tree_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& x, float& y);
-    void Tree_MouseUp(std::int16_t& Button, std::int16_t& Shift, float& x, float& y);
+    // The tree view's events (TreeEvents), called by its views. Each raises the control's event of
+    // the same name at once with the very arguments given, so the caller finds what the host's
+    // handler wrote.
+    void Tree_Click() override;
+    void Tree_DblClick() override;
+    void Tree_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) override;
+    void Tree_KeyPress(std::int16_t& KeyAscii) override;
+    void Tree_KeyUp(std::int16_t& KeyCode, std::int16_t& Shift) override;
+    void Tree_MouseDown(std::int16_t& Button, std::int16_t& Shift, float& x, float& y) override;
+    void Tree_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& x, float& y) override;
+    void Tree_MouseUp(std::int16_t& Button, std::int16_t& Shift, float& x, float& y) override;
     // Sets FullPath, NodeText and ParentText through their setters (three notices, in that
     // order), then raises NodeClick with a fresh copy of the node's full path. Catches
     // nothing: in design mode it stops at FullPath with ControlError 382.
-    void Tree_NodeClick(const Node& node);
+    void Tree_NodeClick(const Node& node) override;
 
   private:
+    // One saved entry: its key, its default, the value saved, and how a read value is
+    // applied (converted to the property's type, naming the key where it cannot be).
+    struct SavedEntry {
+        std::string_view key;
+        PropertyValue (*fallback)(const Zevudar&);
+        PropertyValue (*saved)(const Zevudar&);
+        void (*restore)(Zevudar&, const PropertyValue&, std::string_view key);
+    };
+    // The 14 entries, in the order both handlers process them.
+    static std::span<const SavedEntry> SavedEntries();
+
     void Changed(std::string_view name);
     void RefuseInDesignMode() const;
 

@@ -11,6 +11,7 @@
 #include "sysinfo/SystemServices.h"
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
+#include "tree/RecordedMessages.h"
 
 namespace ruroviz::fuzz {
 

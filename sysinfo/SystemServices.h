@@ -85,7 +85,7 @@ class SystemServices {
                                                      std::size_t count) = 0;
 
     // The character at which file names are cut from paths: "\" on Windows, "/" on Linux.
-    virtual std::string PathSeparator() const = 0;
+    virtual std::string FileNameSeparator() const = 0;
 
     // What a snapshot records of the clock and the locale: the offset that
     // FileTimeToLocalFileTime adds (the current one, as Windows applies it), and the default

@@ -32,6 +32,87 @@ class OwnedProcessHandle {
     Handle handle_;
 };
 
+// A leaf that shows one field of a record: its label, the field, and the unit after the
+// value (none for most).
+template <typename Record>
+struct RecordLeaf {
+    std::string_view label;
+    std::uint64_t Record::*field;
+    std::string_view unit = {};
+};
+
+// The executable's and every module's layout, in the order shown (hexadecimal).
+constexpr RecordLeaf<MODULEINFO> kModuleLeaves[] = {
+    {"EntryPoint: &H", &MODULEINFO::EntryPoint},
+    {"BaseOfDll: &H", &MODULEINFO::lpBaseOfDll},
+    {"SizeOfImage: &H", &MODULEINFO::SizeOfImage},
+};
+
+// "Memory": the memory counters (decimal). "Qouta" is the label's own spelling.
+constexpr RecordLeaf<PROCESS_MEMORY_COUNTERS> kMemoryLeaves[] = {
+    {"PageFaultCount: ", &PROCESS_MEMORY_COUNTERS::PageFaultCount},
+    {"PeakWorkingSetSize: ", &PROCESS_MEMORY_COUNTERS::PeakWorkingSetSize, " Byte"},
+    {"WorkingSetSize: ", &PROCESS_MEMORY_COUNTERS::WorkingSetSize, " Byte"},
+    {"QoutaPeakPagedPoolUsage: ", &PROCESS_MEMORY_COUNTERS::QuotaPeakPagedPoolUsage},
+    {"QuotaPagedPoolUsage: ", &PROCESS_MEMORY_COUNTERS::QuotaPagedPoolUsage},
+    {"QuotaPeakNonPagedPoolUsage: ", &PROCESS_MEMORY_COUNTERS::QuotaPeakNonPagedPoolUsage},
+    {"QuotaNonPagedPoolUsage: ", &PROCESS_MEMORY_COUNTERS::QuotaNonPagedPoolUsage},
+    {"PagefileUsage: ", &PROCESS_MEMORY_COUNTERS::PagefileUsage},
+    {"PeakPagefileUsage: ", &PROCESS_MEMORY_COUNTERS::PeakPagefileUsage},
+};
+
+// The native information groups (hexadecimal), in the order shown: alphabetical, not the
+// records' order. "PebBaseAdress" and "NonPagePoolLimit" are the labels' own spellings.
+constexpr RecordLeaf<PROCESS_BASIC_INFORMATION> kBasicLeaves[] = {
+    {"AffinityMask: &H", &PROCESS_BASIC_INFORMATION::AffinityMask},
+    {"BasePriority: &H", &PROCESS_BASIC_INFORMATION::BasePriority},
+    {"ExitStatus: &H", &PROCESS_BASIC_INFORMATION::ExitStatus},
+    {"InheritedFromUniqueProcessId: &H", &PROCESS_BASIC_INFORMATION::InheritedFromUniqueProcessId},
+    {"PebBaseAdress: &H", &PROCESS_BASIC_INFORMATION::PebBaseAddress},
+    {"UniqueProcessId: &H", &PROCESS_BASIC_INFORMATION::UniqueProcessId},
+};
+
+constexpr RecordLeaf<VM_COUNTERS> kVmLeaves[] = {
+    {"PageFaultCount: &H", &VM_COUNTERS::PageFaultCount},
+    {"PagefileUsage: &H", &VM_COUNTERS::PagefileUsage},
+    {"PeakPagefileUsage: &H", &VM_COUNTERS::PeakPagefileUsage},
+    {"PeakVirtualSize: &H", &VM_COUNTERS::PeakVirtualSize},
+    {"PeakWorkingSetSize: &H", &VM_COUNTERS::PeakWorkingSetSize},
+    {"QuotaNonPagedPoolUsage: &H", &VM_COUNTERS::QuotaNonPagedPoolUsage},
+    {"QuotaPagedPoolUsage: &H", &VM_COUNTERS::QuotaPagedPoolUsage},
+    {"QuotaPeakNonPagedPoolUsage: &H", &VM_COUNTERS::QuotaPeakNonPagedPoolUsage},
+    {"QuotaPeakPagedPoolUsage: &H", &VM_COUNTERS::QuotaPeakPagedPoolUsage},
+    {"VirtualSize: &H", &VM_COUNTERS::VirtualSize},
+    {"WorkingSetSize: &H", &VM_COUNTERS::WorkingSetSize},
+};
+
+constexpr RecordLeaf<POOLED_USAGE_AND_LIMITS> kPoolLeaves[] = {
+    {"NonPagedPoolUsage: &H", &POOLED_USAGE_AND_LIMITS::NonPagedPoolUsage},
+    {"NonPagePoolLimit: &H", &POOLED_USAGE_AND_LIMITS::NonPagedPoolLimit},
+    {"PagedPoolLimit: &H", &POOLED_USAGE_AND_LIMITS::PagedPoolLimit},
+    {"PagedPoolUsage: &H", &POOLED_USAGE_AND_LIMITS::PagedPoolUsage},
+    {"PagefileLimit: &H", &POOLED_USAGE_AND_LIMITS::PagefileLimit},
+    {"PagefileUsage: &H", &POOLED_USAGE_AND_LIMITS::PagefileUsage},
+    {"PeakNonPagedPoolUsage: &H", &POOLED_USAGE_AND_LIMITS::PeakNonPagedPoolUsage},
+    {"PeakPagedPoolUsage: &H", &POOLED_USAGE_AND_LIMITS::PeakPagedPoolUsage},
+    {"PeakPagefileUsage: &H", &POOLED_USAGE_AND_LIMITS::PeakPagefileUsage},
+};
+
+// "Sonstiges": the single-value classes, each with its label.
+struct SingleValueLeaf {
+    PROCESSINFOCLASS infoClass;
+    std::string_view label;
+};
+
+constexpr SingleValueLeaf kSingleValueLeaves[] = {
+    {PROCESSINFOCLASS::ProcessDebugPort, "DebugPort: &H"},
+    {PROCESSINFOCLASS::ProcessDefaultHardErrorMode, "DefaultHardErrorMode: &H"},
+    {PROCESSINFOCLASS::ProcessExceptionPort, "ExceptionPort: &H"},
+    {PROCESSINFOCLASS::ProcessWx86Information, "Wx86Information: &H"},
+    {PROCESSINFOCLASS::ProcessHandleCount, "HandleCount: &H"},
+    {PROCESSINFOCLASS::ProcessPriorityBoost, "PriorityBoost: &H"},
+};
+
 std::string NumberedKey(std::string_view prefix, std::uint64_t number) {
     std::string key(prefix);
     key += DecimalText(number);
@@ -60,7 +141,7 @@ void ProcessTreeBuilder::EnumProcess() {
         ShowPlatformNotice();
         return;
     }
-    separator_ = services_.PathSeparator();
+    separator_ = services_.FileNameSeparator();
 
     std::vector<ProcessId> ids;
     services_.EnumProcesses(ids);
@@ -151,22 +232,15 @@ void ProcessTreeBuilder::AddProcessLeaves(const std::string& key, ProcessId id, 
     // the process before.
     MODULEINFO module;
     services_.GetModuleInformation(process, firstModule, module);
-    AddLeaf(properties, "EntryPoint: &H", HexText(module.EntryPoint));
-    AddLeaf(properties, "BaseOfDll: &H", HexText(module.lpBaseOfDll));
-    AddLeaf(properties, "SizeOfImage: &H", HexText(module.SizeOfImage));
+    for (const auto& leaf : kModuleLeaves) {
+        AddLeaf(properties, leaf.label, HexText(module.*leaf.field));
+    }
 
     PROCESS_MEMORY_COUNTERS counters;
     services_.GetProcessMemoryInfo(process, counters);
-    AddLeaf(memory, "PageFaultCount: ", DecimalText(counters.PageFaultCount));
-    AddLeaf(memory, "PeakWorkingSetSize: ", DecimalText(counters.PeakWorkingSetSize), " Byte");
-    AddLeaf(memory, "WorkingSetSize: ", DecimalText(counters.WorkingSetSize), " Byte");
-    AddLeaf(memory, "QoutaPeakPagedPoolUsage: ", DecimalText(counters.QuotaPeakPagedPoolUsage));
-    AddLeaf(memory, "QuotaPagedPoolUsage: ", DecimalText(counters.QuotaPagedPoolUsage));
-    AddLeaf(memory,
-            "QuotaPeakNonPagedPoolUsage: ", DecimalText(counters.QuotaPeakNonPagedPoolUsage));
-    AddLeaf(memory, "QuotaNonPagedPoolUsage: ", DecimalText(counters.QuotaNonPagedPoolUsage));
-    AddLeaf(memory, "PagefileUsage: ", DecimalText(counters.PagefileUsage));
-    AddLeaf(memory, "PeakPagefileUsage: ", DecimalText(counters.PeakPagefileUsage));
+    for (const auto& leaf : kMemoryLeaves) {
+        AddLeaf(memory, leaf.label, DecimalText(counters.*leaf.field), leaf.unit);
+    }
 
     std::uint64_t minimum = 0;
     std::uint64_t maximum = 0;
@@ -207,67 +281,38 @@ void ProcessTreeBuilder::AddModuleNodes(const std::string& moduleKey, Handle pro
         AddLeaf(key, "ModuleID: &H", HexText(module));
         AddLeaf(key, "OwnerProcessID: &H", processIdText);
         AddLeaf(key, "OwnerHandleOpenProcess: &H", processHandleText);
-        AddLeaf(key, "EntryPoint: &H", HexText(info.EntryPoint));
-        AddLeaf(key, "BaseOfDll: &H", HexText(info.lpBaseOfDll));
-        AddLeaf(key, "SizeOfImage: &H", HexText(info.SizeOfImage));
+        for (const auto& leaf : kModuleLeaves) {
+            AddLeaf(key, leaf.label, HexText(info.*leaf.field));
+        }
         AddLeaf(key, "ExePath: ", name);
     }
 }
 
 void ProcessTreeBuilder::GetDdkInfos(const Handle& hProc, const ProcessId& /*pid*/,
                                      std::string_view Ausgangsknoten) {
+    const auto addLeaves = [this](std::string_view group, const auto& record, const auto& leaves) {
+        for (const auto& leaf : leaves) {
+            AddDdkLeaf(group, leaf.label, record.*leaf.field);
+        }
+    };
+
     PROCESS_BASIC_INFORMATION basic;
     services_.NtQueryInformationProcess(hProc, basic);
     std::string group = AddDdkNode(Ausgangsknoten, "ProcessBasicInformationen");
-    AddDdkLeaf(group, "AffinityMask: &H", basic.AffinityMask);
-    AddDdkLeaf(group, "BasePriority: &H", basic.BasePriority);
-    AddDdkLeaf(group, "ExitStatus: &H", basic.ExitStatus);
-    AddDdkLeaf(group, "InheritedFromUniqueProcessId: &H", basic.InheritedFromUniqueProcessId);
-    AddDdkLeaf(group, "PebBaseAdress: &H", basic.PebBaseAddress);
-    AddDdkLeaf(group, "UniqueProcessId: &H", basic.UniqueProcessId);
+    addLeaves(group, basic, kBasicLeaves);
 
     VM_COUNTERS vm;
     services_.NtQueryInformationProcess(hProc, vm);
     group = AddDdkNode(Ausgangsknoten, "VMCounters");
-    AddDdkLeaf(group, "PageFaultCount: &H", vm.PageFaultCount);
-    AddDdkLeaf(group, "PagefileUsage: &H", vm.PagefileUsage);
-    AddDdkLeaf(group, "PeakPagefileUsage: &H", vm.PeakPagefileUsage);
-    AddDdkLeaf(group, "PeakVirtualSize: &H", vm.PeakVirtualSize);
-    AddDdkLeaf(group, "PeakWorkingSetSize: &H", vm.PeakWorkingSetSize);
-    AddDdkLeaf(group, "QuotaNonPagedPoolUsage: &H", vm.QuotaNonPagedPoolUsage);
-    AddDdkLeaf(group, "QuotaPagedPoolUsage: &H", vm.QuotaPagedPoolUsage);
-    AddDdkLeaf(group, "QuotaPeakNonPagedPoolUsage: &H", vm.QuotaPeakNonPagedPoolUsage);
-    AddDdkLeaf(group, "QuotaPeakPagedPoolUsage: &H", vm.QuotaPeakPagedPoolUsage);
-    AddDdkLeaf(group, "VirtualSize: &H", vm.VirtualSize);
-    AddDdkLeaf(group, "WorkingSetSize: &H", vm.WorkingSetSize);
+    addLeaves(group, vm, kVmLeaves);
 
     POOLED_USAGE_AND_LIMITS pool;
     services_.NtQueryInformationProcess(hProc, pool);
     group = AddDdkNode(Ausgangsknoten, "PoolUsageAndLimits");
-    AddDdkLeaf(group, "NonPagedPoolUsage: &H", pool.NonPagedPoolUsage);
-    AddDdkLeaf(group, "NonPagePoolLimit: &H", pool.NonPagedPoolLimit);
-    AddDdkLeaf(group, "PagedPoolLimit: &H", pool.PagedPoolLimit);
-    AddDdkLeaf(group, "PagedPoolUsage: &H", pool.PagedPoolUsage);
-    AddDdkLeaf(group, "PagefileLimit: &H", pool.PagefileLimit);
-    AddDdkLeaf(group, "PagefileUsage: &H", pool.PagefileUsage);
-    AddDdkLeaf(group, "PeakNonPagedPoolUsage: &H", pool.PeakNonPagedPoolUsage);
-    AddDdkLeaf(group, "PeakPagedPoolUsage: &H", pool.PeakPagedPoolUsage);
-    AddDdkLeaf(group, "PeakPagefileUsage: &H", pool.PeakPagefileUsage);
+    addLeaves(group, pool, kPoolLeaves);
 
     group = AddDdkNode(Ausgangsknoten, "Sonstiges");
-    struct SingleValue {
-        PROCESSINFOCLASS infoClass;
-        std::string_view label;
-    };
-    static constexpr SingleValue kSingleValues[] = {
-        {PROCESSINFOCLASS::ProcessDebugPort, "DebugPort: &H"},
-        {PROCESSINFOCLASS::ProcessDefaultHardErrorMode, "DefaultHardErrorMode: &H"},
-        {PROCESSINFOCLASS::ProcessExceptionPort, "ExceptionPort: &H"},
-        {PROCESSINFOCLASS::ProcessWx86Information, "Wx86Information: &H"},
-        {PROCESSINFOCLASS::ProcessHandleCount, "HandleCount: &H"},
-        {PROCESSINFOCLASS::ProcessPriorityBoost, "PriorityBoost: &H"},
-    };
-    for (const auto& single : kSingleValues) {
+    for (const auto& single : kSingleValueLeaves) {
         std::uint64_t value = 0;  // each class shows its own answer, or 0
         services_.NtQueryInformationProcess(hProc, single.infoClass, value);
         AddDdkLeaf(group, single.label, value);

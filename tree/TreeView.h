@@ -19,6 +19,7 @@
 
 #include "tree/Font.h"
 #include "tree/KeyIndex.h"
+#include "tree/TreeViewDefaults.h"
 
 namespace ruroviz {
 
@@ -263,17 +264,17 @@ class TreeView {
     bool batchChanged_ = false;
     std::vector<TreeViewObserver*> observers_;
 
-    bool enabled_ = true;
+    bool enabled_ = tree_default::kEnabled;
     FontPtr font_;
-    std::int32_t borderStyle_ = 0;
-    std::int32_t appearance_ = 1;
-    bool hideSelection_ = false;
-    float indentation_ = 600.0f;
-    std::int32_t lineStyle_ = 0;
-    std::string pathSeparator_ = "|";
-    bool sorted_ = false;
-    std::int32_t style_ = 7;
-    std::string toolTipText_;
+    std::int32_t borderStyle_ = tree_default::kBorderStyle;
+    std::int32_t appearance_ = tree_default::kAppearance;
+    bool hideSelection_ = tree_default::kHideSelection;
+    float indentation_ = tree_default::kIndentation;
+    std::int32_t lineStyle_ = tree_default::kLineStyle;
+    std::string pathSeparator_{tree_default::kPathSeparator};
+    bool sorted_ = tree_default::kSorted;
+    std::int32_t style_ = tree_default::kStyle;
+    std::string toolTipText_{tree_default::kToolTipText};
     float width_ = 0.0f;
     float height_ = 0.0f;
 };

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/QuietHost.h"
 #include "bench/support/RatioReporter.h"
 #include "control/Zevudar.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
@@ -19,20 +20,8 @@
 namespace {
 
 using namespace ruroviz;
-
-class QuietSite final : public ContainerSite {
-  public:
-    FontDescription AmbientFont() const override { return {}; }
-    bool UserMode() const override { return true; }
-    void PropertyChanged(std::string_view name) override { benchmark::DoNotOptimize(name); }
-};
-
-class QuietToolkit final : public HostToolkit {
-  public:
-    MessageResult ShowMessageBox(const MessageBoxRequest&) override { return MessageResult::Ok; }
-    void SetMousePointer(int) override {}
-    void End() override {}
-};
+using bench::QuietSite;
+using bench::QuietToolkit;
 
 class CountingSink final : public ZevudarEvents {
   public:

@@ -14,16 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/SilentMessages.h"
 #include "sysinfo/linux/LinuxServices.h"
 #include "tree/Builder.h"
 
 namespace ruroviz {
 namespace {
 
-class SilentMessages : public MessageBoxService {
-  public:
-    MessageResult ShowMessageBox(const MessageBoxRequest&) override { return MessageResult::Ok; }
-};
+using bench::SilentMessages;
 
 std::size_t Drain(int fd, std::vector<char>& buffer) {
     std::size_t total = 0;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/QuietHost.h"
 #include "bench/support/RatioReporter.h"
 #include "control/qt/TreeModel.h"
 #include "control/qt/TreeViewWidget.h"
@@ -30,13 +31,7 @@
 namespace {
 
 using namespace ruroviz;
-
-class QuietToolkit final : public HostToolkit {
-  public:
-    MessageResult ShowMessageBox(const MessageBoxRequest&) override { return MessageResult::Ok; }
-    void SetMousePointer(int) override {}
-    void End() override {}
-};
+using bench::QuietToolkit;
 
 SystemServices& Live() {
     static const auto live = MakeLiveServices();

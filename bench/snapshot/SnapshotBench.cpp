@@ -31,6 +31,7 @@
 
 #include "bench/support/CountedHeap.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/SilentMessages.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
@@ -40,17 +41,13 @@
 namespace {
 
 using namespace ruroviz;
+using bench::SilentMessages;
 using namespace ruroviz::snapshot;
 
 constexpr int kModulesPerProcess = 40;
 constexpr int kDrivers = 100;
 constexpr int kManyModules = 100'000;
 constexpr int kSpreadProcesses = 1'000;
-
-class SilentMessages final : public MessageBoxService {
-  public:
-    MessageResult ShowMessageBox(const MessageBoxRequest&) override { return MessageResult::Ok; }
-};
 
 Snapshot Generated(int processes, int modulesPerProcess) {
     Snapshot snapshot;

@@ -17,6 +17,7 @@
 
 #include "bench/support/CountedHeap.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/SilentMessages.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "tree/Builder.h"
@@ -25,11 +26,7 @@
 namespace {
 
 using namespace ruroviz;
-
-class SilentMessages final : public MessageBoxService {
-  public:
-    MessageResult ShowMessageBox(const MessageBoxRequest&) override { return MessageResult::Ok; }
-};
+using bench::SilentMessages;
 
 std::string GeneratedSnapshot(int processes, int modulesPerProcess) {
     std::string json = R"({"format": "ruroviz-snapshot", "version": 1, "processes": [)";

@@ -19,12 +19,12 @@
 #include "control/qt/Pictures.h"
 #include "control/qt/Text.h"
 #include "control/qt/TreeModel.h"
+#include "tree/TreeViewDefaults.h"
 
 namespace ruroviz::qt {
 
 namespace {
 
-constexpr std::int32_t kDefaultStyle = 7;
 const QColor kLineColour(0x80, 0x80, 0x80);
 constexpr int kBoxSize = 9;  // the plus/minus box, pixels, as the common controls draw it
 
@@ -135,7 +135,7 @@ bool HasNextSibling(const QModelIndex& index) {
 
 StyleParts StylePartsOf(std::int32_t style) {
     if (style < 0 || style > 7) {
-        style = kDefaultStyle;
+        style = tree_default::kStyle;
     }
     return {.lines = (style & 4) != 0, .plusMinus = (style & 2) != 0, .pictures = (style & 1) != 0};
 }

@@ -4,7 +4,8 @@
 // (the frame), HideSelection, Indentation (twips), LineStyle and Style (lines, plus/minus
 // boxes, pictures), Sorted (through the model), ToolTipText, Enabled and Font (the shared
 // font object: a change made through it redraws). Its mouse and keyboard input goes to a
-// TreeEvents sink in the values the tree's events carry.
+// TreeEvents sink (the control) in the values the tree's events carry; a value the receiver
+// writes back is honoured where Qt allows.
 
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
@@ -13,36 +14,12 @@
 #include <memory>
 #include <optional>
 
+#include "control/TreeEvents.h"
 #include "tree/TreeView.h"
 
 namespace ruroviz::qt {
 
 class TreeModel;
-
-// Where the tree's events go: the control's Tree_* relays. Arguments are by reference; a
-// value the receiver writes back is honoured where Qt allows (a key code or character
-// set to 0 swallows the key; a changed button or position is what the tree then sees; a
-// button set to 0 swallows the press).
-//
-// Order: a left click is MouseDown, MouseUp, then NodeClick (where press and release were
-// on the same node's picture or text), then Click. Other buttons give MouseDown and
-// MouseUp only. A double click: the second press gives MouseDown, then DblClick (the node
-// opens or closes), and its release MouseUp without a further Click. A key gives KeyDown,
-// KeyPress where it types a character of the ANSI range, NodeClick where it selected
-// another node (arrows, Home, End, pages, type-ahead), and KeyUp.
-class TreeEvents {
-  public:
-    virtual ~TreeEvents() = default;
-    virtual void Tree_Click() = 0;
-    virtual void Tree_DblClick() = 0;
-    virtual void Tree_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) = 0;
-    virtual void Tree_KeyPress(std::int16_t& KeyAscii) = 0;
-    virtual void Tree_KeyUp(std::int16_t& KeyCode, std::int16_t& Shift) = 0;
-    virtual void Tree_MouseDown(std::int16_t& Button, std::int16_t& Shift, float& x, float& y) = 0;
-    virtual void Tree_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& x, float& y) = 0;
-    virtual void Tree_MouseUp(std::int16_t& Button, std::int16_t& Shift, float& x, float& y) = 0;
-    virtual void Tree_NodeClick(const Node& node) = 0;
-};
 
 // What a Style code shows besides the text. The codes are the common controls' tvw*
 // styles: 0 text only, 1 picture and text, 2 plus/minus and text, 3 plus/minus, picture

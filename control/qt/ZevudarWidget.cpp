@@ -7,7 +7,9 @@
 namespace ruroviz::qt {
 
 ZevudarWidget::ZevudarWidget(Zevudar& control, QWidget* parent)
-    : QWidget(parent), control_(control), tree_(new TreeViewWidget(control.Tree(), this, this)) {
+    : QWidget(parent),
+      control_(control),
+      tree_(new TreeViewWidget(control.Tree(), &control, this)) {
     setFocusProxy(tree_);
     tree_->move(0, 0);
 }

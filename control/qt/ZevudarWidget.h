@@ -12,7 +12,7 @@
 
 namespace ruroviz::qt {
 
-class ZevudarWidget : public QWidget, private TreeEvents {
+class ZevudarWidget : public QWidget {
     Q_OBJECT
   public:
     // `control` must outlive the widget.
@@ -25,26 +25,6 @@ class ZevudarWidget : public QWidget, private TreeEvents {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void Tree_Click() override { control_.Tree_Click(); }
-    void Tree_DblClick() override { control_.Tree_DblClick(); }
-    void Tree_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) override {
-        control_.Tree_KeyDown(KeyCode, Shift);
-    }
-    void Tree_KeyPress(std::int16_t& KeyAscii) override { control_.Tree_KeyPress(KeyAscii); }
-    void Tree_KeyUp(std::int16_t& KeyCode, std::int16_t& Shift) override {
-        control_.Tree_KeyUp(KeyCode, Shift);
-    }
-    void Tree_MouseDown(std::int16_t& Button, std::int16_t& Shift, float& x, float& y) override {
-        control_.Tree_MouseDown(Button, Shift, x, y);
-    }
-    void Tree_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& x, float& y) override {
-        control_.Tree_MouseMove(Button, Shift, x, y);
-    }
-    void Tree_MouseUp(std::int16_t& Button, std::int16_t& Shift, float& x, float& y) override {
-        control_.Tree_MouseUp(Button, Shift, x, y);
-    }
-    void Tree_NodeClick(const Node& node) override { control_.Tree_NodeClick(node); }
-
     Zevudar& control_;
     TreeViewWidget* tree_;
 };

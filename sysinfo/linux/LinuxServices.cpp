@@ -17,6 +17,7 @@
 
 #include "sysinfo/Calendar.h"
 #include "sysinfo/DatePicture.h"
+#include "sysinfo/PsApi.h"
 
 namespace ruroviz {
 
@@ -206,12 +207,6 @@ std::optional<std::string> ReadLinkAt(int dir, const char* name) {
         }
         target.resize(target.size() * 2);
     }
-}
-
-std::string DecimalName(std::uint64_t value) {
-    char buffer[24];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, end);
 }
 
 std::string HexName(std::uint64_t value) {
@@ -429,7 +424,7 @@ Handle LinuxServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheri
         return 0;
     }
     auto process = std::make_unique<Process>();
-    const std::string name = DecimalName(processId);
+    const std::string name = DecimalText(processId);
     process->path = roots_.proc + "/" + name;
     process->dir = UniqueFd(::openat(procFd_, name.c_str(), O_DIRECTORY | kReadFlags));
     if (!process->dir) {
@@ -664,7 +659,7 @@ bool LinuxServices::GetModuleInformation(Handle handle, Handle module, MODULEINF
 std::uint64_t LinuxServices::EntryPointOf(Process& process, const MappedModule& module) {
     std::string key = module.path;
     key += '\0';
-    key += DecimalName(module.inode);
+    key += DecimalText(module.inode);
     auto it = elfImages_.find(key);
     if (it == elfImages_.end()) {
         it = elfImages_.emplace(std::move(key), ReadElfLoadInfo(process, module)).first;
@@ -709,7 +704,7 @@ std::optional<int> LinuxServices::OpenModuleFile(Process& process, const MappedM
         }
         // Reopened for reading through this process's own descriptor: the very inode checked.
         const std::string self =
-            "/proc/self/fd/" + DecimalName(static_cast<std::uint64_t>(path.Get()));
+            "/proc/self/fd/" + DecimalText(static_cast<std::uint64_t>(path.Get()));
         const int file = ::open(self.c_str(), kFileFlags);
         if (file < 0) {
             error = errno;
@@ -1099,7 +1094,7 @@ std::optional<std::string> LinuxServices::ReadFileBytes(const FileOwner& owner,
         static_cast<std::uint64_t>(about.st_dev), static_cast<std::uint64_t>(about.st_ino),
         static_cast<std::uint64_t>(about.st_size), static_cast<std::uint64_t>(about.st_mtim.tv_sec),
         static_cast<std::uint64_t>(about.st_mtim.tv_nsec)};
-    const std::string key = DecimalName(identity.device) + ":" + DecimalName(identity.inode);
+    const std::string key = DecimalText(identity.device) + ":" + DecimalText(identity.inode);
     const auto cached = fileHeads_.find(key);
     const bool inHead = offset <= kElfHeadBytes && count <= kElfHeadBytes - offset;
     const auto part = [offset, count](const std::string& head) {

@@ -77,7 +77,7 @@ class LinuxServices final : public SystemServices {
     std::optional<std::string> ReadFileBytes(const FileOwner& owner, const std::string& path,
                                              std::uint64_t offset, std::size_t count) override;
 
-    std::string PathSeparator() const override { return "/"; }
+    std::string FileNameSeparator() const override { return "/"; }
     std::int32_t UtcOffsetMinutes() const override { return utcOffsetMinutes_; }
     std::string DefaultDatePicture() const override { return datePicture_; }
     std::string DefaultTimePicture() const override { return timePicture_; }

@@ -41,10 +41,10 @@ SnapshotRecorder::SnapshotRecorder(SystemServices& live) : live_(live) {
     info.dwOSVersionInfoSize = 148;  // sizeof(OSVERSIONINFOA) on Win32
     GetVersionExA(info);
     GetWindowsDirectoryA();
-    PathSeparator();
-    UtcOffsetMinutes();
-    DefaultDatePicture();
-    DefaultTimePicture();
+    snapshot_.system.pathSeparator = live_.FileNameSeparator();
+    snapshot_.system.utcOffsetMinutes = live_.UtcOffsetMinutes();
+    snapshot_.system.dateFormat = live_.DefaultDatePicture();
+    snapshot_.system.timeFormat = live_.DefaultTimePicture();
 }
 
 Snapshot SnapshotRecorder::TakeSnapshot(std::string capturedAt) const {
@@ -54,11 +54,11 @@ Snapshot SnapshotRecorder::TakeSnapshot(std::string capturedAt) const {
 }
 
 ProcessRecord* SnapshotRecorder::Holding(Handle handle) {
-    const auto holder = holders_.find(handle);
-    if (holder == holders_.end() || !snapshot_.processes) {
+    const auto holder = holders_.OwnerOf(handle);
+    if (!holder || !snapshot_.processes) {
         return nullptr;
     }
-    const auto index = processById_.find(holder->second.process);
+    const auto index = processById_.find(*holder);
     return index == processById_.end() ? nullptr : &(*snapshot_.processes)[index->second];
 }
 
@@ -101,10 +101,7 @@ std::string SnapshotRecorder::GetWindowsDirectoryA() {
 
 bool SnapshotRecorder::CloseHandle(Handle handle) {
     const bool ok = live_.CloseHandle(handle);
-    const auto holder = holders_.find(handle);
-    if (holder != holders_.end() && --holder->second.count == 0) {
-        holders_.erase(holder);
-    }
+    holders_.Close(handle);
     return ok;
 }
 
@@ -132,11 +129,7 @@ Handle SnapshotRecorder::OpenProcess(std::uint32_t desiredAccess, bool inheritHa
         (*snapshot_.processes)[index->second].handle = handle;
     }
     if (handle != 0) {
-        auto [holder, inserted] = holders_.try_emplace(handle, Holder{processId, 0});
-        if (holder->second.process != processId) {
-            holder->second = Holder{processId, 0};  // the live side reused a value not closed
-        }
-        ++holder->second.count;
+        holders_.Open(handle, processId);
     }
     return handle;
 }
@@ -355,28 +348,14 @@ void SnapshotRecorder::RecordFileHead(const FileOwner& owner, const std::string&
     }
 }
 
-std::string SnapshotRecorder::PathSeparator() const {
-    std::string separator = live_.PathSeparator();
-    snapshot_.system.pathSeparator = separator;
-    return separator;
-}
+std::string SnapshotRecorder::FileNameSeparator() const { return snapshot_.system.pathSeparator; }
 
 std::int32_t SnapshotRecorder::UtcOffsetMinutes() const {
-    const std::int32_t offset = live_.UtcOffsetMinutes();
-    snapshot_.system.utcOffsetMinutes = offset;
-    return offset;
+    return snapshot_.system.utcOffsetMinutes;
 }
 
-std::string SnapshotRecorder::DefaultDatePicture() const {
-    std::string picture = live_.DefaultDatePicture();
-    snapshot_.system.dateFormat = picture;
-    return picture;
-}
+std::string SnapshotRecorder::DefaultDatePicture() const { return snapshot_.system.dateFormat; }
 
-std::string SnapshotRecorder::DefaultTimePicture() const {
-    std::string picture = live_.DefaultTimePicture();
-    snapshot_.system.timeFormat = picture;
-    return picture;
-}
+std::string SnapshotRecorder::DefaultTimePicture() const { return snapshot_.system.timeFormat; }
 
 }  // namespace ruroviz::snapshot

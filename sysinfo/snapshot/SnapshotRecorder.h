@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sysinfo/SystemServices.h"
+#include "sysinfo/snapshot/OpenHandles.h"
 #include "sysinfo/snapshot/Snapshot.h"
 
 namespace ruroviz::snapshot {
@@ -24,7 +25,8 @@ namespace ruroviz::snapshot {
 class SnapshotRecorder final : public SystemServices {
   public:
     // Records the system facts at once: version, Windows directory, separator, clock offset
-    // and pictures.
+    // and pictures. The separator, the offset and the pictures are answered from that record
+    // afterwards, so the snapshot holds what the capture was given.
     explicit SnapshotRecorder(SystemServices& live);
 
     // What was recorded so far, stamped with `capturedAt` (e.g. "2026-12-22T11:00:00Z").
@@ -64,17 +66,12 @@ class SnapshotRecorder final : public SystemServices {
     std::optional<std::string> ReadFileBytes(const FileOwner& owner, const std::string& path,
                                              std::uint64_t offset, std::size_t count) override;
 
-    std::string PathSeparator() const override;
+    std::string FileNameSeparator() const override;
     std::int32_t UtcOffsetMinutes() const override;
     std::string DefaultDatePicture() const override;
     std::string DefaultTimePicture() const override;
 
   private:
-    struct Holder {
-        ProcessId process;
-        std::size_t count;  // OpenProcess answers not yet closed
-    };
-
     // The record of the process that holds `handle` now, or nullptr.
     ProcessRecord* Holding(Handle handle);
     ModuleRecord* Module(Handle process, Handle module);
@@ -82,12 +79,11 @@ class SnapshotRecorder final : public SystemServices {
     void RecordFileHead(const FileOwner& owner, const std::string& path, std::uint64_t end);
 
     SystemServices& live_;
-    // mutable: the const members of the interface record their answers too.
-    mutable Snapshot snapshot_;
+    Snapshot snapshot_;
     std::unordered_map<ProcessId, std::size_t> processById_;
     // For each process's recorded module list: each handle's first entry.
     std::unordered_map<ProcessId, std::unordered_map<Handle, std::size_t>> moduleByHandle_;
-    std::unordered_map<Handle, Holder> holders_;
+    OpenHandles<ProcessId> holders_;
     std::unordered_map<std::string, std::size_t> fileHeadLength_;  // bytes asked for so far
 };
 

@@ -37,14 +37,14 @@ SnapshotServices::SnapshotServices(Snapshot snapshot) : snapshot_(std::move(snap
 }
 
 const ProcessRecord* SnapshotServices::Owner(Handle handle, std::size_t* index) const {
-    const auto it = open_.find(handle);
-    if (it == open_.end()) {
+    const auto owner = open_.OwnerOf(handle);
+    if (!owner) {
         return nullptr;
     }
     if (index != nullptr) {
-        *index = it->second.process;
+        *index = *owner;
     }
-    return &(*snapshot_.processes)[it->second.process];
+    return &(*snapshot_.processes)[*owner];
 }
 
 const ModuleRecord* SnapshotServices::FindModule(Handle process, Handle module) const {
@@ -80,16 +80,7 @@ std::string SnapshotServices::GetWindowsDirectoryA() {
     return snapshot_.system.windowsDirectory.value_or(std::string());
 }
 
-bool SnapshotServices::CloseHandle(Handle handle) {
-    const auto it = open_.find(handle);
-    if (it == open_.end()) {
-        return false;
-    }
-    if (--it->second.count == 0) {
-        open_.erase(it);
-    }
-    return true;
-}
+bool SnapshotServices::CloseHandle(Handle handle) { return open_.Close(handle); }
 
 bool SnapshotServices::FileTimeToLocalFileTime(const FILETIME& fileTime, FILETIME& localFileTime) {
     return AddUtcOffset(fileTime, snapshot_.system.utcOffsetMinutes, localFileTime);
@@ -118,14 +109,7 @@ Handle SnapshotServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inh
     if (handle == 0) {
         return 0;
     }
-    auto [it, inserted] = open_.try_emplace(handle, Opened{index, 0});
-    if (it->second.process != index) {
-        // The value is still open for another process, which a live system would never hand
-        // out twice; the newest opener owns it, so that the new handle answers for the
-        // process it was asked for.
-        it->second = Opened{index, 0};
-    }
-    ++it->second.count;
+    open_.Open(handle, index);
     return handle;
 }
 
@@ -282,7 +266,7 @@ std::optional<std::string> SnapshotServices::ReadFileBytes(const FileOwner& /*ow
     return bytes.substr(static_cast<std::size_t>(offset), count);
 }
 
-std::string SnapshotServices::PathSeparator() const { return snapshot_.system.pathSeparator; }
+std::string SnapshotServices::FileNameSeparator() const { return snapshot_.system.pathSeparator; }
 
 std::int32_t SnapshotServices::UtcOffsetMinutes() const {
     return snapshot_.system.utcOffsetMinutes;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sysinfo/SystemServices.h"
+#include "sysinfo/snapshot/OpenHandles.h"
 #include "sysinfo/snapshot/Snapshot.h"
 
 namespace ruroviz::snapshot {
@@ -59,17 +60,12 @@ class SnapshotServices : public SystemServices {
     std::optional<std::string> ReadFileBytes(const FileOwner& owner, const std::string& path,
                                              std::uint64_t offset, std::size_t count) override;
 
-    std::string PathSeparator() const override;
+    std::string FileNameSeparator() const override;
     std::int32_t UtcOffsetMinutes() const override;
     std::string DefaultDatePicture() const override;
     std::string DefaultTimePicture() const override;
 
   private:
-    struct Opened {
-        std::size_t process;  // index into the snapshot's processes
-        std::size_t count;    // OpenProcess calls not yet closed
-    };
-
     // The process that holds `handle` now, or nullptr; its index in `index`.
     const ProcessRecord* Owner(Handle handle, std::size_t* index = nullptr) const;
     const ModuleRecord* FindModule(Handle process, Handle module) const;
@@ -83,7 +79,7 @@ class SnapshotServices : public SystemServices {
     // By process index: each module handle's first entry, so that a process with very many
     // modules costs what as many modules spread over many processes cost.
     std::vector<std::unordered_map<Handle, std::size_t>> moduleByHandle_;
-    std::unordered_map<Handle, Opened> open_;
+    OpenHandles<std::size_t> open_;  // owner: the index into the snapshot's processes
 };
 
 }  // namespace ruroviz::snapshot

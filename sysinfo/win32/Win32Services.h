@@ -67,7 +67,7 @@ class Win32Services final : public SystemServices {
     std::optional<std::string> ReadFileBytes(const FileOwner& owner, const std::string& path,
                                              std::uint64_t offset, std::size_t count) override;
 
-    std::string PathSeparator() const override { return "\\"; }
+    std::string FileNameSeparator() const override { return "\\"; }
     std::int32_t UtcOffsetMinutes() const override;
     std::string DefaultDatePicture() const override;
     std::string DefaultTimePicture() const override;

@@ -7,8 +7,8 @@
 #include "control/Members.h"
 #include "control/PropertyBag.h"
 #include "control/Zevudar.h"
-#include "tests/control/Recorders.h"
-#include "tests/control/TwoProcessSystem.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/TwoProcessSystem.h"
 
 namespace ruroviz {
 namespace {
@@ -550,6 +550,15 @@ TEST(ZevudarCommands, OnAnEmptyTreeShowLastAndShowRootOnlyFail) {
         }
     }
     EXPECT_EQ(placed.control.Nodes().Count(), 0);
+}
+
+TEST(ZevudarCommands, EveryBuildClosesTheProcessHandlesItOpened) {
+    Placed placed;
+    EXPECT_EQ(placed.system.OpenHandleCount(), 0u) << "left open by the build at creation";
+    placed.control.EnumProcess();
+    EXPECT_EQ(placed.system.OpenHandleCount(), 0u) << "left open by a rebuild";
+    EXPECT_FALSE(placed.system.CloseHandle(0x100 + TwoProcessSystem::kNotepadPid))
+        << "a handle closed twice";
 }
 
 TEST(ZevudarCommands, TheSelectedNodeTextsSurviveARebuild) {

@@ -8,8 +8,8 @@
 #include "host/Form1.h"
 #include "host/Form1Layout.h"
 #include "host/StoredDesign.h"
-#include "tests/control/Recorders.h"
-#include "tests/control/TwoProcessSystem.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/TwoProcessSystem.h"
 
 namespace ruroviz {
 namespace {

@@ -18,6 +18,7 @@
 #include "tests/support/TreeQueries.h"
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
+#include "tree/RecordedMessages.h"
 
 namespace ruroviz {
 namespace {
@@ -36,25 +37,25 @@ TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
     LinuxServices live;
     snapshot::SnapshotRecorder recorder(live);
     TreeView liveTree;
-    testing_tree::RecordingMessages liveMessages;
+    RecordedMessages liveMessages;
     ProcessTreeBuilder(liveTree, recorder, liveMessages).EnumProcess();
     const std::string text = snapshot::WriteSnapshot(recorder.TakeSnapshot("2026-12-22T12:00:00Z"));
 
     const snapshot::Snapshot replayed = snapshot::ParseSnapshot(text, "capture.json");
     snapshot::SnapshotServices replay(replayed);
-    EXPECT_EQ(replay.PathSeparator(), "/");
+    EXPECT_EQ(replay.FileNameSeparator(), "/");
     EXPECT_EQ(replay.DefaultDatePicture(), live.DefaultDatePicture());
     EXPECT_EQ(replay.DefaultTimePicture(), live.DefaultTimePicture());
     EXPECT_EQ(replay.UtcOffsetMinutes(), live.UtcOffsetMinutes());
     TreeView replayTree;
-    testing_tree::RecordingMessages replayMessages;
+    RecordedMessages replayMessages;
     ProcessTreeBuilder(replayTree, replay, replayMessages).EnumProcess();
 
     ASSERT_EQ(replayTree.Size(), liveTree.Size());
     for (std::uint32_t index = 1; index <= liveTree.Size(); ++index) {
         ASSERT_EQ(NodeText(replayTree, index), NodeText(liveTree, index)) << "node " << index;
     }
-    EXPECT_EQ(replayMessages.shown.size(), liveMessages.shown.size());
+    EXPECT_EQ(replayMessages.Messages().size(), liveMessages.Messages().size());
     // Not an empty tree: the child is there in full, with its library.
     const auto key = testing_tree::ProcessKeyOf(liveTree, static_cast<std::uint64_t>(child.Pid()));
     ASSERT_TRUE(key);

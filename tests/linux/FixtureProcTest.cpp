@@ -8,10 +8,11 @@
 
 #include "ElfBuilder.h"
 #include "ProcFixture.h"
-#include "tests/support/TreeQueries.h"
 #include "sysinfo/PsApi.h"
 #include "sysinfo/linux/LinuxServices.h"
+#include "tests/support/TreeQueries.h"
 #include "tree/Builder.h"
+#include "tree/RecordedMessages.h"
 
 namespace ruroviz {
 namespace {
@@ -281,7 +282,7 @@ TEST_F(FixtureProc, AProcessThatGoesAwayAfterOpeningFailsItsQueriesQuietlyEvenIf
 // their two leaves, in the order of the "Device Driver" branch.
 std::vector<std::string> DriverBranch(LinuxServices& services) {
     TreeView tree;
-    testing_tree::RecordingMessages messages;
+    RecordedMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
     std::vector<std::string> lines;
     const std::uint32_t root = testing_tree::IndexOf(tree, "d").value();
@@ -390,9 +391,9 @@ TEST_F(FixtureProc, BuildsTheTreeFromTheFixture) {
     }
     LinuxServices services(Roots());
     TreeView tree;
-    testing_tree::RecordingMessages messages;
+    RecordedMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.Messages().empty());
     EXPECT_EQ(services.OpenHandleCount(), 0u);
     EXPECT_EQ(ChildTexts(tree, "r").size(), 302u);  // all but the unopenable one
 
@@ -541,7 +542,7 @@ TEST_F(FixtureProc, ReportsTheKernelReleaseAsTheVersion) {
     EXPECT_EQ(info.dwMinorVersion, 1u);
     EXPECT_EQ(info.dwBuildNumber, 0u);
     EXPECT_EQ(info.szCSDVersion, "6.1.0-test");
-    EXPECT_EQ(services.PathSeparator(), "/");
+    EXPECT_EQ(services.FileNameSeparator(), "/");
     EXPECT_EQ(services.GetWindowsDirectoryA(), "");
 }
 

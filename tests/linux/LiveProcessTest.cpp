@@ -21,10 +21,11 @@
 
 #include "LiveChildProcess.h"
 #include "ProcFixture.h"
-#include "tests/support/TreeQueries.h"
 #include "sysinfo/PsApi.h"
 #include "sysinfo/linux/LinuxServices.h"
+#include "tests/support/TreeQueries.h"
 #include "tree/Builder.h"
+#include "tree/RecordedMessages.h"
 
 namespace ruroviz {
 namespace {
@@ -168,9 +169,9 @@ std::string CheckLiveChild(const std::string& program = RUROVIZ_LIVE_CHILD,
     services.CloseHandle(process);
 
     TreeView tree;
-    testing_tree::RecordingMessages messages;
+    RecordedMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
-    check.True(messages.shown.empty(), "no message");
+    check.True(messages.Messages().empty(), "no message");
     check.Equal(services.OpenHandleCount(), 0u, "every handle closed");
     const auto key = ProcessKeyOf(tree, static_cast<std::uint64_t>(child.Pid()));
     check.True(key.has_value(), "the child has a branch");
@@ -215,12 +216,12 @@ TEST(LiveProcess, AsAnUnprivilegedUserOtherUsersProcessesAreLeftOut) {
             failures += "opened a process of another user\n";
         }
         TreeView tree;
-        testing_tree::RecordingMessages messages;
+        RecordedMessages messages;
         ProcessTreeBuilder(tree, services, messages).EnumProcess();
         if (ProcessKeyOf(tree, static_cast<std::uint64_t>(::getppid()))) {
             failures += "another user's process is shown\n";
         }
-        if (!messages.shown.empty()) {
+        if (!messages.Messages().empty()) {
             failures += "a message was shown\n";
         }
         return failures;
@@ -396,7 +397,7 @@ TEST(LiveProcess, AProgramOfAMountNamespaceOfItsOwnIsReadThroughItsOwnView) {
         services.CloseHandle(process);
 
         TreeView tree;
-        testing_tree::RecordingMessages messages;
+        RecordedMessages messages;
         ProcessTreeBuilder(tree, services, messages).EnumProcess();
         const auto key = ProcessKeyOf(tree, static_cast<std::uint64_t>(child.Pid()));
         ASSERT_TRUE(key);
@@ -448,7 +449,7 @@ TEST(LiveProcess, RebuildsWhileProcessesStartAndExit) {
     const Churn churn;
     LinuxServices services;
     TreeView tree;
-    testing_tree::RecordingMessages messages;
+    RecordedMessages messages;
     ProcessTreeBuilder builder(tree, services, messages);
     for (int build = 0; build < 20; ++build) {
         SCOPED_TRACE(build);
@@ -461,7 +462,7 @@ TEST(LiveProcess, RebuildsWhileProcessesStartAndExit) {
                 << key;
         }
     }
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 }  // namespace

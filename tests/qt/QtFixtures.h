@@ -11,6 +11,7 @@
 #include "control/qt/TreeViewWidget.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
+#include "tests/support/Recorders.h"
 #include "tree/Builder.h"
 #include "tree/TreeView.h"
 
@@ -21,19 +22,7 @@ inline std::unique_ptr<snapshot::SnapshotServices> DemoServices() {
         snapshot::ReadSnapshotFile(RUROVIZ_SOURCE_DIR "/data/demo-snapshot.json"));
 }
 
-class RecordingToolkit final : public HostToolkit {
-  public:
-    MessageResult ShowMessageBox(const MessageBoxRequest& request) override {
-        boxes.push_back(request);
-        return MessageResult::Ok;
-    }
-    void SetMousePointer(int pointer) override { pointers.push_back(pointer); }
-    void End() override { ++ends; }
-
-    std::vector<MessageBoxRequest> boxes;
-    std::vector<int> pointers;
-    int ends = 0;
-};
+using ruroviz::testing::RecordingToolkit;
 
 // The demo machine's tree, built as the control builds it.
 struct DemoTree {

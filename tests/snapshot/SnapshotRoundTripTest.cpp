@@ -9,6 +9,7 @@
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
 #include "tree/Builder.h"
+#include "tree/RecordedMessages.h"
 
 namespace ruroviz::snapshot {
 namespace {
@@ -106,15 +107,6 @@ std::string TreeDump(const TreeView& tree) {
     return dump;
 }
 
-class Messages final : public MessageBoxService {
-  public:
-    MessageResult ShowMessageBox(const MessageBoxRequest& request) override {
-        shown += request.title + ": " + request.text + "\n";
-        return MessageResult::Ok;
-    }
-    std::string shown;
-};
-
 struct Build {
     std::string tree;
     std::string messages;
@@ -122,9 +114,13 @@ struct Build {
 
 Build BuildOn(SystemServices& services) {
     TreeView tree;
-    Messages messages;
+    RecordedMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
-    return {TreeDump(tree), messages.shown};
+    std::string shown;
+    for (const auto& box : messages.Messages()) {
+        shown += box.title + ": " + box.text + "\n";
+    }
+    return {TreeDump(tree), shown};
 }
 
 // The live side of the recording tests is a replay itself: it answers like a system whose

@@ -33,7 +33,7 @@ TEST(SnapshotServices, AnEmptySnapshotAnswersWithTheDefaults) {
     EXPECT_EQ(info.dwBuildNumber, 2195u);
     EXPECT_EQ(info.szCSDVersion, "");
     EXPECT_EQ(services.GetWindowsDirectoryA(), "C:\\WINNT");
-    EXPECT_EQ(services.PathSeparator(), "\\");
+    EXPECT_EQ(services.FileNameSeparator(), "\\");
     EXPECT_EQ(services.UtcOffsetMinutes(), 0);
     EXPECT_EQ(services.DefaultDatePicture(), "dd.MM.yyyy");
     EXPECT_EQ(services.DefaultTimePicture(), "HH:mm:ss");

@@ -10,8 +10,8 @@
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "tests/support/TreeQueries.h"
-#include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
+#include "tree/RecordedMessages.h"
 #include "tree/TreeView.h"
 
 namespace ruroviz::testing {

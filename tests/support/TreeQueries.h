@@ -2,13 +2,13 @@
 
 // Queries over a built tree that the tests of every layer share.
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tree/MessageBox.h"
 #include "tree/TreeView.h"
 
 namespace ruroviz::testing_tree {
@@ -45,16 +45,6 @@ inline std::vector<std::string> ChildKeys(const TreeView& tree, std::string_view
     }
     return keys;
 }
-
-// Message boxes are recorded, never shown.
-class RecordingMessages : public MessageBoxService {
-  public:
-    MessageResult ShowMessageBox(const MessageBoxRequest& request) override {
-        shown.push_back(request);
-        return MessageResult::Ok;
-    }
-    std::vector<MessageBoxRequest> shown;
-};
 
 // The key of the process branch whose first property leaf names `pid`.
 inline std::optional<std::string> ProcessKeyOf(const TreeView& tree, std::uint64_t pid) {

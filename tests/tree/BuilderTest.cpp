@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "tests/support/SnapshotFixture.h"
+#include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
+#include "tree/RecordedMessages.h"
 
 namespace ruroviz {
 namespace {

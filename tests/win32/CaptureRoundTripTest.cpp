@@ -20,11 +20,10 @@
 #include "tests/win32/LiveChild.h"
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
+#include "tree/RecordedMessages.h"
 
 namespace ruroviz {
 namespace {
-
-using testing_tree::RecordingMessages;
 
 // A branch as lines of depth, key, text and pictures, depth first.
 void AppendBranch(const TreeView& tree, std::uint32_t index, int depth, std::string& lines) {
@@ -79,18 +78,18 @@ TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
     win32::Win32Services live;
     snapshot::SnapshotRecorder recorder(live);
     TreeView liveTree;
-    RecordingMessages liveMessages;
+    RecordedMessages liveMessages;
     ProcessTreeBuilder(liveTree, recorder, liveMessages).EnumProcess();
     const std::string text = snapshot::WriteSnapshot(recorder.TakeSnapshot("2026-12-22T12:00:00Z"));
 
     const snapshot::Snapshot replayed = snapshot::ParseSnapshot(text, "capture.json");
     snapshot::SnapshotServices replay(replayed);
-    EXPECT_EQ(replay.PathSeparator(), "\\");
+    EXPECT_EQ(replay.FileNameSeparator(), "\\");
     EXPECT_EQ(replay.DefaultDatePicture(), live.DefaultDatePicture());
     EXPECT_EQ(replay.DefaultTimePicture(), live.DefaultTimePicture());
     EXPECT_EQ(replay.UtcOffsetMinutes(), live.UtcOffsetMinutes());
     TreeView replayTree;
-    RecordingMessages replayMessages;
+    RecordedMessages replayMessages;
     ProcessTreeBuilder(replayTree, replay, replayMessages).EnumProcess();
 
     // A snapshot holds one answer per question: a process that exits while the build asks
@@ -121,7 +120,7 @@ TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
         }
     }
     EXPECT_EQ(stable, 2) << "this process and the child";
-    EXPECT_EQ(replayMessages.shown.size(), liveMessages.shown.size());
+    EXPECT_EQ(replayMessages.Messages().size(), liveMessages.Messages().size());
     EXPECT_NE(RenderTreeText(liveTree).find("ruroviz_win32_test_library.dll"), std::string::npos);
 }
 
@@ -145,7 +144,7 @@ TEST(CapturePrinter, TheCaptureFileReplaysInThePrinter) {
 
     snapshot::SnapshotServices services(snapshot::ParseSnapshot(text, capture));
     TreeView tree;
-    RecordingMessages messages;
+    RecordedMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
     EXPECT_NE(RenderTreeText(tree).find("ruroviz-print.exe"), std::string::npos);
 

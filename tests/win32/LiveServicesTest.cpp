@@ -16,6 +16,7 @@
 #include "tests/support/TreeQueries.h"
 #include "tests/win32/LiveChild.h"
 #include "tree/Builder.h"
+#include "tree/RecordedMessages.h"
 
 namespace ruroviz {
 namespace {
@@ -24,7 +25,6 @@ using testing::Contains;
 using testing_tree::ChildKeys;
 using testing_tree::ChildTexts;
 using testing_tree::ProcessKeyOf;
-using testing_tree::RecordingMessages;
 using win32::Win32Services;
 
 constexpr std::uint32_t kAccess = kProcessQueryInformation | kProcessVmRead;
@@ -66,7 +66,7 @@ DWORD SizeOfImageInMemory(HMODULE module) {
 TEST(LiveServices, ThisProcessIsShownWithItsPathAndType) {
     Win32Services services;
     TreeView tree;
-    RecordingMessages messages;
+    RecordedMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
     const std::string key = ProcessKeyOf(tree, ::GetCurrentProcessId()).value_or("");
     ASSERT_FALSE(key.empty()) << services.LastError();
@@ -142,7 +142,7 @@ TEST(LiveServices, AChildShowsTheLibraryItLoaded) {
     ASSERT_TRUE(child.Ready());
     Win32Services services;
     TreeView tree;
-    RecordingMessages messages;
+    RecordedMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
     const std::string key = ProcessKeyOf(tree, child.Pid()).value_or("");
     ASSERT_FALSE(key.empty());
@@ -179,7 +179,7 @@ TEST(LiveServices, A32BitBuildShows64BitProcessesInTheShortForm) {
     }
     ASSERT_NE(native64, 0u) << "no 64-bit process runs";
     TreeView tree;
-    RecordingMessages messages;
+    RecordedMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
     const std::string key = ProcessKeyOf(tree, native64).value_or("");
     ASSERT_FALSE(key.empty());

@@ -18,6 +18,7 @@
 #include "tests/support/TreeQueries.h"
 #include "tests/win32/SubstitutedEntries.h"
 #include "tree/Builder.h"
+#include "tree/RecordedMessages.h"
 
 namespace ruroviz {
 namespace {
@@ -26,7 +27,6 @@ using testing::HasSubstr;
 using testing_tree::ChildKeys;
 using testing_tree::ChildTexts;
 using testing_tree::ProcessKeyOf;
-using testing_tree::RecordingMessages;
 using testing_win32::AddressOf;
 using testing_win32::SubstitutedEntries;
 using win32::Win32Services;
@@ -35,7 +35,7 @@ constexpr bool k64Bit = sizeof(void*) == 8;
 
 struct BuiltTree {
     TreeView tree;
-    RecordingMessages messages;
+    RecordedMessages messages;
 };
 
 std::unique_ptr<BuiltTree> Build(SystemServices& services) {
@@ -281,7 +281,7 @@ TEST(Binding, AMissingLibraryFailsOnlyTheCallsThatNeedIt) {
         entries.WithoutLibrary(c.library);
         Win32Services services(entries.Resolver());
         const auto built = Build(services);
-        EXPECT_EQ(built->messages.shown.size(), c.platformNotice ? 1u : 0u);
+        EXPECT_EQ(built->messages.Messages().size(), c.platformNotice ? 1u : 0u);
         EXPECT_EQ(ChildTexts(built->tree, "").size(), 2u) << "both roots stand";
         const std::string key = ProcessKeyOf(built->tree, ::GetCurrentProcessId()).value_or("");
         EXPECT_EQ(!key.empty(), c.processesShown);

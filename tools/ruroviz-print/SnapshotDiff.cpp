@@ -9,8 +9,8 @@
 #include "sysinfo/PsApi.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "tools/ruroviz-print/TextLine.h"
-#include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
+#include "tree/RecordedMessages.h"
 
 namespace ruroviz {
 

@@ -8,22 +8,6 @@ namespace ruroviz {
 
 namespace {
 
-MessageResult FirstButton(MessageButtons buttons) {
-    switch (buttons) {
-        case MessageButtons::AbortRetryIgnore:
-            return MessageResult::Abort;
-        case MessageButtons::YesNoCancel:
-        case MessageButtons::YesNo:
-            return MessageResult::Yes;
-        case MessageButtons::RetryCancel:
-            return MessageResult::Retry;
-        case MessageButtons::Ok:
-        case MessageButtons::OkCancel:
-            break;
-    }
-    return MessageResult::Ok;
-}
-
 void AppendSubtree(const TreeView& tree, std::uint32_t parent, std::size_t depth,
                    std::string& out) {
     for (auto at = tree.FirstChildIndex(parent); at != 0; at = tree.NextIndex(at)) {
@@ -35,11 +19,6 @@ void AppendSubtree(const TreeView& tree, std::uint32_t parent, std::size_t depth
 }
 
 }  // namespace
-
-MessageResult RecordedMessages::ShowMessageBox(const MessageBoxRequest& request) {
-    messages_.push_back(request);
-    return FirstButton(request.buttons);
-}
 
 std::string RenderTreeText(const TreeView& tree) {
     std::string out;

@@ -19,14 +19,4 @@ std::string RenderTreeText(const TreeView& tree);
 std::string RenderTreeJson(const TreeView& tree, const std::vector<MessageBoxRequest>& messages,
                            const std::vector<std::uint32_t>* only = nullptr);
 
-// Records the message boxes of a headless build; every box is answered with its first button.
-class RecordedMessages final : public MessageBoxService {
-  public:
-    MessageResult ShowMessageBox(const MessageBoxRequest& request) override;
-    const std::vector<MessageBoxRequest>& Messages() const { return messages_; }
-
-  private:
-    std::vector<MessageBoxRequest> messages_;
-};
-
 }  // namespace ruroviz

@@ -24,6 +24,7 @@
 #include "tools/ruroviz-print/TreeFind.h"
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
+#include "tree/RecordedMessages.h"
 
 namespace {
 

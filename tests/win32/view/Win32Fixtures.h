@@ -18,7 +18,7 @@
 #include "control/win32/ZevudarWindow.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
-#include "tests/control/Recorders.h"
+#include "tests/support/Recorders.h"
 
 namespace ruroviz::win32::testing {
 

@@ -3,8 +3,11 @@
 // A fixed little system for the control's and the host's tests: "System" (pid 8, whose
 // modules cannot be read: the short form) and notepad.exe (pid 0x1A4, two modules), and
 // one driver. The platform id is the test's to choose, so the tree off NT is reachable.
+// Handles are counted as a live system holds them: CloseHandle fails on a handle that is not
+// open, and OpenHandleCount shows what a caller has left open.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +28,14 @@ class TwoProcessSystem : public SystemServices {
 
     // How many times the tree was built (each build asks for the version once).
     int Builds() const { return builds_; }
+    // OpenProcess answers not closed yet.
+    std::size_t OpenHandleCount() const {
+        std::size_t count = 0;
+        for (const auto& [handle, opened] : open_) {
+            count += opened;
+        }
+        return count;
+    }
 
     bool GetVersionExA(OSVERSIONINFOA& info) override {
         ++builds_;
@@ -33,7 +44,16 @@ class TwoProcessSystem : public SystemServices {
         return true;
     }
     std::string GetWindowsDirectoryA() override { return "C:\\WINNT"; }
-    bool CloseHandle(Handle) override { return true; }
+    bool CloseHandle(Handle handle) override {
+        const auto it = open_.find(handle);
+        if (it == open_.end()) {
+            return false;
+        }
+        if (--it->second == 0) {
+            open_.erase(it);
+        }
+        return true;
+    }
     bool FileTimeToLocalFileTime(const FILETIME& in, FILETIME& out) override {
         out = in;
         return true;
@@ -45,7 +65,12 @@ class TwoProcessSystem : public SystemServices {
     std::optional<std::string> GetDateFormatA(const SYSTEMTIME&) override { return "22.12.2026"; }
     std::optional<std::string> GetTimeFormatA(const SYSTEMTIME&) override { return "12:00:00"; }
     Handle OpenProcess(std::uint32_t, bool, ProcessId id) override {
-        return (id == kSystemPid || id == kNotepadPid) ? 0x100 + id : 0;
+        if (id != kSystemPid && id != kNotepadPid) {
+            return 0;
+        }
+        const Handle handle = 0x100 + id;
+        ++open_[handle];
+        return handle;
     }
     bool GetProcessTimes(Handle, FILETIME&, FILETIME&, FILETIME&, FILETIME&) override {
         return true;
@@ -92,7 +117,7 @@ class TwoProcessSystem : public SystemServices {
                                              std::size_t) override {
         return std::nullopt;
     }
-    std::string PathSeparator() const override { return "\\"; }
+    std::string FileNameSeparator() const override { return "\\"; }
     std::int32_t UtcOffsetMinutes() const override { return 60; }
     std::string DefaultDatePicture() const override { return "dd.MM.yyyy"; }
     std::string DefaultTimePicture() const override { return "HH:mm:ss"; }
@@ -100,6 +125,7 @@ class TwoProcessSystem : public SystemServices {
   private:
     std::uint64_t platformId_;
     int builds_ = 0;
+    std::map<Handle, std::size_t> open_;
 };
 
 }  // namespace ruroviz::testing
