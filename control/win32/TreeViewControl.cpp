@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "control/Zevudar.h"
 #include "control/win32/Input.h"
 #include "control/win32/Pictures.h"
 #include "control/win32/Text.h"
@@ -101,10 +100,10 @@ LOGFONTW LogFontOf(const FontDescription& font, int dpi) {
     return logFont;
 }
 
-TreeViewControl::TreeViewControl(HWND parent, Zevudar& control)
-    : control_(control), parts_(StylePartsOf(control.Tree().Style())) {
+TreeViewControl::TreeViewControl(HWND parent, TreeView& tree, TreeEvents& events)
+    : tree_(tree), events_(events), parts_(StylePartsOf(tree.Style())) {
     auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
-    const TreeWindowStyle bits = StyleOf(control_.Tree());
+    const TreeWindowStyle bits = StyleOf(tree_);
     // TVS_NOTOOLTIPS: the tree's ToolTipText is the one tooltip, not the items' texts.
     window_ = CreateWindowExW(bits.exStyle, WC_TREEVIEWW, L"",
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_NOTOOLTIPS | bits.style, 0,
@@ -116,13 +115,13 @@ TreeViewControl::TreeViewControl(HWND parent, Zevudar& control)
     pictures_ = CreatePictureList();
     SetWindowSubclass(window_, &TreeViewControl::SubclassProc, kSubclassId,
                       reinterpret_cast<DWORD_PTR>(this));
-    model_ = std::make_unique<TreeModel>(control_.Tree(), window_);
-    control_.Tree().AddObserver(this);
+    model_ = std::make_unique<TreeModel>(tree_, window_);
+    tree_.AddObserver(this);
     ApplyAll();
 }
 
 TreeViewControl::~TreeViewControl() {
-    control_.Tree().RemoveObserver(this);
+    tree_.RemoveObserver(this);
     model_.reset();
     if (IsWindow(window_)) {
         RemoveWindowSubclass(window_, &TreeViewControl::SubclassProc, kSubclassId);
@@ -154,7 +153,7 @@ void TreeViewControl::DpiChanged() {
 }
 
 void TreeViewControl::ApplyAll() {
-    EnableWindow(window_, control_.Tree().Enabled() ? TRUE : FALSE);
+    EnableWindow(window_, tree_.Enabled() ? TRUE : FALSE);
     ListenToFont();
     ApplyFont();
     ApplyStyle();
@@ -164,7 +163,7 @@ void TreeViewControl::ApplyAll() {
 
 void TreeViewControl::PropertyChanged(std::string_view name) {
     if (name == "Enabled") {
-        EnableWindow(window_, control_.Tree().Enabled() ? TRUE : FALSE);
+        EnableWindow(window_, tree_.Enabled() ? TRUE : FALSE);
     } else if (name == "Font") {
         ListenToFont();
         ApplyFont();
@@ -186,7 +185,7 @@ void TreeViewControl::RefreshRequested() {
 std::optional<std::int32_t> TreeViewControl::VisibleCount() { return VisibleRows(); }
 
 void TreeViewControl::ApplyStyle() {
-    const TreeWindowStyle bits = StyleOf(control_.Tree());
+    const TreeWindowStyle bits = StyleOf(tree_);
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
     const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE));
     const DWORD newStyle = (style & ~kStyleBits) | bits.style;
@@ -197,18 +196,18 @@ void TreeViewControl::ApplyStyle() {
         SetWindowPos(window_, nullptr, 0, 0, 0, 0,
                      SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    parts_ = StylePartsOf(control_.Tree().Style());
+    parts_ = StylePartsOf(tree_.Style());
     SendMessageW(window_, TVM_SETIMAGELIST, TVSIL_NORMAL,
                  reinterpret_cast<LPARAM>(parts_.pictures ? pictures_ : nullptr));
     InvalidateRect(window_, nullptr, TRUE);
 }
 
 void TreeViewControl::ListenToFont() {
-    fontToken_ = control_.Tree().GetFont()->Listen([this] { ApplyFont(); });
+    fontToken_ = tree_.GetFont()->Listen([this] { ApplyFont(); });
 }
 
 void TreeViewControl::ApplyFont() {
-    const LOGFONTW logFont = LogFontOf(control_.Tree().GetFont()->Description(), Dpi());
+    const LOGFONTW logFont = LogFontOf(tree_.GetFont()->Description(), Dpi());
     HFONT font = CreateFontIndirectW(&logFont);
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (font_ != nullptr) {
@@ -218,12 +217,12 @@ void TreeViewControl::ApplyFont() {
 }
 
 void TreeViewControl::ApplyIndentation() {
-    const int pixels = std::max(0, TwipsToPixels(control_.Tree().Indentation(), Dpi()));
+    const int pixels = std::max(0, TwipsToPixels(tree_.Indentation(), Dpi()));
     SendMessageW(window_, TVM_SETINDENT, static_cast<WPARAM>(pixels), 0);
 }
 
 void TreeViewControl::ApplyToolTip() {
-    std::wstring text = WideOf(control_.Tree().ToolTipText());
+    std::wstring text = WideOf(tree_.ToolTipText());
     TTTOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V2_SIZE;  // understood by version 5 and 6 alike
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -275,7 +274,7 @@ bool TreeViewControl::OnNotify(const NMHDR& header, LRESULT& result) {
             const bool byUser = change.action == TVC_BYMOUSE || change.action == TVC_BYKEYBOARD;
             if (byUser && !model_->Resetting() && change.itemNew.hItem != nullptr) {
                 const std::uint32_t node = TreeModel::NodeOf(change.itemNew.lParam);
-                Guarded([&] { control_.Tree_NodeClick(control_.Tree().NodeAt(node)); });
+                Guarded([&] { events_.Tree_NodeClick(tree_.NodeAt(node)); });
             }
             return true;
         }
@@ -287,7 +286,7 @@ bool TreeViewControl::OnNotify(const NMHDR& header, LRESULT& result) {
             }
             return true;  // FALSE: the tree view goes on and selects
         case NM_DBLCLK:
-            Guarded([&] { control_.Tree_DblClick(); });
+            Guarded([&] { events_.Tree_DblClick(); });
             return true;  // FALSE: the tree view opens or closes the node
         default:
             return false;
@@ -297,7 +296,7 @@ bool TreeViewControl::OnNotify(const NMHDR& header, LRESULT& result) {
 void TreeViewControl::RaisePendingClick() {
     if (clickPending_) {
         clickPending_ = false;
-        Guarded([&] { control_.Tree_Click(); });
+        Guarded([&] { events_.Tree_Click(); });
     }
 }
 
@@ -353,7 +352,7 @@ LRESULT TreeViewControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSEMOVE: {
             UINT changed = message;
             if (!RaiseMouse(changed, wParam, lParam, [this](auto& b, auto& s, auto& x, auto& y) {
-                    control_.Tree_MouseMove(b, s, x, y);
+                    events_.Tree_MouseMove(b, s, x, y);
                 })) {
                 return 0;
             }
@@ -376,7 +375,7 @@ LRESULT TreeViewControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT TreeViewControl::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam) {
     if (!RaiseMouse(message, wParam, lParam, [this](auto& b, auto& s, auto& x, auto& y) {
-            control_.Tree_MouseDown(b, s, x, y);
+            events_.Tree_MouseDown(b, s, x, y);
         })) {
         return 0;
     }
@@ -411,7 +410,7 @@ LRESULT CALLBACK TreeViewControl::ReleaseHook(int code, WPARAM removed, LPARAM m
             if (kind == WM_MOUSEMOVE) {
                 control->RaiseMouse(kind, taken.wParam, taken.lParam,
                                     [control](auto& b, auto& s, auto& x, auto& y) {
-                                        control->control_.Tree_MouseMove(b, s, x, y);
+                                        control->events_.Tree_MouseMove(b, s, x, y);
                                     });
             } else if (IsRelease(kind) && ButtonOf(kind) == ButtonOf(control->pressed_)) {
                 // The tree view needs this release to end its drag detection: what the
@@ -421,7 +420,7 @@ LRESULT CALLBACK TreeViewControl::ReleaseHook(int code, WPARAM removed, LPARAM m
                 LPARAM lParam = taken.lParam;
                 control->RaiseMouse(kind, wParam, lParam,
                                     [control](auto& b, auto& s, auto& x, auto& y) {
-                                        control->control_.Tree_MouseUp(b, s, x, y);
+                                        control->events_.Tree_MouseUp(b, s, x, y);
                                     });
             }
         }
@@ -432,7 +431,7 @@ LRESULT CALLBACK TreeViewControl::ReleaseHook(int code, WPARAM removed, LPARAM m
 LRESULT TreeViewControl::OnButtonUp(UINT message, WPARAM wParam, LPARAM lParam) {
     const UINT original = message;
     if (!RaiseMouse(message, wParam, lParam, [this](auto& b, auto& s, auto& x, auto& y) {
-            control_.Tree_MouseUp(b, s, x, y);
+            events_.Tree_MouseUp(b, s, x, y);
         })) {
         clickPending_ = false;
         return 0;
@@ -452,9 +451,9 @@ LRESULT TreeViewControl::OnKey(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     const std::int16_t original = keyCode;
     if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
-        Guarded([&] { control_.Tree_KeyDown(keyCode, shift); });
+        Guarded([&] { events_.Tree_KeyDown(keyCode, shift); });
     } else {
-        Guarded([&] { control_.Tree_KeyUp(keyCode, shift); });
+        Guarded([&] { events_.Tree_KeyUp(keyCode, shift); });
     }
     if (original != 0 && keyCode == 0) {
         return 0;  // the host swallowed the key
@@ -470,7 +469,7 @@ LRESULT TreeViewControl::OnChar(UINT message, WPARAM wParam, LPARAM lParam) {
         return DefSubclassProc(window_, message, wParam, lParam);
     }
     auto keyAscii = static_cast<std::int16_t>(wParam);
-    Guarded([&] { control_.Tree_KeyPress(keyAscii); });
+    Guarded([&] { events_.Tree_KeyPress(keyAscii); });
     if (keyAscii == 0) {
         return 0;
     }

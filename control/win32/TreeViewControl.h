@@ -37,11 +37,8 @@
 #include <optional>
 
 #include "control/StyleCodes.h"
+#include "control/TreeEvents.h"
 #include "control/win32/TreeModel.h"
-
-namespace ruroviz {
-class Zevudar;
-}
 
 namespace ruroviz::win32 {
 
@@ -64,8 +61,9 @@ class TreeViewControl : private TreeViewObserver {
   public:
     using ErrorHandler = std::function<void(const std::exception&)>;
 
-    // Creates the tree view as a child of `parent` at (0, 0). `control` must outlive it.
-    TreeViewControl(HWND parent, Zevudar& control);
+    // Creates the tree view of `tree` as a child of `parent` at (0, 0), raising its input
+    // as `events`; both must outlive it.
+    TreeViewControl(HWND parent, TreeView& tree, TreeEvents& events);
     ~TreeViewControl() override;
     TreeViewControl(const TreeViewControl&) = delete;
     TreeViewControl& operator=(const TreeViewControl&) = delete;
@@ -73,7 +71,6 @@ class TreeViewControl : private TreeViewObserver {
     HWND Handle() const { return window_; }
     HWND ToolTip() const { return toolTip_; }
     TreeModel& Model() const { return *model_; }
-    Zevudar& Control() const { return control_; }
     StyleParts Parts() const { return parts_; }
     int Dpi() const;
     // The number of whole items that fit in the tree view (TVM_GETVISIBLECOUNT).
@@ -120,7 +117,8 @@ class TreeViewControl : private TreeViewObserver {
     template <typename Event>
     void Guarded(Event event);
 
-    Zevudar& control_;
+    TreeView& tree_;
+    TreeEvents& events_;
     HWND window_ = nullptr;
     HWND toolTip_ = nullptr;
     HIMAGELIST pictures_ = nullptr;

@@ -12,19 +12,32 @@ namespace {
 // changed (declared only for newer targets than ours).
 constexpr UINT kDpiChangedAfterParent = 0x02E3;
 
-// The window's tree view, owned by the window (GWLP_USERDATA) from WM_CREATE to
-// WM_NCDESTROY.
-TreeViewControl* TreeOf(HWND window) {
-    return reinterpret_cast<TreeViewControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+// What the window holds from WM_CREATE to WM_NCDESTROY (GWLP_USERDATA): the control it
+// shows and the tree view that shows the control's tree and raises its events.
+struct Hosted {
+    explicit Hosted(HWND window, Zevudar& shown)
+        : control(shown), tree(window, shown.Tree(), shown) {}
+    Zevudar& control;
+    TreeViewControl tree;
+};
+
+Hosted* HostedIn(HWND window) {
+    return reinterpret_cast<Hosted*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-void SizeControl(HWND window, TreeViewControl& tree, int width, int height) {
-    tree.Resize(width, height);
+TreeViewControl* TreeOf(HWND window) {
+    Hosted* hosted = HostedIn(window);
+    return hosted == nullptr ? nullptr : &hosted->tree;
+}
+
+void SizeControl(HWND window, Hosted& hosted, int width, int height) {
+    hosted.tree.Resize(width, height);
     const int dpi = DpiOf(window);
-    tree.Control().SetSize(PixelsToTwips(width, dpi), PixelsToTwips(height, dpi));
+    hosted.control.SetSize(PixelsToTwips(width, dpi), PixelsToTwips(height, dpi));
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Hosted* hosted = HostedIn(window);
     TreeViewControl* tree = TreeOf(window);
     switch (message) {
         case WM_CREATE: {
@@ -33,14 +46,14 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             if (control == nullptr) {
                 return -1;
             }
-            auto* created = new TreeViewControl(window, *control);
+            auto* created = new Hosted(window, *control);
             SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
             SizeControl(window, *created, create.cx, create.cy);
             return 0;
         }
         case WM_SIZE:
-            if (tree != nullptr) {
-                SizeControl(window, *tree, LOWORD(lParam), HIWORD(lParam));
+            if (hosted != nullptr) {
+                SizeControl(window, *hosted, LOWORD(lParam), HIWORD(lParam));
             }
             return 0;
         case WM_NOTIFY:
@@ -63,7 +76,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         case WM_NCDESTROY:
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-            delete tree;
+            delete hosted;
             break;
         default:
             break;
