@@ -20,7 +20,7 @@ constexpr std::array<MemberInfo, 24> kMembers{{
     {"Appearance", P, "Long",
      "Returns/sets whether or not controls, Forms or an MDIForm are painted at run time with "
      "3-D effects."},
-    {"GetVisibleCount", F, "() As Long",
+    {"GetVisibleCount", M, "() As Long",
      "Returns the number of Node objects that fit in the internal area of a TreeView "
      "control."},
     {"HideSelection", P, "Boolean",

@@ -15,8 +15,9 @@ using namespace ruroviz;
 namespace {
 
 std::string Expected(std::string_view bytes) {
-    if (bytes.substr(0, 4) == "\x7f"
-                              "ELF") {
+    if (bytes.substr(0, 4) ==
+        "\x7f"
+        "ELF") {
         if (bytes.size() < 5) {
             return "unknown";
         }
@@ -39,8 +40,7 @@ std::string Expected(std::string_view bytes) {
     if (bytes.substr(at, 2) != "PE") {
         return "16-Bit";
     }
-    return bytes.size() >= at + 26 && bytes.substr(at + 24, 2) == "\x0B\x02" ? "64-Bit"
-                                                                              : "32-Bit";
+    return bytes.size() >= at + 26 && bytes.substr(at + 24, 2) == "\x0B\x02" ? "64-Bit" : "32-Bit";
 }
 
 }  // namespace

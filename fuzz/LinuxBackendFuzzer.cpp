@@ -58,8 +58,8 @@ std::string MapsText(FuzzedDataProvider& input, std::uint64_t programInode) {
             maps += line + "\n";
         }
     }
-    maps += "555555554000-555555556000 r-xp 00000000 08:01 " + std::to_string(programInode) +
-            " " + kProgram + "\n";
+    maps += "555555554000-555555556000 r-xp 00000000 08:01 " + std::to_string(programInode) + " " +
+            kProgram + "\n";
     return maps;
 }
 

@@ -2,11 +2,10 @@
 // strict JSON with one entry a node, and the printed tree one line a node with no control
 // character but the line ends.
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "FuzzCheck.h"
@@ -52,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string printed = RenderTreeText(tree);
     fuzz::Check(!HasRawControl(printed), "the printed tree holds no raw control character");
-    fuzz::Check(static_cast<std::size_t>(std::count(printed.begin(), printed.end(), '\n')) ==
-                    tree.Size(),
-                "one printed line a node");
+    fuzz::Check(
+        static_cast<std::size_t>(std::count(printed.begin(), printed.end(), '\n')) == tree.Size(),
+        "one printed line a node");
     return 0;
 }

@@ -13,7 +13,7 @@ packages=(
   openbox xdotool xclip
   xvfb xauth x11-utils imagemagick
   dpkg-dev file desktop-file-utils
-  clang libclang-rt-14-dev valgrind
+  clang clang-format libclang-rt-14-dev valgrind
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix

@@ -38,6 +38,7 @@ sanitized_suite() {
     run_suite build/sanitize -DRUROVIZ_SANITIZE=ON -DRUROVIZ_BUILD_BENCH=OFF
 }
 
+stage "format" ./scripts/format.sh --check
 stage "debug build" run_suite build/debug
 stage "sanitizer build" sanitized_suite
 # The README's release build, benchmarks included (they have no check mode: built, not run).

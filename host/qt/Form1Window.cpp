@@ -13,6 +13,7 @@
 
 #include "control/qt/Input.h"
 #include "control/qt/Text.h"
+#include "host/ErrorReport.h"
 #include "host/qt/QtHostToolkit.h"
 #include "host/qt/WindowManager.h"
 #include "tree/TreeView.h"
@@ -30,17 +31,8 @@ constexpr std::chrono::milliseconds kFrameAnswerWait{1000};
 
 // The host's error reporting: a command's failure is shown, the window lives on.
 void ReportError(QWidget* window, const std::exception& error) {
-    QString text;
-    if (const auto* control = dynamic_cast<const ControlError*>(&error)) {
-        text = QStringLiteral("Laufzeitfehler '%1'").arg(control->Number());
-    } else if (const auto* tree = dynamic_cast<const TreeError*>(&error)) {
-        text = QStringLiteral("Laufzeitfehler '%1':\n\n%2")
-                   .arg(tree->Number())
-                   .arg(FromText(tree->what()));
-    } else {
-        text = FromText(error.what());
-    }
-    ShowModalBox(window, QMessageBox::Critical, QStringLiteral("Ruroviz"), text, QMessageBox::Ok);
+    ShowModalBox(window, QMessageBox::Critical, FromText(kErrorTitle),
+                 FromText(ErrorReportText(error)), QMessageBox::Ok);
 }
 
 }  // namespace

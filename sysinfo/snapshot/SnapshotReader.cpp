@@ -344,8 +344,8 @@ std::string SnapshotBuilder::PathThrough(std::size_t frames) const {
         const Frame& frame = frames_[i];
         if (IsArray(frame.shape) || frame.shape == Shape::Files) {
             path += '[';
-            path += IsArray(frame.shape) ? std::to_string(frame.elements - 1)
-                                         : Json(frame.key).dump();
+            path +=
+                IsArray(frame.shape) ? std::to_string(frame.elements - 1) : Json(frame.key).dump();
             path += ']';
         } else {
             if (!path.empty()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,6 +59,17 @@ TEST(ZevudarMembers, PublishesTheMembersAndEventsInDeclarationOrder) {
     }
     EXPECT_EQ(events, (Strings{"Click", "DblClick", "KeyDown", "KeyPress", "KeyUp", "MouseDown",
                                "MouseMove", "MouseUp", "NodeClick"}));
+    // GetVisibleCount is a method that returns the count; AddDdkNode the one function.
+    std::vector<MemberKind> kinds;
+    for (const char* name : {"GetVisibleCount", "Refresh", "AddDdkNode", "Sorted"}) {
+        for (const auto& member : ZevudarMemberTable()) {
+            if (member.name == name) {
+                kinds.push_back(member.kind);
+            }
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<MemberKind>{MemberKind::Method, MemberKind::Method,
+                                              MemberKind::Function, MemberKind::Property}));
 
     EXPECT_EQ(ZevudarHelpText("Font"), "Returns a Font object.");
     EXPECT_EQ(ZevudarHelpText("HideSelection"),
@@ -116,11 +128,17 @@ TEST(ZevudarProperties, EachSetterReachesTheTreeAndSendsOneNotice) {
              return t.ToolTipText() == "Prozesse" && c.ToolTipText() == "Prozesse";
          }},
     };
+    const auto members = ZevudarMemberTable();
     for (const auto& c : cases) {
         Placed placed;
         c.set(placed.control);
         EXPECT_TRUE(c.took(placed.control, placed.control.Tree())) << c.name;
         EXPECT_EQ(placed.site.notices, Strings{c.name});
+        // The notice names a property the control publishes.
+        const auto published = std::find_if(members.begin(), members.end(),
+                                            [&](const MemberInfo& m) { return m.name == c.name; });
+        ASSERT_NE(published, members.end()) << c.name;
+        EXPECT_EQ(published->kind, MemberKind::Property) << c.name;
     }
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "control/PropertyBag.h"
+#include "host/ErrorReport.h"
 #include "host/Form1.h"
 #include "host/Form1Layout.h"
 #include "host/StoredDesign.h"
@@ -161,6 +163,22 @@ TEST(Form1Layout, ButtonsReadTopToBottomBesideTheControlInsideTheWindow) {
     EXPECT_EQ(form1::kButtons[1].index, 4);
     EXPECT_EQ(form1::kButtons[2].index, 5);
     EXPECT_EQ(form1::kButtons[3].index, 2);
+}
+
+}  // namespace
+}  // namespace ruroviz
+
+namespace ruroviz {
+namespace {
+
+// What the host's error box says: the control's own errors by number alone, the tree
+// view's with its description, anything else by its description.
+TEST(ErrorReport, NamesTheNumberOfTheControlsAndTheTreesErrors) {
+    EXPECT_EQ(ErrorReportText(ControlError(382)), "Laufzeitfehler '382'");
+    EXPECT_EQ(ErrorReportText(TreeError(35602, "Key is not unique in collection")),
+              "Laufzeitfehler '35602':\r\n\r\nKey is not unique in collection");
+    EXPECT_EQ(ErrorReportText(std::runtime_error("read /proc/7/maps: denied")),
+              "read /proc/7/maps: denied");
 }
 
 }  // namespace

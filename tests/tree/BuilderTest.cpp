@@ -345,7 +345,9 @@ TEST(Builder, ProcessHandlesAreClosedAlsoWhenTheStepFails) {
     EXPECT_EQ(services.open, 0);
 }
 
-TEST(Builder, RebuildingGivesTheSameTreeWithTheDriverRootScrolledIntoView) {
+// A build runs as one batch: its request to show the driver root expands nothing (a root
+// has no parents) and reaches no view, which sees one reset.
+TEST(Builder, RebuildingGivesTheSameTreeWithTheDriversLast) {
     auto services = testing::ServicesFrom(
         NtSnapshot(Processes({kSmss, R"({"id": 8, "handle": 68})"}), R"([{"imageBase": 1}])"));
     TreeView tree;
