@@ -1,7 +1,9 @@
 #include "tools/ruroviz-print/TreeRender.h"
 
-#include <nlohmann/json.hpp>
+#include <sstream>
+#include <utility>
 
+#include "sysinfo/JsonWriter.h"
 #include "sysinfo/SafeText.h"
 
 namespace ruroviz {
@@ -34,6 +36,43 @@ void AppendSubtree(const TreeView& tree, std::uint32_t parent, std::size_t depth
     }
 }
 
+constexpr int kIndent = 2;
+
+void WriteNode(JsonWriter& json, const TreeView& tree, std::uint32_t index) {
+    json.BeginObject();
+    json.Key("index");
+    json.Unsigned(index);
+    json.Key("parent");
+    json.Unsigned(tree.ParentIndex(index));
+    json.Key("key");
+    const std::string_view key = tree.KeyOf(index);
+    if (key.empty()) {
+        json.Null();
+    } else {
+        json.String(key);
+    }
+    json.Key("text");
+    json.String(tree.TextOf(index));
+    json.Key("image");
+    json.Signed(tree.ImageOf(index));
+    json.Key("selectedImage");
+    json.Signed(tree.SelectedImageOf(index));
+    json.EndObject();
+}
+
+void WriteMessage(JsonWriter& json, const MessageBoxRequest& message) {
+    json.BeginObject();
+    json.Key("title");
+    json.String(message.title);
+    json.Key("text");
+    json.String(message.text);
+    json.Key("icon");
+    json.String(IconName(message.icon));
+    json.Key("buttons");
+    json.String(ButtonsName(message.buttons));
+    json.EndObject();
+}
+
 }  // namespace
 
 MessageResult RecordedMessages::ShowMessageBox(const MessageBoxRequest& request) {
@@ -47,45 +86,45 @@ std::string RenderTreeText(const TreeView& tree) {
     return out;
 }
 
-std::string RenderTreeJson(const TreeView& tree, const std::vector<MessageBoxRequest>& messages,
-                           const std::vector<std::uint32_t>* only) {
-    using nlohmann::ordered_json;
+void WriteTreeJson(std::ostream& out, const TreeView& tree,
+                   const std::vector<MessageBoxRequest>& messages,
+                   const std::vector<std::uint32_t>* only) {
     std::vector<bool> wanted(only ? tree.Size() + 1 : 0);
     if (only) {
         for (const std::uint32_t index : *only) {
             wanted[index] = true;
         }
     }
-    ordered_json nodes = ordered_json::array();
+    // Every text is repaired as the snapshot writer repairs it, so that a live tree and
+    // the replay of its capture give the same document.
+    JsonWriter json(out, kIndent);
+    json.BeginObject();
+    json.Key("format");
+    json.String("ruroviz-tree");
+    json.Key("version");
+    json.Unsigned(1);
+    json.Key("nodes");
+    json.BeginArray();
     for (std::uint32_t index = 1; index <= tree.Size(); ++index) {
-        if (only && !wanted[index]) {
-            continue;
+        if (!only || wanted[index]) {
+            WriteNode(json, tree, index);
         }
-        ordered_json node;
-        node["index"] = index;
-        node["parent"] = tree.ParentIndex(index);
-        const std::string_view key = tree.KeyOf(index);
-        node["key"] = key.empty() ? ordered_json(nullptr) : ordered_json(ReplaceInvalidUtf8(key));
-        node["text"] = ReplaceInvalidUtf8(tree.TextOf(index));
-        node["image"] = tree.ImageOf(index);
-        node["selectedImage"] = tree.SelectedImageOf(index);
-        nodes.push_back(std::move(node));
     }
-    ordered_json boxes = ordered_json::array();
+    json.EndArray();
+    json.Key("messages");
+    json.BeginArray();
     for (const auto& message : messages) {
-        boxes.push_back({{"title", ReplaceInvalidUtf8(message.title)},
-                         {"text", ReplaceInvalidUtf8(message.text)},
-                         {"icon", IconName(message.icon)},
-                         {"buttons", ButtonsName(message.buttons)}});
+        WriteMessage(json, message);
     }
-    ordered_json document;
-    document["format"] = "ruroviz-tree";
-    document["version"] = 1;
-    document["nodes"] = std::move(nodes);
-    document["messages"] = std::move(boxes);
-    // Every text was repaired as the snapshot writer repairs it, so that a live tree and
-    // the replay of its capture give the same document; strict serialisation guards that.
-    return EscapeJsonControls(document.dump(2)) + "\n";
+    json.EndArray();
+    json.EndObject();
+}
+
+std::string RenderTreeJson(const TreeView& tree, const std::vector<MessageBoxRequest>& messages,
+                           const std::vector<std::uint32_t>* only) {
+    std::ostringstream out;
+    WriteTreeJson(out, tree, messages, only);
+    return std::move(out).str();
 }
 
 }  // namespace ruroviz
