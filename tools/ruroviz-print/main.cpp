@@ -112,14 +112,16 @@ snapshot::Snapshot CaptureLive(SystemServices& live) {
 }
 
 int Capture(SystemServices& live, const std::string& target) {
-    const std::string text = snapshot::WriteSnapshot(CaptureLive(live));
+    const snapshot::Snapshot captured = CaptureLive(live);
     if (target == "-") {
-        WriteDocument(text);
+        WriteDocument([&](std::ostream& out) { snapshot::WriteSnapshot(captured, out); });
         return std::cout.flush() ? 0 : kExitUnreadable;
     }
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) ||
-        !out.flush()) {
+    if (out) {
+        snapshot::WriteSnapshot(captured, out);
+    }
+    if (!out || !out.flush()) {
         std::cerr << "ruroviz-print: " << EscapeForTerminal(target)
                   << ": cannot write: " << std::strerror(errno) << '\n';
         return kExitUnreadable;
