@@ -1,6 +1,8 @@
 #include "sysinfo/JsonWriter.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "sysinfo/SafeText.h"
 
@@ -18,11 +20,47 @@ bool NeedsCare(unsigned char byte) {
     return byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x7F;
 }
 
+// Whether any of the eight bytes of `word` needs care, tested all at once (the "has zero
+// byte" and "has less than" bit tricks: a byte's high bit is set where the test holds).
+bool WordNeedsCare(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
+    return ((word & kHighs) | below | hasZero(word ^ (kOnes * '"')) |
+            hasZero(word ^ (kOnes * '\\')) | hasZero(word ^ (kOnes * 0x7F))) != 0;
+}
+
+// The position of the first byte that needs care, or the text's size.
+std::size_t FirstToCareFor(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (WordNeedsCare(word)) {
+            break;
+        }
+    }
+    while (i < text.size() && !NeedsCare(static_cast<unsigned char>(text[i]))) {
+        ++i;
+    }
+    return i;
+}
+
 // The escapes of nlohmann::json's serializer (ensure_ascii off): the short forms, other C0
 // characters as \u00xx in lower case; then DEL and C1 as EscapeJsonControls writes them.
+// Runs of bytes that need none are appended whole.
 void AppendEscaped(std::string& out, std::string_view text) {
+    std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 =
+            byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (!(byte < 0x20 || byte == '"' || byte == '\\' || byte == 0x7F || c1)) {
+            continue;
+        }
+        out.append(text.data() + run, i - run);
+        run = i + 1;
         switch (byte) {
             case '"':
                 out += "\\\"";
@@ -54,17 +92,16 @@ void AppendEscaped(std::string& out, std::string_view text) {
             out += kLowerHex[byte & 0x0F];
         } else if (byte == 0x7F) {
             out += "\\u007F";
-        } else if (byte == 0xC2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+        } else {
             // C2 80 to C2 9F: U+0080 to U+009F (the text is valid UTF-8 by now).
             const auto low = static_cast<unsigned char>(text[++i]);
+            run = i + 1;
             out += "\\u00";
             out += kUpperHex[low >> 4];
             out += kUpperHex[low & 0x0F];
-        } else {
-            out += text[i];
         }
     }
+    out.append(text.data() + run, text.size() - run);
 }
 
 template <typename Integer>
@@ -78,15 +115,12 @@ void AppendInteger(std::string& out, Integer value) {
 
 void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
-    bool plain = true;
-    for (const char c : text) {
-        if (NeedsCare(static_cast<unsigned char>(c))) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) {
+    const std::size_t care = FirstToCareFor(text);
+    if (care == text.size()) {
         out += text;
+    } else if (std::none_of(text.begin() + static_cast<std::ptrdiff_t>(care), text.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        AppendEscaped(out, text);  // nothing to repair
     } else {
         AppendEscaped(out, ReplaceInvalidUtf8(text));
     }
@@ -113,9 +147,14 @@ void JsonWriter::FlushIfFull() {
     }
 }
 
-void JsonWriter::NewLine(std::size_t depth) {
-    buffer_ += '\n';
-    buffer_.append(depth * indent_, ' ');
+// ",\n" and the indentation of `depth`, or without the comma for a level's first entry:
+// kept per depth, so that each entry starts with one append.
+void JsonWriter::StartEntry(std::size_t depth, bool first) {
+    while (separators_.size() <= depth) {
+        separators_.push_back(",\n" + std::string(separators_.size() * indent_, ' '));
+    }
+    const std::string& separator = separators_[depth];
+    buffer_.append(separator, first ? 1 : 0);
 }
 
 void JsonWriter::BeforeValue() {
@@ -127,22 +166,26 @@ void JsonWriter::BeforeValue() {
         return;
     }
     Level& level = levels_.back();
-    if (!level.empty) {
-        buffer_ += ',';
-    }
+    StartEntry(levels_.size(), level.empty);
     level.empty = false;
-    NewLine(levels_.size());
 }
 
 void JsonWriter::Key(std::string_view name) {
     Level& level = levels_.back();
-    if (!level.empty) {
-        buffer_ += ',';
-    }
+    StartEntry(levels_.size(), level.empty);
     level.empty = false;
-    NewLine(levels_.size());
     AppendJsonString(buffer_, name);
     buffer_ += ": ";
+    afterKey_ = true;
+}
+
+void JsonWriter::PlainKey(std::string_view name) {
+    Level& level = levels_.back();
+    StartEntry(levels_.size(), level.empty);
+    level.empty = false;
+    buffer_ += '"';
+    buffer_ += name;
+    buffer_ += "\": ";
     afterKey_ = true;
 }
 
@@ -156,7 +199,7 @@ void JsonWriter::End(char close) {
     const bool empty = levels_.back().empty;
     levels_.pop_back();
     if (!empty) {
-        NewLine(levels_.size());
+        buffer_.append(separators_[levels_.size()], 1);
     }
     buffer_ += close;
     if (levels_.empty()) {

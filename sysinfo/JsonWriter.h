@@ -33,6 +33,9 @@ class JsonWriter {
     void EndArray();
     // A member's name; its value follows.
     void Key(std::string_view name);
+    // A name known to need no repair or escape (printable ASCII without '"' and '\\'),
+    // such as a format's own member names: written as it stands.
+    void PlainKey(std::string_view name);
     void String(std::string_view text);
     void Unsigned(std::uint64_t value);
     void Signed(std::int64_t value);
@@ -47,7 +50,7 @@ class JsonWriter {
     };
 
     void BeforeValue();
-    void NewLine(std::size_t depth);
+    void StartEntry(std::size_t depth, bool first);
     void Begin(char open);
     void End(char close);
     void FlushIfFull();
@@ -56,6 +59,7 @@ class JsonWriter {
     std::size_t indent_;
     std::string buffer_;
     std::vector<Level> levels_;
+    std::vector<std::string> separators_;  // by depth
     bool afterKey_ = false;
 };
 

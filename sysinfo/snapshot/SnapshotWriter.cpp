@@ -26,7 +26,7 @@ void WriteFields(JsonWriter& json, const Record& record,
                  const std::array<fields::Field<Record>, N>& table) {
     json.BeginObject();
     for (const auto& field : table) {
-        json.Key(field.name);
+        json.PlainKey(field.name);
         json.Unsigned(record.*field.member);
     }
     json.EndObject();
@@ -36,14 +36,14 @@ template <typename Record, std::size_t N>
 void PutFields(JsonWriter& json, std::string_view name, const std::optional<Record>& record,
                const std::array<fields::Field<Record>, N>& table) {
     if (record) {
-        json.Key(name);
+        json.PlainKey(name);
         WriteFields(json, *record, table);
     }
 }
 
 void PutText(JsonWriter& json, std::string_view name, const std::optional<std::string>& text) {
     if (text) {
-        json.Key(name);
+        json.PlainKey(name);
         json.String(*text);
     }
 }
@@ -51,7 +51,7 @@ void PutText(JsonWriter& json, std::string_view name, const std::optional<std::s
 // A text, or `false` where the call it answers fails.
 void PutTextOrFailure(JsonWriter& json, std::string_view name,
                       const std::optional<std::string>& text) {
-    json.Key(name);
+    json.PlainKey(name);
     if (text) {
         json.String(*text);
     } else {
@@ -61,27 +61,27 @@ void PutTextOrFailure(JsonWriter& json, std::string_view name,
 
 void WriteSystem(JsonWriter& json, const SystemRecord& system) {
     json.BeginObject();
-    json.Key("osVersion");
+    json.PlainKey("osVersion");
     if (system.osVersion) {
         json.BeginObject();
         for (const auto& field : fields::kOsVersion) {
-            json.Key(field.name);
+            json.PlainKey(field.name);
             json.Unsigned((*system.osVersion).*field.member);
         }
-        json.Key(fields::kCsdVersion);
+        json.PlainKey(fields::kCsdVersion);
         json.String(system.osVersion->szCSDVersion);
         json.EndObject();
     } else {
         json.Bool(false);
     }
     PutTextOrFailure(json, "windowsDirectory", system.windowsDirectory);
-    json.Key("pathSeparator");
+    json.PlainKey("pathSeparator");
     json.String(system.pathSeparator);
-    json.Key("utcOffsetMinutes");
+    json.PlainKey("utcOffsetMinutes");
     json.Signed(system.utcOffsetMinutes);
-    json.Key("dateFormat");
+    json.PlainKey("dateFormat");
     json.String(system.dateFormat);
-    json.Key("timeFormat");
+    json.PlainKey("timeFormat");
     json.String(system.timeFormat);
     json.EndObject();
 }
@@ -106,7 +106,7 @@ void WriteNative(JsonWriter& json, const NativeRecord& native) {
               fields::kPooledUsageAndLimits);
     for (const auto& single : fields::kSingleValues) {
         if (const auto& value = native.*single.member) {
-            json.Key(single.name);
+            json.PlainKey(single.name);
             json.Unsigned(*value);
         }
     }
@@ -115,7 +115,7 @@ void WriteNative(JsonWriter& json, const NativeRecord& native) {
 
 void WriteModule(JsonWriter& json, const ModuleRecord& module) {
     json.BeginObject();
-    json.Key("handle");
+    json.PlainKey("handle");
     json.Unsigned(module.handle);
     PutText(json, "fileName", module.fileName);
     PutFields(json, "info", module.info, fields::kModuleInfo);
@@ -124,14 +124,14 @@ void WriteModule(JsonWriter& json, const ModuleRecord& module) {
 
 void WriteProcess(JsonWriter& json, const ProcessRecord& process) {
     json.BeginObject();
-    json.Key("id");
+    json.PlainKey("id");
     json.Unsigned(process.id);
     if (process.handle != 0) {
-        json.Key("handle");
+        json.PlainKey("handle");
         json.Unsigned(process.handle);
     }
     if (process.modules) {
-        json.Key("modules");
+        json.PlainKey("modules");
         json.BeginArray();
         for (const auto& module : *process.modules) {
             WriteModule(json, module);
@@ -142,7 +142,7 @@ void WriteProcess(JsonWriter& json, const ProcessRecord& process) {
     PutFields(json, "workingSetSize", process.workingSetSize, fields::kWorkingSetSize);
     PutFields(json, "times", process.times, fields::kTimes);
     if (HasNative(process.native)) {
-        json.Key("native");
+        json.PlainKey("native");
         WriteNative(json, process.native);
     }
     json.EndObject();
@@ -150,7 +150,7 @@ void WriteProcess(JsonWriter& json, const ProcessRecord& process) {
 
 void WriteDriver(JsonWriter& json, const DriverRecord& driver) {
     json.BeginObject();
-    json.Key("imageBase");
+    json.PlainKey("imageBase");
     json.Unsigned(driver.imageBase);
     PutText(json, "baseName", driver.baseName);
     PutText(json, "fileName", driver.fileName);
@@ -161,15 +161,15 @@ void WriteFile(JsonWriter& json, const FileRecord& file) {
     json.BeginObject();
     switch (file.kind) {
         case FileRecord::Kind::Fifo:
-            json.Key("kind");
+            json.PlainKey("kind");
             json.String("fifo");
             break;
         case FileRecord::Kind::Directory:
-            json.Key("kind");
+            json.PlainKey("kind");
             json.String("directory");
             break;
         case FileRecord::Kind::Regular:
-            json.Key("base64");
+            json.PlainKey("base64");
             json.String(EncodeBase64(file.bytes));
             break;
     }
@@ -204,16 +204,16 @@ void WriteFiles(JsonWriter& json, const std::map<std::string, FileRecord>& files
 void WriteSnapshot(const Snapshot& snapshot, std::ostream& out) {
     JsonWriter json(out, kIndent);
     json.BeginObject();
-    json.Key("format");
+    json.PlainKey("format");
     json.String(fields::kFormat);
-    json.Key("version");
+    json.PlainKey("version");
     json.Unsigned(fields::kVersion);
-    json.Key("capturedAt");
+    json.PlainKey("capturedAt");
     json.String(snapshot.capturedAt);
-    json.Key("system");
+    json.PlainKey("system");
     WriteSystem(json, snapshot.system);
     if (snapshot.processes) {
-        json.Key("processes");
+        json.PlainKey("processes");
         json.BeginArray();
         for (const auto& process : *snapshot.processes) {
             WriteProcess(json, process);
@@ -221,14 +221,14 @@ void WriteSnapshot(const Snapshot& snapshot, std::ostream& out) {
         json.EndArray();
     }
     if (snapshot.drivers) {
-        json.Key("drivers");
+        json.PlainKey("drivers");
         json.BeginArray();
         for (const auto& driver : *snapshot.drivers) {
             WriteDriver(json, driver);
         }
         json.EndArray();
     }
-    json.Key("files");
+    json.PlainKey("files");
     WriteFiles(json, snapshot.files);
     json.EndObject();
 }

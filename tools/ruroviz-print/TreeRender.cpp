@@ -40,35 +40,35 @@ constexpr int kIndent = 2;
 
 void WriteNode(JsonWriter& json, const TreeView& tree, std::uint32_t index) {
     json.BeginObject();
-    json.Key("index");
+    json.PlainKey("index");
     json.Unsigned(index);
-    json.Key("parent");
+    json.PlainKey("parent");
     json.Unsigned(tree.ParentIndex(index));
-    json.Key("key");
+    json.PlainKey("key");
     const std::string_view key = tree.KeyOf(index);
     if (key.empty()) {
         json.Null();
     } else {
         json.String(key);
     }
-    json.Key("text");
+    json.PlainKey("text");
     json.String(tree.TextOf(index));
-    json.Key("image");
+    json.PlainKey("image");
     json.Signed(tree.ImageOf(index));
-    json.Key("selectedImage");
+    json.PlainKey("selectedImage");
     json.Signed(tree.SelectedImageOf(index));
     json.EndObject();
 }
 
 void WriteMessage(JsonWriter& json, const MessageBoxRequest& message) {
     json.BeginObject();
-    json.Key("title");
+    json.PlainKey("title");
     json.String(message.title);
-    json.Key("text");
+    json.PlainKey("text");
     json.String(message.text);
-    json.Key("icon");
+    json.PlainKey("icon");
     json.String(IconName(message.icon));
-    json.Key("buttons");
+    json.PlainKey("buttons");
     json.String(ButtonsName(message.buttons));
     json.EndObject();
 }
@@ -99,11 +99,11 @@ void WriteTreeJson(std::ostream& out, const TreeView& tree,
     // the replay of its capture give the same document.
     JsonWriter json(out, kIndent);
     json.BeginObject();
-    json.Key("format");
+    json.PlainKey("format");
     json.String("ruroviz-tree");
-    json.Key("version");
+    json.PlainKey("version");
     json.Unsigned(1);
-    json.Key("nodes");
+    json.PlainKey("nodes");
     json.BeginArray();
     for (std::uint32_t index = 1; index <= tree.Size(); ++index) {
         if (!only || wanted[index]) {
@@ -111,7 +111,7 @@ void WriteTreeJson(std::ostream& out, const TreeView& tree,
         }
     }
     json.EndArray();
-    json.Key("messages");
+    json.PlainKey("messages");
     json.BeginArray();
     for (const auto& message : messages) {
         WriteMessage(json, message);
