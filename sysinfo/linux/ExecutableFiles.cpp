@@ -32,4 +32,12 @@ const FileHead& ExecutableFiles::HeadOf(const MappedModule& module, const Opener
     return head;
 }
 
+const char* ExecutableFiles::PseudoFileSystemOf(int fd, std::uint64_t device) {
+    const auto [it, added] = fileSystems_.try_emplace(device, nullptr);
+    if (added) {
+        it->second = posix::PseudoFileSystemOf(fd);
+    }
+    return it->second;
+}
+
 }  // namespace ruroviz

@@ -38,7 +38,14 @@ class ExecutableFiles {
     using Opener = std::function<std::optional<int>(Failure& failure)>;
 
     // A new build: files may have changed since the last one.
-    void Clear() { heads_.clear(); }
+    void Clear() {
+        heads_.clear();
+        fileSystems_.clear();
+    }
+
+    // posix::PseudoFileSystemOf for `fd`, which lies on the device `device` (st_dev): asked
+    // of the kernel once per device and build, as one device is one file system.
+    const char* PseudoFileSystemOf(int fd, std::uint64_t device);
 
     // The head of `module`'s file, read through `open` the first time it is asked for.
     const FileHead& HeadOf(const MappedModule& module, const Opener& open);
@@ -57,6 +64,7 @@ class ExecutableFiles {
     };
 
     std::unordered_map<Identity, FileHead, IdentityHash> heads_;
+    std::unordered_map<std::uint64_t, const char*> fileSystems_;
 };
 
 }  // namespace ruroviz

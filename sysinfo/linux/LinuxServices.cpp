@@ -108,6 +108,14 @@ bool IsLiveProc(int procFd) {
     return self && *self == DecimalName(static_cast<std::uint64_t>(::getpid()));
 }
 
+// Since Linux 6.2 the size of a procfs fd/ directory is the number of open descriptors
+// (fs/proc/fd.c, proc_fd_getattr); older kernels report 0. This process has descriptors
+// open (the /proc root at least), so its own fd/ tells which kind of kernel this is.
+bool DescriptorsCountedBySize(int procFd) {
+    struct stat about {};
+    return ::fstatat(procFd, "self/fd", &about, 0) == 0 && about.st_size > 0;
+}
+
 }  // namespace
 
 // The two limits the tree shows (getrlimit(2)): RLIMIT_RSS and RLIMIT_DATA, soft values.
@@ -142,6 +150,7 @@ LinuxServices::LinuxServices(LinuxRoots roots)
         Record(MakeFailure("open", roots_.proc, errno));
     }
     liveProc_ = IsLiveProc(procFd_);
+    countsBySize_ = liveProc_ && DescriptorsCountedBySize(procFd_);
     if (clockTicks_ == 0 || clockTicks_ > kTicksPerSecond) {
         clockTicks_ = 100;  // USER_HZ of every Linux architecture
     }
@@ -517,7 +526,8 @@ std::optional<int> LinuxServices::OpenModuleFile(Process& process, const MappedM
             error = S_ISREG(about.st_mode) ? ESTALE : EINVAL;
             continue;
         }
-        if (const char* pseudo = posix::PseudoFileSystemOf(path.Get())) {
+        if (const char* pseudo =
+                files_.PseudoFileSystemOf(path.Get(), static_cast<std::uint64_t>(about.st_dev))) {
             failure = Failure{EPERM, "open " + module.path +
                                          ": refused, on a pseudo file system (" + pseudo + ")"};
             return std::nullopt;
@@ -648,9 +658,9 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle,
     return kStatusSuccess;
 }
 
-// Since Linux 6.2 the size of a procfs fd/ directory is the number of open descriptors
-// (fs/proc/fd.c, proc_fd_getattr): one fstatat. Older kernels report 0, and a fixture tree
-// is no procfs: there the entries are counted.
+// One fstatat where the kernel reports the count as fd/'s size (a process without
+// descriptors, such as a kernel thread, then has size 0); elsewhere (older kernels, fixture
+// trees) the entries are counted.
 std::optional<std::uint64_t> LinuxServices::HandleCountOf(Process& process) {
     Cached<std::uint64_t>& count = process.handleCount;
     if (count.loaded) {
@@ -663,7 +673,7 @@ std::optional<std::uint64_t> LinuxServices::HandleCountOf(Process& process) {
             count.error = Record(MakeFailure("stat", process.path + "/fd", errno));
             return std::nullopt;
         }
-        if (about.st_size > 0) {
+        if (countsBySize_) {
             count.value = static_cast<std::uint64_t>(about.st_size);
             return count.value;
         }

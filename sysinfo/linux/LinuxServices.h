@@ -109,6 +109,8 @@ class LinuxServices final : public SystemServices {
     // The /proc root is this kernel's procfs of this process's pid namespace: its pids are
     // the ones system calls take, and it reports what only procfs reports (fd/'s size).
     bool liveProc_ = false;
+    // The kernel reports a process's descriptor count as the size of its fd/ directory.
+    bool countsBySize_ = false;
     std::uint64_t clockTicks_;
     std::uint64_t pageSize_;
     std::int32_t utcOffsetMinutes_ = 0;
