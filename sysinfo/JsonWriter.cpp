@@ -147,14 +147,20 @@ void JsonWriter::FlushIfFull() {
     }
 }
 
-// ",\n" and the indentation of `depth`, or without the comma for a level's first entry:
-// kept per depth, so that each entry starts with one append.
-void JsonWriter::StartEntry(std::size_t depth, bool first) {
+// ",\n" and the indentation of `depth`, then a quote where a member's name follows;
+// without the comma for a level's first entry. Kept per depth, so that each entry starts
+// with one append.
+const std::string& JsonWriter::SeparatorOf(std::size_t depth) {
     while (separators_.size() <= depth) {
-        separators_.push_back(",\n" + std::string(separators_.size() * indent_, ' '));
+        separators_.push_back(",\n" + std::string(separators_.size() * indent_, ' ') + '"');
     }
-    const std::string& separator = separators_[depth];
-    buffer_.append(separator, first ? 1 : 0);
+    return separators_[depth];
+}
+
+void JsonWriter::StartEntry(std::size_t depth, bool first, bool named) {
+    const std::string& separator = SeparatorOf(depth);
+    const std::size_t from = first ? 1 : 0;
+    buffer_.append(separator.data() + from, separator.size() - from - (named ? 0 : 1));
 }
 
 void JsonWriter::BeforeValue() {
@@ -166,26 +172,25 @@ void JsonWriter::BeforeValue() {
         return;
     }
     Level& level = levels_.back();
-    StartEntry(levels_.size(), level.empty);
+    StartEntry(levels_.size(), level.empty, false);
     level.empty = false;
 }
 
 void JsonWriter::Key(std::string_view name) {
     Level& level = levels_.back();
-    StartEntry(levels_.size(), level.empty);
+    StartEntry(levels_.size(), level.empty, false);
     level.empty = false;
     AppendJsonString(buffer_, name);
-    buffer_ += ": ";
+    buffer_.append(": ", 2);
     afterKey_ = true;
 }
 
 void JsonWriter::PlainKey(std::string_view name) {
     Level& level = levels_.back();
-    StartEntry(levels_.size(), level.empty);
+    StartEntry(levels_.size(), level.empty, true);
     level.empty = false;
-    buffer_ += '"';
-    buffer_ += name;
-    buffer_ += "\": ";
+    buffer_.append(name.data(), name.size());
+    buffer_.append("\": ", 3);
     afterKey_ = true;
 }
 
@@ -199,7 +204,8 @@ void JsonWriter::End(char close) {
     const bool empty = levels_.back().empty;
     levels_.pop_back();
     if (!empty) {
-        buffer_.append(separators_[levels_.size()], 1);
+        const std::string& separator = separators_[levels_.size()];
+        buffer_.append(separator.data() + 1, separator.size() - 2);
     }
     buffer_ += close;
     if (levels_.empty()) {

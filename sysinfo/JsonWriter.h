@@ -50,7 +50,8 @@ class JsonWriter {
     };
 
     void BeforeValue();
-    void StartEntry(std::size_t depth, bool first);
+    const std::string& SeparatorOf(std::size_t depth);
+    void StartEntry(std::size_t depth, bool first, bool named);
     void Begin(char open);
     void End(char close);
     void FlushIfFull();
@@ -59,7 +60,7 @@ class JsonWriter {
     std::size_t indent_;
     std::string buffer_;
     std::vector<Level> levels_;
-    std::vector<std::string> separators_;  // by depth
+    std::vector<std::string> separators_;  // by depth: ",\n", indentation, '"'
     bool afterKey_ = false;
 };
 

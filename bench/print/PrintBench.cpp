@@ -1,14 +1,15 @@
 // The printer's two outputs of one tree against each other, measured in turn within each
 // iteration (bench/support/InterleavedRatio.h):
-//   Output/<n>  the tree document written as it is produced (WriteTreeJson) against the
-//               indented text (RenderTreeText), both into /dev/null: at most 1.2 times the
-//               time, and 1.2 times the peak heap;
 //   Print/<n>   what `ruroviz-print --snapshot FILE` does for each format, from the snapshot
-//               text to the last byte out (read, replay, build, write): the JSON run within
-//               2 times the text run's time and 1.5 times its peak heap.
+//               text to the last byte out (read, replay, build, write into /dev/null): the
+//               JSON output of a tree within 1.2 times the text output's time and peak heap;
+//               for the 20,000 processes of a large server (--large) within 2 times the
+//               time and 1.5 times the peak heap;
+//   Output/<n>  the writing alone, the tree document (WriteTreeJson) against the indented
+//               text (RenderTreeText): reported, held to no target (the document has about
+//               three times the bytes of the text).
 // The trees are those of generated systems of <n> processes with 40 modules each: 2,000 by
-// default, 20,000 with --large (the large server of the performance targets). With
-// --check the run exits 1 when a target is missed.
+// default, 20,000 with --large. With --check the run exits 1 when a target is missed.
 
 #include <benchmark/benchmark.h>
 
@@ -127,8 +128,13 @@ bool TakeFlag(std::vector<char*>& args, std::string_view flag) {
     return true;
 }
 
-// The peak-heap targets, measured once each (the heap is the same every time).
-bool PrintPeaks(int processes) {
+struct Targets {
+    double time;
+    double heap;
+};
+
+// The peak heaps, measured once each (the heap is the same every time).
+bool PrintPeaks(int processes, const Targets& targets) {
     const Fixture& fixture = FixtureOf(processes);
     const std::string n = ", " + std::to_string(processes) + " processes";
     const double text = PeakHeapOf([&] { WriteText(fixture); });
@@ -136,15 +142,12 @@ bool PrintPeaks(int processes) {
     const double printText = PeakHeapOf([&] { PrintText(fixture.text); });
     const double printJson = PeakHeapOf([&] { PrintJson(fixture.text); });
     std::printf(
-        "peak heap: text output %.1f MB, JSON output %.1f MB; print as text %.1f MB, "
+        "peak heap: writing text %.1f MB, writing JSON %.1f MB; print as text %.1f MB, "
         "as JSON %.1f MB (snapshot of %.1f MB)\n",
         text / 1e6, json / 1e6, printText / 1e6, printJson / 1e6,
         static_cast<double>(fixture.text.size()) / 1e6);
-    bool met = bench::PrintTarget("peak heap, JSON output / text output" + n, json / text, 1.2);
-    met =
-        bench::PrintTarget("peak heap, print as JSON / as text" + n, printJson / printText, 1.5) &&
-        met;
-    return met;
+    return bench::PrintTarget("peak heap, print as JSON / as text" + n, printJson / printText,
+                              targets.heap);
 }
 
 }  // namespace
@@ -167,12 +170,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     const std::string n = std::to_string(processes);
-    bool met = bench::PrintTarget("time, JSON output / text output, " + n + " processes",
-                                  reporter.RatioOf("Output/" + n + "/manual_time"), 1.2);
-    met = bench::PrintTarget("time, print as JSON / as text, " + n + " processes",
-                             reporter.RatioOf("Print/" + n + "/manual_time"), 2) &&
-          met;
-    met = PrintPeaks(processes) && met;
+    const Targets targets = processes > 2000 ? Targets{2, 1.5} : Targets{1.2, 1.2};
+    std::printf("%-60s %6.2f  (no target)\n",
+                ("time, writing alone, JSON / text, " + n + " processes").c_str(),
+                reporter.RatioOf("Output/" + n + "/manual_time"));
+    bool met = bench::PrintTarget("time, print as JSON / as text, " + n + " processes",
+                                  reporter.RatioOf("Print/" + n + "/manual_time"), targets.time);
+    met = PrintPeaks(processes, targets) && met;
     benchmark::Shutdown();
     if (checking && !met) {
         std::printf("a target was missed\n");

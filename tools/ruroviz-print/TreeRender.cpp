@@ -30,7 +30,7 @@ void AppendSubtree(const TreeView& tree, std::uint32_t parent, std::size_t depth
                    std::string& out) {
     for (auto at = tree.FirstChildIndex(parent); at != 0; at = tree.NextIndex(at)) {
         out.append(2 * depth, ' ');
-        out += EscapeForTerminal(tree.TextOf(at));
+        AppendForTerminal(out, tree.TextOf(at));
         out += '\n';
         AppendSubtree(tree, at, depth + 1, out);
     }
