@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/Flags.h"
 #include "bench/support/InterleavedRatio.h"
 #include "sysinfo/linux/LinuxServices.h"
 #include "tools/ruroviz-print/TreeRender.h"
@@ -239,22 +240,13 @@ void Text(benchmark::State& state) {
 BENCHMARK(Json)->Name("Json/live")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Text)->Name("Text/live")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-bool TakeFlag(std::vector<char*>& args, std::string_view flag) {
-    const auto found = std::find(args.begin(), args.end(), flag);
-    if (found == args.end()) {
-        return false;
-    }
-    args.erase(found);
-    return true;
-}
-
 }  // namespace
 }  // namespace ruroviz
 
 int main(int argc, char** argv) {
     using namespace ruroviz;
     std::vector<char*> args(argv, argv + argc);
-    const bool checking = TakeFlag(args, "--check");
+    const bool checking = bench::TakeFlag(args, "--check");
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     bench::InterleavedReporter reporter;

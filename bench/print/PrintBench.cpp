@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/CountedHeap.h"
+#include "bench/support/Flags.h"
 #include "bench/support/GeneratedSnapshot.h"
 #include "bench/support/InterleavedRatio.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
@@ -119,15 +120,6 @@ struct Target {
     double atMost;
 };
 
-bool TakeFlag(std::vector<char*>& args, std::string_view flag) {
-    const auto found = std::find(args.begin(), args.end(), flag);
-    if (found == args.end()) {
-        return false;
-    }
-    args.erase(found);
-    return true;
-}
-
 struct Targets {
     double time;
     double heap;
@@ -154,8 +146,8 @@ bool PrintPeaks(int processes, const Targets& targets) {
 
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
-    const bool checking = TakeFlag(args, "--check");
-    const int processes = TakeFlag(args, "--large") ? 20000 : 2000;
+    const bool checking = bench::TakeFlag(args, "--check");
+    const int processes = bench::TakeFlag(args, "--large") ? 20000 : 2000;
     benchmark::RegisterBenchmark("Output", Output)
         ->Arg(processes)
         ->UseManualTime()

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/support/CountedHeap.h"
+#include "bench/support/Flags.h"
 #include "bench/support/GeneratedSnapshot.h"
 #include "bench/support/RatioReporter.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
@@ -248,20 +249,10 @@ void PrintReadingPeaks(const std::string& text, const std::string& processes) {
 
 }  // namespace
 
-// Whether `flag` is among the arguments; it is taken out.
-bool TakeFlag(std::vector<char*>& args, std::string_view flag) {
-    const auto found = std::find(args.begin(), args.end(), flag);
-    if (found == args.end()) {
-        return false;
-    }
-    args.erase(found);
-    return true;
-}
-
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
-    const bool checking = TakeFlag(args, "--check");
-    const bool large = TakeFlag(args, "--large");
+    const bool checking = bench::TakeFlag(args, "--check");
+    const bool large = bench::TakeFlag(args, "--large");
     if (large) {
         benchmark::RegisterBenchmark("SaxParse", SaxParse)->Apply(LargeSystem);
         benchmark::RegisterBenchmark("Parse", Parse)->Apply(LargeSystem);
