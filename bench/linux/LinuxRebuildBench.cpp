@@ -11,6 +11,9 @@
 //   Json/live  building the tree (ProcessTreeBuilder::EnumProcess on LinuxServices) and
 //              writing it as the tree document into /dev/null: at most 1.5 times the floor;
 //   Text/live  the same build, written as text: at most 1.25 times the floor.
+//   ManyModules  100,000 modules in one process (single:1) against the same modules over
+//              1,000 processes (single:0), on a fixture /proc tree: a module costs the
+//              same wherever it is, so the one process takes at most 1.5 times as long.
 // With --check the run exits 1 when a target is missed.
 
 #include <benchmark/benchmark.h>
@@ -24,6 +27,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -237,6 +242,92 @@ void Text(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(live.tree.Size());
 }
 
+constexpr int kManyModules = 100'000;
+constexpr int kSpreadProcesses = 1'000;
+
+// A /proc tree of `processes` processes that map `modules` modules between them, in a
+// fresh temporary directory that goes with it.
+class ModulesTree {
+  public:
+    ModulesTree(int processes, int modules) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ruroviz-bench-XXXXXX").string();
+        root_ = ::mkdtemp(pattern.data());
+        const auto proc = root_ / "proc";
+        std::filesystem::create_directories(proc);
+        Write(proc / "stat", "cpu 1 2 3 4\nbtime 1766400000\n");
+        Write(proc / "sys/kernel/osrelease", "6.1.0-bench\n");
+        const int each = modules / processes;
+        for (int p = 0; p < processes; ++p) {
+            const std::string pid = std::to_string(100 + p);
+            const auto dir = proc / pid;
+            std::filesystem::create_directories(dir / "fd");
+            Write(dir / "stat", pid +
+                                    " (app) S 1 1 1 0 -1 0 10 0 2 0 100 50 0 0 20 0 1 0 500 "
+                                    "1000 10 0 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0 0 0 0 "
+                                    "0 0 0 0 0\n");
+            Write(dir / "status", "VmRSS:\t 1024 kB\nVmHWM:\t 2048 kB\n");
+            Write(dir / "limits",
+                  "Max resident set          unlimited            unlimited            bytes\n");
+            std::string maps;
+            for (int m = 0; m < each; ++m) {
+                const unsigned long long start =
+                    0x10000000ull + 0x10000ull * static_cast<unsigned>(m);
+                char line[160];
+                std::snprintf(line, sizeof line,
+                              "%llx-%llx r-xp 00000000 08:01 %d /lib/module%d.so\n", start,
+                              start + 0x8000, 1000 + p * each + m, m);
+                maps += line;
+            }
+            Write(dir / "maps", maps);
+            std::filesystem::create_symlink("/lib/module0.so", dir / "exe");
+        }
+    }
+    ~ModulesTree() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    ModulesTree(const ModulesTree&) = delete;
+    ModulesTree& operator=(const ModulesTree&) = delete;
+
+    LinuxRoots Roots() const {
+        LinuxRoots roots;
+        roots.proc = (root_ / "proc").string();
+        roots.sys = (root_ / "sys").string();
+        roots.boot = (root_ / "boot").string();
+        roots.modules = (root_ / "modules").string();
+        return roots;
+    }
+
+  private:
+    static void Write(const std::filesystem::path& path, const std::string& text) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    std::filesystem::path root_;
+};
+
+// The tree's node count.
+std::uint32_t BuildFrom(const ModulesTree& fixture) {
+    LinuxServices services(fixture.Roots());
+    TreeView tree;
+    RecordedMessages messages;
+    ProcessTreeBuilder(tree, services, messages).EnumProcess();
+    return tree.Size();
+}
+
+void ManyModules(benchmark::State& state) {
+    static const ModulesTree single(1, kManyModules);
+    static const ModulesTree spread(kSpreadProcesses, kManyModules);
+    std::uint32_t nodes = 0;
+    bench::MeasureInterleaved(
+        state, [] { benchmark::DoNotOptimize(BuildFrom(spread)); },
+        [&nodes] { nodes = BuildFrom(single); });
+    state.counters["nodes"] = nodes;
+}
+
+BENCHMARK(ManyModules)->Name("ManyModules/single")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Json)->Name("Json/live")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Text)->Name("Text/live")->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -256,6 +347,9 @@ int main(int argc, char** argv) {
                                   reporter.RatioOf("Json/live/manual_time"), 1.5);
     met = bench::PrintTarget("live text build and output / the same reads",
                              reporter.RatioOf("Text/live/manual_time"), 1.25) &&
+          met;
+    met = bench::PrintTarget("100,000 modules in 1 / in 1,000 processes, fixture /proc",
+                             reporter.RatioOf("ManyModules/single/manual_time"), 1.5) &&
           met;
     benchmark::Shutdown();
     if (checking && !met) {
