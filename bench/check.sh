@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 # name: why it is let pass
 declare -A KNOWN_MISSES=(
-  [print]="print as JSON / as text ≤ 1.2: about 1.1 to 1.3 on a loaded machine, the document having three times the text's bytes"
+  [print]="print as JSON / as text ≤ 1.2: 1.1 to 1.3 on a loaded machine, the document having three times the text's bytes"
   [live]="live text build and output / the same reads ≤ 1.25: about 1.3, the tree's building costs more than the margin"
 )
 
@@ -33,7 +33,9 @@ check() {
 
 repeat=(--benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
         --benchmark_report_aggregates_only=true --benchmark_min_time=0.05)
-check snapshot "$build/bench/snapshot/snapshot_bench" --check "${repeat[@]}"
+# Its pairs are separate runs, not measured in turn: more and longer repetitions.
+check snapshot "$build/bench/snapshot/snapshot_bench" --check "${repeat[@]}" \
+  --benchmark_repetitions=5 --benchmark_min_time=0.1
 check print "$build/bench/print/print_bench" --check "${repeat[@]}"
 if [[ -x $build/bench/linux/ruroviz_linux_bench ]]; then
   check live "$build/bench/linux/ruroviz_linux_bench" --check "${repeat[@]}"
