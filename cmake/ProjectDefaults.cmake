@@ -26,6 +26,15 @@ function(ruroviz_optional_subdirectory dir)
   endif()
 endfunction()
 
+# How long listing a test program's tests may take. Under Wine (cross builds) a program can
+# hang at its exit on a loaded machine; cmake/wine-run.sh then asks again, three times at
+# most, each within 90 seconds.
+if(CMAKE_CROSSCOMPILING)
+  set(RUROVIZ_DISCOVERY_TIMEOUT 300)
+else()
+  set(RUROVIZ_DISCOVERY_TIMEOUT ${RUROVIZ_DISCOVERY_TIMEOUT})
+endif()
+
 # A GoogleTest executable registered with CTest; ENVIRONMENT (VAR=value ...) is set for
 # every test it holds.
 function(ruroviz_add_test name)
@@ -36,8 +45,8 @@ function(ruroviz_add_test name)
     RUROVIZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     RUROVIZ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   if(T_ENVIRONMENT)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${RUROVIZ_DISCOVERY_TIMEOUT} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${RUROVIZ_DISCOVERY_TIMEOUT})
   endif()
 endfunction()

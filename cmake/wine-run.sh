@@ -24,6 +24,10 @@ make_prefix() {
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   fi
   wineserver -w
+  # One program run to its end starts Wine's own services, before builds and tests start
+  # many programs at once.
+  wineserver -p300
+  wine cmd.exe /c exit >/dev/null 2>&1 || true
   touch "$prefix/.ruroviz-ready"
 }
 
@@ -38,5 +42,25 @@ mkdir -p "$(dirname "$prefix")"
 # which the gaps between test programs of a build reach; one started here stays for five
 # minutes. Where a server runs already, this one sees it and ends at once.
 wineserver -p300 >/dev/null 2>&1 || true
+
+# Listing a test program's tests (GoogleTest's discovery, many programs at once while a
+# build links them) has no side effects: where Wine fails under that load, or the program
+# hangs at its exit after listing (seen on a loaded 2-core machine), it is asked again, and
+# only the answer that succeeded is passed on.
+if [[ " $* " == *" --gtest_list_tests "* ]]; then
+  listing=$(mktemp)
+  trap 'rm -f "$listing"' EXIT
+  for attempt in 1 2 3; do
+    status=0
+    timeout 90 wine "$@" >"$listing" || status=$?
+    if [ "$status" -eq 0 ]; then
+      break
+    fi
+    echo "wine-run.sh: listing the tests of $1 failed (status $status), attempt $attempt" >&2
+    sleep 1
+  done
+  cat "$listing"
+  exit "$status"
+fi
 
 exec wine "$@"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test in each build configuration CI holds the project to:
 # GCC debug, GCC with the address and undefined-behaviour sanitizers, GCC release with the
-# benchmarks, clang release with the benchmarks, a short run of every fuzz target (clang,
-# with both sanitizers), and the Windows builds (x86_64 and i686, cross-built with
-# MinGW-w64) with their tests under Wine. Each stage prints its time.
+# benchmarks and their check modes, clang release with the benchmarks, a short run of every
+# fuzz target (clang, with both sanitizers), and the Windows builds (x86_64 and i686,
+# cross-built with MinGW-w64) with their tests under Wine. Each stage prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh --windows
@@ -41,8 +41,9 @@ sanitized_suite() {
 stage "format" ./scripts/format.sh --check
 stage "debug build" run_suite build/debug
 stage "sanitizer build" sanitized_suite
-# The README's release build, benchmarks included (they have no check mode: built, not run).
+# The README's release build, benchmarks included; then each benchmark's check mode, briefly.
 stage "release build" run_suite build/release -DCMAKE_BUILD_TYPE=Release
+stage "benchmark checks" bench/check.sh build/release
 stage "clang release build" run_suite build/clang-release -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER=clang++
 stage "fuzz targets, 5 s each" ./scripts/fuzz.sh 5

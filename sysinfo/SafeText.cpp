@@ -1,5 +1,6 @@
 #include "sysinfo/SafeText.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace ruroviz {
@@ -91,9 +92,22 @@ std::string ReplaceInvalidUtf8(std::string_view text) {
 }
 
 std::string EscapeForTerminal(std::string_view raw) {
-    const std::string text = ReplaceInvalidUtf8(raw);
     std::string out;
-    out.reserve(text.size());
+    AppendForTerminal(out, raw);
+    return out;
+}
+
+void AppendForTerminal(std::string& out, std::string_view raw) {
+    // Most texts are printable ASCII without a backslash: nothing to repair or escape.
+    if (std::none_of(raw.begin(), raw.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return IsC0OrDel(byte) || byte >= 0x80 || c == '\\';
+        })) {
+        out += raw;
+        return;
+    }
+    const std::string text = ReplaceInvalidUtf8(raw);
+    out.reserve(out.size() + text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char byte = ByteAt(text, i);
         if (IsC0OrDel(byte)) {
@@ -106,7 +120,6 @@ std::string EscapeForTerminal(std::string_view raw) {
             out += text[i];
         }
     }
-    return out;
 }
 
 std::string EscapeJsonControls(std::string_view json) {

@@ -21,6 +21,9 @@ std::string ReplaceInvalidUtf8(std::string_view text);
 // unambiguously. All other characters stand as they are ("C:\WINNT" stays "C:\WINNT").
 std::string EscapeForTerminal(std::string_view text);
 
+// EscapeForTerminal's text appended to `out`.
+void AppendForTerminal(std::string& out, std::string_view text);
+
 // A JSON document (UTF-8, control characters already escaped where JSON requires it) with
 // DEL and the C1 control characters inside its strings escaped too, as \u007F ... \u009F.
 // JSON allows them raw; a terminal would act on them.

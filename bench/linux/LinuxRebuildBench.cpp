@@ -1,27 +1,52 @@
-// A full live rebuild (ProcessTreeBuilder::EnumProcess on LinuxServices into a TreeView)
-// against its floor, measured side by side in the same run: a minimal reader that opens and
-// reads exactly the /proc files the backend reads, and nothing else. The goal is a rebuild
-// of at most 1.3 times the floor.
+// The live printer's work against its floor, measured in turn within each iteration
+// (bench/support/InterleavedRatio.h) so that both see the same processes while the
+// machine changes. The floor is a minimal reader that makes the reads the backend makes
+// and nothing else: per process the /proc/<pid> directory, maps (opened to check access,
+// read whole), stat and status (one read each), the exe link, the two limits (prlimit),
+// fd/'s size, and the first 4 KiB of each executable file mapped, once per device and inode
+// (opened as a path, checked, reopened through its own descriptor, the file system asked
+// once per device: the least a reader next to hostile processes may do);
+// once per build /proc itself, /proc/stat, /proc/modules, the first piece of
+// /proc/kallsyms, /sys/module with each entry's initstate, modules.dep and modules.builtin.
+//   Json/live  building the tree (ProcessTreeBuilder::EnumProcess on LinuxServices) and
+//              writing it as the tree document into /dev/null: at most 1.5 times the floor;
+//   Text/live  the same build, written as text: at most 1.25 times the floor.
+//   ManyModules  100,000 modules in one process (single:1) against the same modules over
+//              1,000 processes (single:0), on a fixture /proc tree: a module costs the
+//              same wherever it is, so the one process takes at most 1.5 times as long.
+// With --check the run exits 1 when a target is missed.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "bench/support/SilentMessages.h"
+#include "bench/support/Flags.h"
+#include "bench/support/InterleavedRatio.h"
 #include "sysinfo/linux/LinuxServices.h"
+#include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
+#include "tree/RecordedMessages.h"
 
 namespace ruroviz {
 namespace {
 
-using bench::SilentMessages;
+constexpr std::size_t kHeadBytes = 4096;
 
 std::size_t Drain(int fd, std::vector<char>& buffer) {
     std::size_t total = 0;
@@ -32,7 +57,17 @@ std::size_t Drain(int fd, std::vector<char>& buffer) {
     return total;
 }
 
-std::size_t ReadFileAt(int dir, const char* name, std::vector<char>& buffer) {
+std::size_t ReadOnce(int dir, const char* name, std::vector<char>& buffer) {
+    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    ::close(fd);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+std::size_t ReadWhole(int dir, const char* name, std::vector<char>& buffer) {
     const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return 0;
@@ -42,7 +77,8 @@ std::size_t ReadFileAt(int dir, const char* name, std::vector<char>& buffer) {
     return total;
 }
 
-std::size_t CountEntries(int dir, const char* name) {
+// Lists the directory; with `statEntry`, also looks for that file in each entry.
+std::size_t ListEntries(int dir, const char* name, const char* statEntry = nullptr) {
     const int fd = ::openat(dir, name, O_DIRECTORY | O_RDONLY | O_CLOEXEC);
     DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
     if (listing == nullptr) {
@@ -52,27 +88,86 @@ std::size_t CountEntries(int dir, const char* name) {
         return 0;
     }
     std::size_t count = 0;
-    while (::readdir(listing) != nullptr) {
+    while (const dirent* entry = ::readdir(listing)) {
         ++count;
+        if (statEntry != nullptr) {
+            struct stat about {};
+            const std::string path = std::string(entry->d_name) + "/" + statEntry;
+            count += ::fstatat(::dirfd(listing), path.c_str(), &about, AT_SYMLINK_NOFOLLOW) == 0;
+        }
     }
     ::closedir(listing);
     return count;
 }
 
-// What the backend reads per process: the /proc/<pid> directory, maps (opened to check
-// access), stat, status, limits, the exe link and the fd listing; once per build /proc
-// itself, /proc/stat, /proc/modules, the first piece of /proc/kallsyms (where `_text`
-// stands) and the listing of /sys/module.
+// The first bytes of each executable file of `maps` not read yet in this build.
+std::size_t ReadNewHeads(int dir, std::string_view maps,
+                         std::set<std::pair<std::string, std::string>>& seen,
+                         std::set<dev_t>& devices, std::vector<char>& buffer) {
+    std::size_t bytes = 0;
+    while (!maps.empty()) {
+        const auto end = maps.find('\n');
+        const std::string_view line = maps.substr(0, end);
+        maps = end == std::string_view::npos ? std::string_view() : maps.substr(end + 1);
+        // start-end perms offset dev inode path
+        std::size_t at = 0;
+        std::string_view fields[5];
+        for (auto& field : fields) {
+            const auto blank = line.find(' ', at);
+            field = line.substr(at, blank - at);
+            at = blank == std::string_view::npos ? line.size() : blank + 1;
+        }
+        if (fields[1].size() < 3 || fields[1][2] != 'x' || fields[4] == "0") {
+            continue;
+        }
+        if (!seen.emplace(std::string(fields[3]), std::string(fields[4])).second) {
+            continue;
+        }
+        // As a reader must that runs next to hostile processes: opened as a path, checked,
+        // and reopened for reading through its own descriptor.
+        const std::string file = "map_files/" + std::string(fields[0]);
+        const int path = ::openat(dir, file.c_str(), O_PATH | O_CLOEXEC);
+        struct stat about {};
+        if (path < 0 || ::fstat(path, &about) != 0) {
+            if (path >= 0) {
+                ::close(path);
+            }
+            continue;
+        }
+        if (devices.insert(about.st_dev).second) {
+            struct statfs where {};
+            bytes += ::fstatfs(path, &where) == 0;
+        }
+        const std::string self = "/proc/self/fd/" + std::to_string(path);
+        const int fd = ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        ::close(path);
+        if (fd >= 0) {
+            const ssize_t got = ::pread(fd, buffer.data(), kHeadBytes, 0);
+            bytes += got > 0 ? static_cast<std::size_t>(got) : 0;
+            ::close(fd);
+        }
+    }
+    return bytes;
+}
+
 std::size_t ReadLikeTheBackend() {
     std::vector<char> buffer(64 * 1024);
+    std::vector<char> maps(1 << 20);
     std::size_t bytes =
-        ReadFileAt(AT_FDCWD, "/proc/stat", buffer) + ReadFileAt(AT_FDCWD, "/proc/modules", buffer);
+        ReadWhole(AT_FDCWD, "/proc/stat", buffer) + ReadWhole(AT_FDCWD, "/proc/modules", buffer);
     if (const int kallsyms = ::open("/proc/kallsyms", O_RDONLY | O_CLOEXEC); kallsyms >= 0) {
         bytes += static_cast<std::size_t>(
             std::max<ssize_t>(0, ::read(kallsyms, buffer.data(), buffer.size())));
         ::close(kallsyms);
     }
-    bytes += CountEntries(AT_FDCWD, "/sys/module");
+    bytes += ListEntries(AT_FDCWD, "/sys/module", "initstate");
+    utsname system{};
+    ::uname(&system);
+    const std::string modules = std::string("/lib/modules/") + system.release;
+    bytes += ReadWhole(AT_FDCWD, (modules + "/modules.dep").c_str(), buffer);
+    bytes += ReadWhole(AT_FDCWD, (modules + "/modules.builtin").c_str(), buffer);
+    std::set<std::pair<std::string, std::string>> seen;
+    std::set<dev_t> devices;
     DIR* proc = ::opendir("/proc");
     while (const dirent* entry = ::readdir(proc)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') {
@@ -82,17 +177,29 @@ std::size_t ReadLikeTheBackend() {
         if (dir < 0) {
             continue;
         }
-        const int maps = ::openat(dir, "maps", O_RDONLY | O_CLOEXEC);
-        if (maps >= 0) {
-            bytes += ReadFileAt(dir, "stat", buffer);
-            bytes += Drain(maps, buffer);
+        const int mapsFd = ::openat(dir, "maps", O_RDONLY | O_CLOEXEC);
+        if (mapsFd >= 0) {
+            bytes += ReadOnce(dir, "stat", buffer);
+            std::size_t used = 0;
+            ssize_t got;
+            while (used < maps.size() &&
+                   (got = ::read(mapsFd, maps.data() + used, maps.size() - used)) > 0) {
+                used += static_cast<std::size_t>(got);
+            }
+            bytes += used;
             char link[4096];
             bytes += static_cast<std::size_t>(
                 std::max<ssize_t>(0, ::readlinkat(dir, "exe", link, sizeof link)));
-            bytes += ReadFileAt(dir, "status", buffer);
-            bytes += ReadFileAt(dir, "limits", buffer);
-            bytes += CountEntries(dir, "fd");
-            ::close(maps);
+            bytes += ReadOnce(dir, "status", buffer);
+            const pid_t pid = static_cast<pid_t>(std::stoul(entry->d_name));
+            struct rlimit limit {};
+            bytes += ::prlimit(pid, RLIMIT_RSS, nullptr, &limit) == 0;
+            bytes += ::prlimit(pid, RLIMIT_DATA, nullptr, &limit) == 0;
+            struct stat about {};
+            bytes +=
+                ::fstatat(dir, "fd", &about, 0) == 0 ? static_cast<std::size_t>(about.st_size) : 0;
+            bytes += ReadNewHeads(dir, std::string_view(maps.data(), used), seen, devices, buffer);
+            ::close(mapsFd);
         }
         ::close(dir);
     }
@@ -100,95 +207,155 @@ std::size_t ReadLikeTheBackend() {
     return bytes;
 }
 
-void BM_ProcFloor(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadLikeTheBackend());
-    }
+std::ofstream& Discard() {
+    static std::ofstream null("/dev/null", std::ios::binary);
+    return null;
 }
 
-void BM_FullRebuild(benchmark::State& state) {
+struct LiveBuild {
     LinuxServices services;
     TreeView tree;
-    SilentMessages messages;
-    ProcessTreeBuilder builder(tree, services, messages);
-    for (auto _ : state) {
-        builder.EnumProcess();
-        benchmark::DoNotOptimize(tree.Size());
-    }
-    // What one build held: processes shown and module nodes under them.
-    std::size_t processes = 0;
-    std::size_t modules = 0;
-    const auto root = tree.Nodes().Find("r");
-    for (auto process = root->Child(); process; process = process->Next()) {
-        ++processes;
-        if (const auto category = tree.Nodes().Find(std::string(process->Key()) + "B")) {
-            modules += category->Children();
-        }
-    }
-    state.counters["processes"] = static_cast<double>(processes);
-    state.counters["modules"] = static_cast<double>(modules);
-    state.counters["nodes"] = static_cast<double>(tree.Size());
+    RecordedMessages messages;
+
+    void Build() { ProcessTreeBuilder(tree, services, messages).EnumProcess(); }
+};
+
+void Json(benchmark::State& state) {
+    LiveBuild live;
+    bench::MeasureInterleaved(
+        state, [] { benchmark::DoNotOptimize(ReadLikeTheBackend()); },
+        [&] {
+            live.Build();
+            WriteTreeJson(Discard(), live.tree, live.messages.Messages());
+        });
+    state.counters["nodes"] = static_cast<double>(live.tree.Size());
 }
 
-// Both in turn in every iteration, so that they see the same processes while the machine
-// changes: the ratio of their summed times.
-void BM_RebuildOverFloor(benchmark::State& state) {
-    LinuxServices services;
-    TreeView tree;
-    SilentMessages messages;
-    ProcessTreeBuilder builder(tree, services, messages);
-    using Clock = std::chrono::steady_clock;
-    Clock::duration floor{}, rebuild{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(ReadLikeTheBackend());
-        const auto middle = Clock::now();
-        builder.EnumProcess();
-        const auto end = Clock::now();
-        floor += middle - start;
-        rebuild += end - middle;
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
-    state.counters["ratio"] = std::chrono::duration<double>(rebuild).count() /
-                              std::chrono::duration<double>(floor).count();
+void Text(benchmark::State& state) {
+    LiveBuild live;
+    bench::MeasureInterleaved(
+        state, [] { benchmark::DoNotOptimize(ReadLikeTheBackend()); },
+        [&] {
+            live.Build();
+            const std::string text = RenderTreeText(live.tree);
+            Discard().write(text.data(), static_cast<std::streamsize>(text.size()));
+        });
+    state.counters["nodes"] = static_cast<double>(live.tree.Size());
 }
 
-BENCHMARK(BM_ProcFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullRebuild)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RebuildOverFloor)->Unit(benchmark::kMillisecond)->UseManualTime();
+constexpr int kManyModules = 100'000;
+constexpr int kSpreadProcesses = 1'000;
 
-// Prints the interleaved ratio after the usual table (the median where the run has
-// repetitions).
-class RatioReporter : public benchmark::ConsoleReporter {
+// A /proc tree of `processes` processes that map `modules` modules between them, in a
+// fresh temporary directory that goes with it.
+class ModulesTree {
   public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto ratio = run.counters.find("ratio");
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (ratio != run.counters.end() && (median || run.run_type == Run::RT_Iteration)) {
-                ratio_ = ratio->second.value;
+    ModulesTree(int processes, int modules) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ruroviz-bench-XXXXXX").string();
+        root_ = ::mkdtemp(pattern.data());
+        const auto proc = root_ / "proc";
+        std::filesystem::create_directories(proc);
+        Write(proc / "stat", "cpu 1 2 3 4\nbtime 1766400000\n");
+        Write(proc / "sys/kernel/osrelease", "6.1.0-bench\n");
+        const int each = modules / processes;
+        for (int p = 0; p < processes; ++p) {
+            const std::string pid = std::to_string(100 + p);
+            const auto dir = proc / pid;
+            std::filesystem::create_directories(dir / "fd");
+            Write(dir / "stat", pid +
+                                    " (app) S 1 1 1 0 -1 0 10 0 2 0 100 50 0 0 20 0 1 0 500 "
+                                    "1000 10 0 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0 0 0 0 "
+                                    "0 0 0 0 0\n");
+            Write(dir / "status", "VmRSS:\t 1024 kB\nVmHWM:\t 2048 kB\n");
+            Write(dir / "limits",
+                  "Max resident set          unlimited            unlimited            bytes\n");
+            std::string maps;
+            for (int m = 0; m < each; ++m) {
+                const unsigned long long start =
+                    0x10000000ull + 0x10000ull * static_cast<unsigned>(m);
+                char line[160];
+                std::snprintf(line, sizeof line,
+                              "%llx-%llx r-xp 00000000 08:01 %d /lib/module%d.so\n", start,
+                              start + 0x8000, 1000 + p * each + m, m);
+                maps += line;
             }
+            Write(dir / "maps", maps);
+            std::filesystem::create_symlink("/lib/module0.so", dir / "exe");
         }
-        ConsoleReporter::ReportRuns(runs);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (ratio_ > 0) {
-            std::printf("rebuild / floor = %.2f (goal: at most 1.30)\n", ratio_);
-        }
+    ~ModulesTree() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    ModulesTree(const ModulesTree&) = delete;
+    ModulesTree& operator=(const ModulesTree&) = delete;
+
+    LinuxRoots Roots() const {
+        LinuxRoots roots;
+        roots.proc = (root_ / "proc").string();
+        roots.sys = (root_ / "sys").string();
+        roots.boot = (root_ / "boot").string();
+        roots.modules = (root_ / "modules").string();
+        return roots;
     }
 
   private:
-    double ratio_ = 0;
+    static void Write(const std::filesystem::path& path, const std::string& text) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    std::filesystem::path root_;
 };
+
+// The tree's node count.
+std::uint32_t BuildFrom(const ModulesTree& fixture) {
+    LinuxServices services(fixture.Roots());
+    TreeView tree;
+    RecordedMessages messages;
+    ProcessTreeBuilder(tree, services, messages).EnumProcess();
+    return tree.Size();
+}
+
+void ManyModules(benchmark::State& state) {
+    static const ModulesTree single(1, kManyModules);
+    static const ModulesTree spread(kSpreadProcesses, kManyModules);
+    std::uint32_t nodes = 0;
+    bench::MeasureInterleaved(
+        state, [] { benchmark::DoNotOptimize(BuildFrom(spread)); },
+        [&nodes] { nodes = BuildFrom(single); });
+    state.counters["nodes"] = nodes;
+}
+
+BENCHMARK(ManyModules)->Name("ManyModules/single")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Json)->Name("Json/live")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Text)->Name("Text/live")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ruroviz
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    ruroviz::RatioReporter reporter;
+    using namespace ruroviz;
+    std::vector<char*> args(argv, argv + argc);
+    const bool checking = bench::TakeFlag(args, "--check");
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    bench::InterleavedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    bool met = bench::PrintTarget("live JSON build and output / the same reads",
+                                  reporter.RatioOf("Json/live/manual_time"), 1.5);
+    met = bench::PrintTarget("live text build and output / the same reads",
+                             reporter.RatioOf("Text/live/manual_time"), 1.25) &&
+          met;
+    met = bench::PrintTarget("100,000 modules in 1 / in 1,000 processes, fixture /proc",
+                             reporter.RatioOf("ManyModules/single/manual_time"), 1.5) &&
+          met;
     benchmark::Shutdown();
+    if (checking && !met) {
+        std::printf("a target was missed\n");
+        return 1;
+    }
     return 0;
 }

@@ -4,8 +4,8 @@
 //               handler that does nothing: the floor of any reader built on it; the reader
 //               builds the records as the tokens come, so it stays within twice that;
 //   JsonParse   the library parsing the text into a document (what the reader once did);
-//   JsonDump    serialising that document again; the writer builds such a document first
-//               (and checks every text's UTF-8), so it may take up to three times as long;
+//   JsonDump    serialising that document again; the writer writes the same layout as it
+//               goes (repairing and escaping every text), within three times as long;
 //   ReplayBuild building the tree on the replay, which RecordBuild wraps in a recorder;
 //   */spread    100,000 modules over 1,000 processes, the baseline of */single, the same
 //               modules in one process: a lookup by handle costs the same in both.
@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "bench/support/CountedHeap.h"
+#include "bench/support/Flags.h"
+#include "bench/support/GeneratedSnapshot.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/SilentMessages.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
@@ -45,45 +47,8 @@ using bench::SilentMessages;
 using namespace ruroviz::snapshot;
 
 constexpr int kModulesPerProcess = 40;
-constexpr int kDrivers = 100;
 constexpr int kManyModules = 100'000;
 constexpr int kSpreadProcesses = 1'000;
-
-Snapshot Generated(int processes, int modulesPerProcess) {
-    Snapshot snapshot;
-    auto& list = snapshot.processes.emplace();
-    for (int p = 0; p < processes; ++p) {
-        ProcessRecord process;
-        process.id = 4u * static_cast<unsigned>(p) + 8u;
-        process.handle = 100u + static_cast<unsigned>(p);
-        auto& modules = process.modules.emplace();
-        for (int m = 0; m < modulesPerProcess; ++m) {
-            ModuleRecord module;
-            module.handle = 0x10000000ull + 0x100000ull * static_cast<unsigned>(m);
-            module.fileName = "C:\\WINNT\\system32\\module" + std::to_string(m) + ".dll";
-            module.info = MODULEINFO{module.handle, 65536, module.handle + 0x1000};
-            modules.push_back(std::move(module));
-        }
-        (*process.modules)[0].fileName = "C:\\apps\\program" + std::to_string(p) + ".exe";
-        process.memoryCounters.emplace().WorkingSetSize = 2'097'152;
-        process.workingSetSize = WorkingSetSize{204'800, 1'413'120};
-        process.times = Times{134'424'183'092'500'000, 0, 25'000'000, 1'562'500};
-        process.native.basicInformation.emplace().UniqueProcessId = process.id;
-        process.native.vmCounters.emplace().VirtualSize = 8'388'608;
-        process.native.pooledUsageAndLimits.emplace().PagedPoolUsage = 5'700;
-        process.native.handleCount = 40;
-        snapshot.files[*(*process.modules)[0].fileName] =
-            FileRecord{FileRecord::Kind::Regular, std::string(4096, 'M')};
-        list.push_back(std::move(process));
-    }
-    auto& drivers = snapshot.drivers.emplace();
-    for (int d = 0; d < kDrivers; ++d) {
-        drivers.push_back({0xF7000000ull + 0x10000ull * static_cast<unsigned>(d),
-                           "driver" + std::to_string(d) + ".sys",
-                           "\\SystemRoot\\System32\\DRIVERS\\driver" + std::to_string(d) + ".sys"});
-    }
-    return snapshot;
-}
 
 struct Fixture {
     Snapshot snapshot;
@@ -95,7 +60,7 @@ const Fixture& FixtureOf(int processes, int modulesPerProcess = kModulesPerProce
     static std::map<std::pair<int, int>, Fixture> fixtures;
     Fixture& fixture = fixtures[{processes, modulesPerProcess}];
     if (fixture.text.empty()) {
-        fixture.snapshot = Generated(processes, modulesPerProcess);
+        fixture.snapshot = bench::GeneratedSnapshot(processes, modulesPerProcess);
         fixture.text = WriteSnapshot(fixture.snapshot);
     }
     return fixture;
@@ -281,20 +246,10 @@ void PrintReadingPeaks(const std::string& text, const std::string& processes) {
 
 }  // namespace
 
-// Whether `flag` is among the arguments; it is taken out.
-bool TakeFlag(std::vector<char*>& args, std::string_view flag) {
-    const auto found = std::find(args.begin(), args.end(), flag);
-    if (found == args.end()) {
-        return false;
-    }
-    args.erase(found);
-    return true;
-}
-
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
-    const bool checking = TakeFlag(args, "--check");
-    const bool large = TakeFlag(args, "--large");
+    const bool checking = bench::TakeFlag(args, "--check");
+    const bool large = bench::TakeFlag(args, "--large");
     if (large) {
         benchmark::RegisterBenchmark("SaxParse", SaxParse)->Apply(LargeSystem);
         benchmark::RegisterBenchmark("Parse", Parse)->Apply(LargeSystem);

@@ -1,27 +1,31 @@
 #include "sysinfo/linux/LinuxServices.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <langinfo.h>
-#include <linux/magic.h>
 #include <locale.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <ctime>
 
 #include "sysinfo/Calendar.h"
 #include "sysinfo/DatePicture.h"
-#include "sysinfo/PsApi.h"
+#include "sysinfo/linux/PosixFiles.h"
 
 namespace ruroviz {
 
 namespace {
+
+using posix::DecimalName;
+using posix::HexName;
+using posix::kReadFlags;
+using posix::ReadAll;
+using posix::ReadWholeRecord;
+using posix::UniqueFd;
 
 // 100-nanosecond units per second, and the FILETIME of the Unix epoch (1970-01-01 00:00
 // UTC counted from 1601-01-01), as Windows defines FILETIME.
@@ -31,222 +35,10 @@ constexpr std::uint64_t kUnixEpochTicks = 116'444'736'000'000'000;
 // The exit status a running process reports (winbase.h STILL_ACTIVE).
 constexpr std::uint64_t kStillActive = 0x103;
 
-// ntstatus.h: a query on a process that has exited; any other failure.
-constexpr NTSTATUS STATUS_PROCESS_IS_TERMINATING = 0xC000010A;
-constexpr NTSTATUS STATUS_UNSUCCESSFUL = 0xC0000001;
-
 // include/linux/sched/prio.h: /proc/<pid>/stat reports prio - MAX_RT_PRIO.
 constexpr std::int64_t kMaxRtPrio = 100;
 
-// The first bytes of a module file that hold its ELF headers in practice; a program header
-// table further in is read up to kElfHeadersLimit.
-constexpr std::size_t kElfHeadBytes = 4096;
-constexpr std::uint64_t kElfHeadersLimit = 64 * 1024;
-
-// The kernel image's name, as the kernel's build names it (the top-level Makefile's vmlinux).
-constexpr std::string_view kKernelImageName = "vmlinux";
-// /sys/module/kernel holds the parameters of the kernel proper, which kernel/params.c files
-// under "kernel": the image, not a driver.
-constexpr std::string_view kKernelParameters = "kernel";
-constexpr std::size_t kKallsymsPiece = 64 * 1024;
-
-constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
 constexpr int kFileFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-
-// File systems whose files are no stored bytes but the kernel acting on a read (reading
-// /proc/kmsg consumes the kernel log, a sysfs resource file reads device memory), or whose
-// reads a process may hold up for ever (FUSE is served by a process): a file a process has
-// mapped or runs from is never read there. The magic numbers are statfs(2)'s f_type, from
-// include/uapi/linux/magic.h, except where a file system defines its own (named there).
-// devtmpfs reports tmpfs's number; it holds only device nodes, which are no regular files.
-struct PseudoFileSystem {
-    std::uint64_t magic;
-    const char* name;
-};
-constexpr PseudoFileSystem kPseudoFileSystems[] = {
-    {PROC_SUPER_MAGIC, "proc"},
-    {SYSFS_MAGIC, "sysfs"},
-    {DEBUGFS_MAGIC, "debugfs"},
-    {TRACEFS_MAGIC, "tracefs"},
-    {SECURITYFS_MAGIC, "securityfs"},
-    {SELINUX_MAGIC, "selinuxfs"},
-    {SMACK_MAGIC, "smackfs"},
-    {AAFS_MAGIC, "apparmorfs"},
-    {CGROUP_SUPER_MAGIC, "cgroup"},
-    {CGROUP2_SUPER_MAGIC, "cgroup2"},
-    {RDTGROUP_SUPER_MAGIC, "resctrl"},
-    {0x62656570, "configfs"},  // fs/configfs/mount.c CONFIGFS_MAGIC
-    {0x19800202, "mqueue"},    // ipc/mqueue.c MQUEUE_MAGIC
-    {DEVPTS_SUPER_MAGIC, "devpts"},
-    {BPF_FS_MAGIC, "bpf"},
-    {PSTOREFS_MAGIC, "pstore"},
-    {EFIVARFS_MAGIC, "efivarfs"},
-    {BINFMTFS_MAGIC, "binfmt_misc"},
-    {BINDERFS_SUPER_MAGIC, "binder"},
-    {USBDEVICE_SUPER_MAGIC, "usbdevfs"},
-    {OPENPROM_SUPER_MAGIC, "openpromfs"},
-    {XENFS_SUPER_MAGIC, "xenfs"},
-    {NSFS_MAGIC, "nsfs"},
-    {PIPEFS_MAGIC, "pipefs"},
-    {SOCKFS_MAGIC, "sockfs"},
-    {ANON_INODE_FS_MAGIC, "anon_inodefs"},
-    {BDEVFS_MAGIC, "bdev"},
-    {DAXFS_MAGIC, "dax"},
-    {DMA_BUF_MAGIC, "dmabuf"},
-    {DEVMEM_MAGIC, "devmem"},
-    {SECRETMEM_MAGIC, "secretmem"},
-    {FUSE_SUPER_MAGIC, "fuse"},
-};
-
-// The pseudo file system `fd` lies on, or nullptr.
-const char* PseudoFileSystemOf(int fd) {
-    struct statfs about {};
-    if (::fstatfs(fd, &about) != 0) {
-        return "an unknown file system";
-    }
-    const auto type = static_cast<std::uint64_t>(static_cast<std::uint32_t>(about.f_type));
-    for (const PseudoFileSystem& pseudo : kPseudoFileSystems) {
-        if (pseudo.magic == type) {
-            return pseudo.name;
-        }
-    }
-    return nullptr;
-}
-
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { Reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            fd_ = other.Release();
-        }
-        return *this;
-    }
-    int Get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void Reset() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = -1;
-    }
-
-  private:
-    int fd_ = -1;
-};
-
-// Reads until end of file into `buffer`, which keeps its capacity for the next file: /proc
-// files report size 0, so the length is not known ahead. The view lives until the next read
-// into the same buffer.
-std::optional<std::string_view> ReadAll(int fd, std::string& buffer) {
-    constexpr std::size_t kInitialCapacity = 64 * 1024;
-    if (buffer.size() < kInitialCapacity) {
-        buffer.resize(kInitialCapacity);
-    }
-    std::size_t used = 0;
-    for (;;) {
-        if (used == buffer.size()) {
-            buffer.resize(buffer.size() * 2);
-        }
-        const ssize_t got = ::read(fd, buffer.data() + used, buffer.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(got);
-    }
-    return std::string_view(buffer.data(), used);
-}
-
-std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t count) {
-    std::string bytes(count, '\0');
-    std::size_t used = 0;
-    while (used < count) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + used, count - used, static_cast<off_t>(offset + used));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(got);
-    }
-    bytes.resize(used);
-    return bytes;
-}
-
-// The target of a symbolic link, whole (no PATH_MAX cut).
-std::optional<std::string> ReadLinkAt(int dir, const char* name) {
-    std::string target(256, '\0');
-    for (;;) {
-        const ssize_t got = ::readlinkat(dir, name, target.data(), target.size());
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (static_cast<std::size_t>(got) < target.size()) {
-            target.resize(static_cast<std::size_t>(got));
-            return target;
-        }
-        target.resize(target.size() * 2);
-    }
-}
-
-std::string HexName(std::uint64_t value) {
-    char buffer[24];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
-    return std::string(buffer, end);
-}
-
-// Calls `onEntry` with the name of every entry of the directory `name` under `dir`, in
-// directory order. Returns the errno of a failure, or 0.
-template <typename OnEntry>
-int ListDirectory(int dir, const char* name, OnEntry onEntry) {
-    const int listing = ::openat(dir, name, O_DIRECTORY | kReadFlags);
-    if (listing < 0) {
-        return errno;
-    }
-    DIR* directory = ::fdopendir(listing);
-    if (directory == nullptr) {
-        const int error = errno;
-        ::close(listing);
-        return error;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(directory)) {
-        onEntry(std::string_view(entry->d_name));
-    }
-    const int error = errno;
-    ::closedir(directory);
-    return error;
-}
-
-// A descriptor is a handle, but descriptor 0 is no handle ("0: failed"): move it up.
-int NonZeroDescriptor(int fd) {
-    if (fd != 0) {
-        return fd;
-    }
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);
-    ::close(fd);
-    return moved;
-}
 
 std::uint64_t TicksOfClock(std::uint64_t clockTicks, std::uint64_t perSecond) {
     // Split so that the product cannot overflow for any uptime.
@@ -298,42 +90,72 @@ Pictures UserPictures() {
     return pictures;
 }
 
+// A read kept for the life of a handle, with the errno it failed with.
 template <typename T>
 struct Cached {
     bool loaded = false;
     std::optional<T> value;
+    int error = 0;
 };
 
+// Whether `procFd` is this kernel's procfs as this process's pid namespace sees it: its
+// "self" names this process.
+bool IsLiveProc(int procFd) {
+    if (procFd < 0 || !posix::IsProcFileSystem(procFd)) {
+        return false;
+    }
+    const auto self = posix::ReadLinkAt(procFd, "self");
+    return self && *self == DecimalName(static_cast<std::uint64_t>(::getpid()));
+}
+
+// Since Linux 6.2 the size of a procfs fd/ directory is the number of open descriptors
+// (fs/proc/fd.c, proc_fd_getattr); older kernels report 0. This process has descriptors
+// open (the /proc root at least), so its own fd/ tells which kind of kernel this is.
+bool DescriptorsCountedBySize(int procFd) {
+    struct stat about {};
+    return ::fstatat(procFd, "self/fd", &about, 0) == 0 && about.st_size > 0;
+}
+
 }  // namespace
+
+// The two limits the tree shows (getrlimit(2)): RLIMIT_RSS and RLIMIT_DATA, soft values.
+struct LinuxServices::Limits {
+    std::uint64_t residentSet = 0;
+    std::uint64_t data = 0;
+};
 
 struct LinuxServices::Process {
     UniqueFd dir;
     UniqueFd maps;     // opened by OpenProcess, which checks that the map may be read
     std::string path;  // "/proc/<pid>", for messages
+    ProcessId pid = 0;
     Cached<ProcStat> stat;
     Cached<ProcStatus> status;
-    Cached<std::string> limits;
+    Cached<Limits> limits;
     Cached<std::uint64_t> handleCount;
-    bool modulesLoaded = false;
-    bool modulesReadable = false;
-    std::vector<MappedModule> modules;  // the executable first
-    Handle executable = 0;              // the module that exe names; 0: none of them
+    Cached<bool> modules;                              // loaded: `mapped` holds the modules
+    std::vector<MappedModule> mapped;                  // the executable first
+    std::unordered_map<Handle, std::size_t> byHandle;  // index into `mapped`
+    Handle executable = 0;                             // the module that exe names; 0: none of them
 };
 
 LinuxServices::LinuxServices(LinuxRoots roots)
     : roots_(std::move(roots)),
+      procFd_(::open(roots_.proc.c_str(), O_DIRECTORY | kReadFlags)),
       clockTicks_(static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK))),
       pageSize_(static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))),
-      utcOffsetMinutes_(CurrentUtcOffsetMinutes()) {
+      utcOffsetMinutes_(CurrentUtcOffsetMinutes()),
+      drivers_(roots_, procFd_, lastFailure_) {
+    if (procFd_ < 0) {
+        Record(MakeFailure("open", roots_.proc, errno));
+    }
+    liveProc_ = IsLiveProc(procFd_);
+    countsBySize_ = liveProc_ && DescriptorsCountedBySize(procFd_);
     if (clockTicks_ == 0 || clockTicks_ > kTicksPerSecond) {
         clockTicks_ = 100;  // USER_HZ of every Linux architecture
     }
     if (pageSize_ == 0 || pageSize_ > (std::uint64_t{1} << 30)) {
         pageSize_ = 4096;
-    }
-    procFd_ = ::open(roots_.proc.c_str(), O_DIRECTORY | kReadFlags);
-    if (procFd_ < 0) {
-        Fail("open", roots_.proc, errno);
     }
     const Pictures pictures = UserPictures();
     datePicture_ = pictures.date;
@@ -347,46 +169,16 @@ LinuxServices::~LinuxServices() {
     }
 }
 
-void LinuxServices::Fail(const char* operation, const std::string& file, int error) {
-    lastErrno_ = error;
-    lastError_ = std::string(operation) + " " + file + ": " + std::strerror(error);
-}
-
-NTSTATUS LinuxServices::StatusOfLastFailure() const {
-    switch (lastErrno_) {
-        case EACCES:
-        case EPERM:
-            return kStatusAccessDenied;
-        case ESRCH:
-        case ENOENT:
-            return STATUS_PROCESS_IS_TERMINATING;
-        default:
-            return STATUS_UNSUCCESSFUL;
-    }
+int LinuxServices::Record(const Failure& failure) {
+    lastFailure_ = failure;
+    return failure.error;
 }
 
 // kernel32 -----------------------------------------------------------------------------
 
-std::string LinuxServices::ReadOsRelease() {
-    if (procFd_ < 0) {
-        return {};
-    }
-    UniqueFd file(::openat(procFd_, "sys/kernel/osrelease", kReadFlags));
-    std::optional<std::string_view> text;
-    if (!file || !(text = ReadAll(file.Get(), readBuffer_))) {
-        Fail("read", roots_.proc + "/sys/kernel/osrelease", errno);
-        return {};
-    }
-    std::string release(*text);
-    while (!release.empty() && (release.back() == '\n' || release.back() == ' ')) {
-        release.pop_back();
-    }
-    return release;
-}
-
 bool LinuxServices::GetVersionExA(OSVERSIONINFOA& info) {
     // The platform is the one that offers the process services (2), whatever the release.
-    const std::string release = ReadOsRelease();
+    const std::string release = ReadOsRelease(procFd_, roots_.proc, lastFailure_);
     const KernelRelease numbers = ParseKernelRelease(release);
     info.dwMajorVersion = numbers.major;
     info.dwMinorVersion = numbers.minor;
@@ -424,18 +216,19 @@ Handle LinuxServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheri
         return 0;
     }
     auto process = std::make_unique<Process>();
-    const std::string name = DecimalText(processId);
+    const std::string name = DecimalName(processId);
     process->path = roots_.proc + "/" + name;
+    process->pid = processId;
     process->dir = UniqueFd(::openat(procFd_, name.c_str(), O_DIRECTORY | kReadFlags));
     if (!process->dir) {
-        Fail("open", process->path, errno);
+        Record(MakeFailure("open", process->path, errno));
         return 0;
     }
     // The memory map is readable exactly where ptrace(2) read access is granted
     // (PTRACE_MODE_READ_FSCREDS in fs/proc/task_mmu.c): other users' processes are not.
     process->maps = UniqueFd(::openat(process->dir.Get(), "maps", kReadFlags));
     if (!process->maps) {
-        Fail("open", process->path + "/maps", errno);
+        Record(MakeFailure("open", process->path + "/maps", errno));
         return 0;
     }
     // The identity is read now: a process that is gone before it could be named is not
@@ -445,12 +238,12 @@ Handle LinuxServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheri
         return 0;
     }
     if (stat->pid != processId) {
-        Fail("check", process->path + "/stat", ESRCH);
+        Record(MakeFailure("check", process->path + "/stat", ESRCH));
         return 0;
     }
-    const int handle = NonZeroDescriptor(process->dir.Release());
+    const int handle = posix::NonZeroDescriptor(process->dir.Release());
     if (handle < 0) {
-        Fail("fcntl", process->path, errno);
+        Record(MakeFailure("fcntl", process->path, errno));
         return 0;
     }
     process->dir = UniqueFd(handle);
@@ -463,47 +256,87 @@ LinuxServices::Process* LinuxServices::Find(Handle handle) {
     return it == processes_.end() ? nullptr : it->second.get();
 }
 
-std::optional<std::string_view> LinuxServices::ReadProcessFile(Process& process, const char* name) {
-    UniqueFd file(::openat(process.dir.Get(), name, kReadFlags));
-    std::optional<std::string_view> text;
-    if (!file || !(text = ReadAll(file.Get(), readBuffer_))) {
-        Fail("read", process.path + "/" + name, errno);
-        return std::nullopt;
+// Reads /proc/<pid>/<name> (a file the kernel writes whole at once) into the shared
+// buffer and parses it, once per handle; the failure stays with the cached read.
+template <typename T, typename Parse>
+const T* LoadOnce(Cached<T>& cached, int dir, const std::string& path, const char* name,
+                  std::string& buffer, Failure& last, Parse parse) {
+    if (!cached.loaded) {
+        cached.loaded = true;
+        UniqueFd file(::openat(dir, name, kReadFlags));
+        std::optional<std::string_view> text;
+        if (!file || !(text = ReadWholeRecord(file.Get(), buffer))) {
+            last = MakeFailure("read", path + "/" + name, errno);
+            cached.error = last.error;
+        } else if (!(cached.value = parse(*text))) {
+            last = MakeFailure("parse", path + "/" + name, EINVAL);
+            cached.error = last.error;
+        }
     }
-    return text;
+    return cached.value ? &*cached.value : nullptr;
 }
 
 const ProcStat* LinuxServices::Stat(Process& process) {
-    if (!process.stat.loaded) {
-        process.stat.loaded = true;
-        if (auto text = ReadProcessFile(process, "stat")) {
-            process.stat.value = ParseStat(*text);
-            if (!process.stat.value) {
-                Fail("parse", process.path + "/stat", EINVAL);
-            }
-        }
-    }
-    return process.stat.value ? &*process.stat.value : nullptr;
+    return LoadOnce(process.stat, process.dir.Get(), process.path, "stat", readBuffer_,
+                    lastFailure_, [](std::string_view text) { return ParseStat(text); });
 }
 
 const ProcStatus* LinuxServices::Status(Process& process) {
-    if (!process.status.loaded) {
-        process.status.loaded = true;
-        if (auto text = ReadProcessFile(process, "status")) {
-            process.status.value = ParseStatus(*text);
-        }
-    }
-    return process.status.value ? &*process.status.value : nullptr;
+    return LoadOnce(
+        process.status, process.dir.Get(), process.path, "status", readBuffer_, lastFailure_,
+        [](std::string_view text) { return std::optional<ProcStatus>(ParseStatus(text)); });
 }
 
-const std::string* LinuxServices::Limits(Process& process) {
-    if (!process.limits.loaded) {
-        process.limits.loaded = true;
-        if (const auto text = ReadProcessFile(process, "limits")) {
-            process.limits.value = std::string(*text);
-        }
+// On the live procfs the limits come from prlimit(2), two calls in place of a file's
+// open, read and close; the pid it takes is made sure of by the handle: a read through
+// the handle after it (the descriptor count) succeeds only while the same process lives,
+// and a pid is not handed out again before its process is gone. Where prlimit may not
+// look (another user's process, without CAP_SYS_RESOURCE) and on fixture trees the
+// `limits` file says the same.
+const LinuxServices::Limits* LinuxServices::LimitsOf(Process& process) {
+    if (process.limits.loaded) {
+        return process.limits.value ? &*process.limits.value : nullptr;
     }
-    return process.limits.value ? &*process.limits.value : nullptr;
+    Limits limits;
+    if (liveProc_ && ReadLimitsByCall(process, limits)) {
+        process.limits.loaded = true;
+        if (HandleCountOf(process)) {
+            process.limits.value = limits;
+        } else {
+            process.limits.error = process.handleCount.error;
+        }
+        return process.limits.value ? &*process.limits.value : nullptr;
+    }
+    if (process.limits.loaded) {
+        return nullptr;  // the process has gone
+    }
+    return LoadOnce(process.limits, process.dir.Get(), process.path, "limits", readBuffer_,
+                    lastFailure_, [](std::string_view text) -> std::optional<Limits> {
+                        const auto rss = ParseLimit(text, "Max resident set");
+                        const auto data = ParseLimit(text, "Max data size");
+                        if (!rss) {
+                            return std::nullopt;
+                        }
+                        return Limits{rss->soft, data ? data->soft : 0};
+                    });
+}
+
+// False where prlimit may not look; a process that has gone fails the limits for good.
+bool LinuxServices::ReadLimitsByCall(Process& process, Limits& limits) {
+    struct rlimit rss {};
+    struct rlimit data {};
+    const auto pid = static_cast<pid_t>(process.pid);
+    if (::prlimit(pid, RLIMIT_RSS, nullptr, &rss) != 0 ||
+        ::prlimit(pid, RLIMIT_DATA, nullptr, &data) != 0) {
+        if (errno == ESRCH) {
+            process.limits.loaded = true;
+            process.limits.error = Record(MakeFailure("prlimit", process.path, errno));
+        }
+        return false;
+    }
+    limits =
+        Limits{static_cast<std::uint64_t>(rss.rlim_cur), static_cast<std::uint64_t>(data.rlim_cur)};
+    return true;
 }
 
 bool LinuxServices::GetProcessTimes(Handle handle, FILETIME& creationTime, FILETIME& exitTime,
@@ -527,12 +360,12 @@ std::optional<std::uint64_t> LinuxServices::BootTime() {
         UniqueFd file(::openat(procFd_, "stat", kReadFlags));
         std::optional<std::string_view> text;
         if (!file || !(text = ReadAll(file.Get(), readBuffer_))) {
-            Fail("read", roots_.proc + "/stat", errno);
+            Record(MakeFailure("read", roots_.proc + "/stat", errno));
             return std::nullopt;
         }
         bootTime_ = ParseBootTime(*text);
         if (!bootTime_) {
-            Fail("parse", roots_.proc + "/stat", EINVAL);
+            Record(MakeFailure("parse", roots_.proc + "/stat", EINVAL));
         }
     }
     return bootTime_;
@@ -541,14 +374,13 @@ std::optional<std::uint64_t> LinuxServices::BootTime() {
 bool LinuxServices::GetProcessWorkingSetSize(Handle handle, std::uint64_t& minimumWorkingSetSize,
                                              std::uint64_t& maximumWorkingSetSize) {
     Process* process = Find(handle);
-    const std::string* limits = process ? Limits(*process) : nullptr;
-    const auto rss = limits ? ParseLimit(*limits, "Max resident set") : std::nullopt;
-    if (!rss) {
+    const Limits* limits = process ? LimitsOf(*process) : nullptr;
+    if (!limits) {
         return false;
     }
     // Linux keeps no resident minimum; the maximum is the RLIMIT_RSS soft limit.
     minimumWorkingSetSize = 0;
-    maximumWorkingSetSize = rss->soft;
+    maximumWorkingSetSize = limits->residentSet;
     return true;
 }
 
@@ -558,11 +390,9 @@ bool LinuxServices::EnumProcesses(std::vector<ProcessId>& processIds) {
     if (procFd_ < 0) {
         return false;
     }
-    // A new build: files may have changed since the last one.
-    elfImages_.clear();
-    fileHeads_.clear();
+    files_.Clear();
     std::vector<ProcessId> ids;
-    const int error = ListDirectory(procFd_, ".", [&ids](std::string_view name) {
+    const int error = posix::ListDirectory(procFd_, ".", [&ids](std::string_view name) {
         ProcessId id = 0;
         if (IsProcessIdName(name) &&
             std::from_chars(name.data(), name.data() + name.size(), id).ec == std::errc()) {
@@ -570,7 +400,7 @@ bool LinuxServices::EnumProcesses(std::vector<ProcessId>& processIds) {
         }
     });
     if (error != 0) {
-        Fail("list", roots_.proc, error);
+        Record(MakeFailure("list", roots_.proc, error));
         return false;
     }
     processIds = std::move(ids);
@@ -578,36 +408,42 @@ bool LinuxServices::EnumProcesses(std::vector<ProcessId>& processIds) {
 }
 
 bool LinuxServices::LoadModules(Process& process) {
-    if (process.modulesLoaded) {
-        return process.modulesReadable;
+    Cached<bool>& loaded = process.modules;
+    if (loaded.loaded) {
+        return loaded.value.has_value();
     }
-    process.modulesLoaded = true;
+    loaded.loaded = true;
+    const auto fail = [&](const char* operation, const char* file, int error) {
+        loaded.error = Record(MakeFailure(operation, process.path + file, error));
+        return false;
+    };
     const auto text = ReadAll(process.maps.Get(), readBuffer_);
     if (!text) {
-        Fail("read", process.path + "/maps", errno);
-        return false;
+        return fail("read", "/maps", errno);
     }
-    process.modules = ModulesOfMaps(*text);
-    auto exe = ReadLinkAt(process.dir.Get(), "exe");
+    process.mapped = ModulesOfMaps(*text);
+    auto exe = posix::ReadLinkAt(process.dir.Get(), "exe");
     if (!exe) {
         // A kernel thread has no executable (readlink fails with ENOENT), nor has a zombie.
-        Fail("readlink", process.path + "/exe", errno);
-        return false;
+        return fail("readlink", "/exe", errno);
     }
-    if (process.modules.empty()) {
-        Fail("read", process.path + "/maps", ENODATA);  // no mapped file at all
-        return false;
+    if (process.mapped.empty()) {
+        return fail("read", "/maps", ENODATA);  // no mapped file at all
     }
     // The executable is the mapped file that exe names (the same text, " (deleted)"
     // included); it goes first.
-    const auto executable =
-        std::find_if(process.modules.begin(), process.modules.end(),
-                     [&exe](const MappedModule& module) { return module.path == *exe; });
-    if (executable != process.modules.end()) {
+    auto& mapped = process.mapped;
+    const auto executable = std::find_if(mapped.begin(), mapped.end(),
+                                         [&exe](const MappedModule& m) { return m.path == *exe; });
+    if (executable != mapped.end()) {
         process.executable = executable->base;
-        std::rotate(process.modules.begin(), executable, executable + 1);
+        std::rotate(mapped.begin(), executable, executable + 1);
     }
-    process.modulesReadable = true;
+    process.byHandle.reserve(mapped.size());
+    for (std::size_t i = 0; i < mapped.size(); ++i) {
+        process.byHandle.emplace(mapped[i].base, i);
+    }
+    loaded.value = true;
     return true;
 }
 
@@ -617,7 +453,7 @@ bool LinuxServices::EnumProcessModules(Handle handle, std::vector<Handle>& modul
         return false;
     }
     modules.clear();
-    for (const MappedModule& module : process->modules) {
+    for (const MappedModule& module : process->mapped) {
         modules.push_back(module.base);
     }
     return true;
@@ -627,12 +463,8 @@ const MappedModule* LinuxServices::ModuleOf(Process& process, Handle module) {
     if (!LoadModules(process)) {
         return nullptr;
     }
-    for (const MappedModule& mapped : process.modules) {
-        if (mapped.base == module) {
-            return &mapped;
-        }
-    }
-    return nullptr;
+    const auto it = process.byHandle.find(module);
+    return it == process.byHandle.end() ? nullptr : &process.mapped[it->second];
 }
 
 std::string LinuxServices::GetModuleFileNameExA(Handle handle, Handle module) {
@@ -652,25 +484,23 @@ bool LinuxServices::GetModuleInformation(Handle handle, Handle module, MODULEINF
     }
     info.lpBaseOfDll = mapped->base;
     info.SizeOfImage = mapped->end - mapped->base;
-    info.EntryPoint = EntryPointOf(*process, *mapped);
+    const FileHead& head = HeadOf(*process, *mapped);
+    info.EntryPoint =
+        head.elf ? EntryPointAt(*head.elf, mapped->base, mapped->lowestMapOffset, pageSize_) : 0;
     return true;
 }
 
-std::uint64_t LinuxServices::EntryPointOf(Process& process, const MappedModule& module) {
-    std::string key = module.path;
-    key += '\0';
-    key += DecimalText(module.inode);
-    auto it = elfImages_.find(key);
-    if (it == elfImages_.end()) {
-        it = elfImages_.emplace(std::move(key), ReadElfLoadInfo(process, module)).first;
+const FileHead& LinuxServices::HeadOf(Process& process, const MappedModule& module) {
+    const FileHead& head = files_.HeadOf(
+        module, [&](Failure& failure) { return OpenModuleFile(process, module, failure); });
+    if (!head.read) {
+        Record(head.failure);
     }
-    if (!it->second) {
-        return 0;
-    }
-    return EntryPointAt(*it->second, module.base, module.lowestMapOffset, pageSize_);
+    return head;
 }
 
-std::optional<int> LinuxServices::OpenModuleFile(Process& process, const MappedModule& module) {
+std::optional<int> LinuxServices::OpenModuleFile(Process& process, const MappedModule& module,
+                                                 Failure& failure) {
     // The file as the process itself sees it, never by its path in this process's mount
     // namespace: the executable through exe; any module through map_files (also when
     // deleted; needs CAP_SYS_ADMIN or CAP_CHECKPOINT_RESTORE); else the path under the
@@ -696,15 +526,15 @@ std::optional<int> LinuxServices::OpenModuleFile(Process& process, const MappedM
             error = S_ISREG(about.st_mode) ? ESTALE : EINVAL;
             continue;
         }
-        if (const char* pseudo = PseudoFileSystemOf(path.Get())) {
-            lastErrno_ = EPERM;
-            lastError_ =
-                "open " + module.path + ": refused, on a pseudo file system (" + pseudo + ")";
+        if (const char* pseudo =
+                files_.PseudoFileSystemOf(path.Get(), static_cast<std::uint64_t>(about.st_dev))) {
+            failure = Failure{EPERM, "open " + module.path +
+                                         ": refused, on a pseudo file system (" + pseudo + ")"};
             return std::nullopt;
         }
         // Reopened for reading through this process's own descriptor: the very inode checked.
         const std::string self =
-            "/proc/self/fd/" + DecimalText(static_cast<std::uint64_t>(path.Get()));
+            "/proc/self/fd/" + DecimalName(static_cast<std::uint64_t>(path.Get()));
         const int file = ::open(self.c_str(), kFileFlags);
         if (file < 0) {
             error = errno;
@@ -712,23 +542,8 @@ std::optional<int> LinuxServices::OpenModuleFile(Process& process, const MappedM
         }
         return file;
     }
-    Fail("open", module.path, error);
+    failure = MakeFailure("open", module.path, error);
     return std::nullopt;
-}
-
-std::optional<ElfLoadInfo> LinuxServices::ReadElfLoadInfo(Process& process,
-                                                          const MappedModule& module) {
-    const auto opened = OpenModuleFile(process, module);
-    if (!opened) {
-        return std::nullopt;
-    }
-    const UniqueFd file(*opened);
-    auto head = ReadAt(file.Get(), 0, kElfHeadBytes);
-    const auto needed = head ? ElfHeadersEnd(*head) : std::nullopt;
-    if (needed && *needed > head->size() && *needed <= kElfHeadersLimit) {
-        head = ReadAt(file.Get(), 0, static_cast<std::size_t>(*needed));
-    }
-    return head ? ParseElfLoadInfo(*head) : std::nullopt;
 }
 
 bool LinuxServices::GetProcessMemoryInfo(Handle handle, PROCESS_MEMORY_COUNTERS& counters) {
@@ -752,198 +567,20 @@ bool LinuxServices::GetProcessMemoryInfo(Handle handle, PROCESS_MEMORY_COUNTERS&
     return true;
 }
 
-// The drivers as the kernel runs them: the kernel image, the drivers built into it, then
-// the loadable modules in the order of /proc/modules.
+int LinuxServices::MemoryFailureOf(const Process& process) const {
+    return process.stat.value ? process.status.error : process.stat.error;
+}
+
 bool LinuxServices::EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) {
-    if (procFd_ < 0) {
-        return false;
-    }
-    std::vector<KernelModule> loadable;
-    if (!ReadLoadableModules(loadable)) {
-        return false;
-    }
-    moduleFilesLoaded_ = false;
-    moduleFiles_.clear();
-    drivers_.clear();
-    drivers_.push_back({std::string(kKernelImageName), KernelLoadAddress(), KernelImageFile()});
-    for (std::string& name : BuiltinModules()) {
-        drivers_.push_back({std::move(name), 0, std::nullopt});
-    }
-    for (KernelModule& module : loadable) {
-        drivers_.push_back({std::move(module.name), module.address, std::nullopt});
-    }
-    imageBases.clear();
-    for (const Driver& driver : drivers_) {
-        imageBases.push_back(driver.address);
-    }
-    return true;
-}
-
-bool LinuxServices::ReadLoadableModules(std::vector<KernelModule>& modules) {
-    UniqueFd file(::openat(procFd_, "modules", kReadFlags));
-    if (!file && errno == ENOENT) {
-        // A kernel built without loadable modules has no /proc/modules.
-        modules.clear();
-        return true;
-    }
-    std::optional<std::string_view> text;
-    if (!file || !(text = ReadAll(file.Get(), readBuffer_))) {
-        Fail("read", roots_.proc + "/modules", errno);
-        return false;
-    }
-    modules = ParseModules(*text);
-    return true;
-}
-
-// kallsyms is long (every symbol of the kernel and its modules) and `_text` stands among
-// its first lines, so it is read a piece at a time until that line has been seen.
-std::uint64_t LinuxServices::KernelLoadAddress() {
-    UniqueFd file(::openat(procFd_, "kallsyms", kReadFlags));
-    if (!file) {
-        return 0;
-    }
-    std::string pending;
-    std::string piece(kKallsymsPiece, '\0');
-    for (;;) {
-        const ssize_t got = ::read(file.Get(), piece.data(), piece.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        pending.append(piece.data(), static_cast<std::size_t>(got));
-        const auto lastFeed = pending.rfind('\n');
-        if (lastFeed == std::string::npos) {
-            continue;
-        }
-        if (const auto address =
-                ParseKernelTextAddress(std::string_view(pending).substr(0, lastFeed + 1))) {
-            return *address;
-        }
-        pending.erase(0, lastFeed + 1);
-    }
-    return ParseKernelTextAddress(pending).value_or(0);
-}
-
-std::string LinuxServices::ModulesDirectory() {
-    if (!roots_.modules.empty()) {
-        return roots_.modules;
-    }
-    const std::string release = ReadOsRelease();
-    return release.empty() ? std::string() : "/lib/modules/" + release;
-}
-
-// Where distributions install the running kernel's image: Debian and most others as
-// /boot/vmlinuz-<release>, Fedora and Arch also beside its modules.
-std::string LinuxServices::KernelImageFile() {
-    const std::string release = ReadOsRelease();
-    const std::string modules = ModulesDirectory();
-    std::vector<std::string> candidates;
-    if (!release.empty()) {
-        candidates.push_back(roots_.boot + "/vmlinuz-" + release);
-        candidates.push_back(roots_.boot + "/vmlinux-" + release);
-    }
-    if (!modules.empty()) {
-        candidates.push_back(modules + "/vmlinuz");
-        candidates.push_back(modules + "/vmlinux");
-    }
-    for (const std::string& candidate : candidates) {
-        struct stat about {};
-        if (::stat(candidate.c_str(), &about) == 0 && S_ISREG(about.st_mode)) {
-            return candidate;
-        }
-    }
-    return std::string(kKernelImageName);
-}
-
-// /sys/module lists every loaded module and every built-in one that has parameters, a
-// version or a driver (kernel/params.c, drivers/base/module.c); only a loaded module has
-// `initstate` (kernel/module/sysfs.c). In name order, as ls lists them.
-std::vector<std::string> LinuxServices::BuiltinModules() {
-    std::vector<std::string> names;
-    const std::string path = roots_.sys + "/module";
-    UniqueFd modules(::open(path.c_str(), O_DIRECTORY | kReadFlags));
-    if (!modules) {
-        return names;  // no sysfs (some containers): no built-in drivers to tell
-    }
-    const int error = ListDirectory(modules.Get(), ".", [&](std::string_view name) {
-        if (name == "." || name == ".." || name == kKernelParameters) {
-            return;
-        }
-        struct stat about {};
-        const std::string initstate = std::string(name) + "/initstate";
-        if (::fstatat(modules.Get(), initstate.c_str(), &about, AT_SYMLINK_NOFOLLOW) != 0) {
-            names.emplace_back(name);
-        }
-    });
-    if (error != 0) {
-        Fail("list", path, error);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return drivers_.Enumerate(imageBases);
 }
 
 std::string LinuxServices::GetDeviceDriverBaseNameA(std::size_t position, std::uint64_t imageBase) {
-    if (position >= drivers_.size() || drivers_[position].address != imageBase) {
-        return {};
-    }
-    return drivers_[position].name;
-}
-
-// The files of the modules by name: a loadable module's from modules.dep (made absolute),
-// a built-in driver's from modules.builtin as written there (relative: the driver has no
-// file of its own; the path tells where in the kernel's tree it comes from).
-void LinuxServices::LoadModuleFiles() {
-    if (moduleFilesLoaded_) {
-        return;
-    }
-    moduleFilesLoaded_ = true;
-    const std::string root = ModulesDirectory();
-    if (root.empty()) {
-        return;
-    }
-    if (const auto dep = ReadModulesFile(root + "/modules.dep")) {
-        for (std::string& path : ParseModulesDep(*dep)) {
-            std::string name = ModuleNameOfFile(path);
-            if (!path.starts_with('/')) {
-                path = root + "/" + path;
-            }
-            moduleFiles_.try_emplace(std::move(name), std::move(path));
-        }
-    }
-    if (const auto builtin = ReadModulesFile(root + "/modules.builtin")) {
-        for (std::string& path : ParseModulesBuiltin(*builtin)) {
-            moduleFiles_.try_emplace(ModuleNameOfFile(path), std::move(path));
-        }
-    }
-}
-
-// modules.dep and modules.builtin are large and read once a build: not kept.
-std::optional<std::string> LinuxServices::ReadModulesFile(const std::string& path) {
-    UniqueFd file(::open(path.c_str(), kFileFlags));
-    struct stat about {};
-    std::string buffer;
-    std::optional<std::string_view> text;
-    if (!file || ::fstat(file.Get(), &about) != 0 || !S_ISREG(about.st_mode) ||
-        !(text = ReadAll(file.Get(), buffer))) {
-        Fail("read", path, errno);
-        return std::nullopt;
-    }
-    return std::string(*text);
+    return drivers_.BaseName(position, imageBase).value_or(std::string());
 }
 
 std::string LinuxServices::GetDeviceDriverFileNameA(std::size_t position, std::uint64_t imageBase) {
-    if (position >= drivers_.size() || drivers_[position].address != imageBase) {
-        return {};
-    }
-    const Driver& driver = drivers_[position];
-    if (driver.file) {
-        return *driver.file;
-    }
-    LoadModuleFiles();
-    const auto it = moduleFiles_.find(ModuleNameOfFile(driver.name));
-    return it == moduleFiles_.end() ? driver.name : it->second;
+    return drivers_.FileName(position, imageBase).value_or(std::string());
 }
 
 // NTDLL --------------------------------------------------------------------------------
@@ -956,7 +593,7 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle,
     }
     const ProcStat* stat = Stat(*process);
     if (!stat) {
-        return StatusOfLastFailure();
+        return NtStatusOfErrno(process->stat.error);
     }
     // The affinity comes from status, which a process that just exited may no longer
     // give; the identity from stat is kept all the same.
@@ -977,7 +614,7 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle, VM_COUNTERS& in
     }
     PROCESS_MEMORY_COUNTERS counters;
     if (!GetProcessMemoryInfo(handle, counters)) {
-        return StatusOfLastFailure();
+        return NtStatusOfErrno(MemoryFailureOf(*process));
     }
     const ProcStatus& status = *Status(*process);
     information.PeakVirtualSize = status.vmPeak;
@@ -1001,12 +638,13 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle,
         return kStatusInvalidHandle;
     }
     PROCESS_MEMORY_COUNTERS counters;
-    const std::string* limits = nullptr;
-    if (!GetProcessMemoryInfo(handle, counters) || !(limits = Limits(*process))) {
-        return StatusOfLastFailure();
+    if (!GetProcessMemoryInfo(handle, counters)) {
+        return NtStatusOfErrno(MemoryFailureOf(*process));
     }
-    // RLIMIT_DATA bounds VmData since Linux 4.7 (mm/mmap.c, may_expand_vm).
-    const auto data = ParseLimit(*limits, "Max data size");
+    const Limits* limits = LimitsOf(*process);
+    if (!limits) {
+        return NtStatusOfErrno(process->limits.error);
+    }
     information.PeakPagedPoolUsage = counters.QuotaPeakPagedPoolUsage;
     information.PagedPoolUsage = counters.QuotaPagedPoolUsage;
     information.PagedPoolLimit = 0;
@@ -1015,25 +653,42 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle,
     information.NonPagedPoolLimit = 0;
     information.PeakPagefileUsage = counters.PeakPagefileUsage;
     information.PagefileUsage = counters.PagefileUsage;
-    information.PagefileLimit = data ? data->soft : 0;
+    // RLIMIT_DATA bounds VmData since Linux 4.7 (mm/mmap.c, may_expand_vm).
+    information.PagefileLimit = limits->data;
     return kStatusSuccess;
 }
 
+// One fstatat where the kernel reports the count as fd/'s size (a process without
+// descriptors, such as a kernel thread, then has size 0); elsewhere (older kernels, fixture
+// trees) the entries are counted.
 std::optional<std::uint64_t> LinuxServices::HandleCountOf(Process& process) {
-    if (process.handleCount.loaded) {
-        return process.handleCount.value;
+    Cached<std::uint64_t>& count = process.handleCount;
+    if (count.loaded) {
+        return count.value;
     }
-    process.handleCount.loaded = true;
-    std::uint64_t count = 0;
-    const int error = ListDirectory(process.dir.Get(), "fd", [&count](std::string_view name) {
-        count += IsProcessIdName(name) ? 1 : 0;  // descriptor names are decimal
-    });
+    count.loaded = true;
+    if (liveProc_) {
+        struct stat about {};
+        if (::fstatat(process.dir.Get(), "fd", &about, 0) != 0) {
+            count.error = Record(MakeFailure("stat", process.path + "/fd", errno));
+            return std::nullopt;
+        }
+        if (countsBySize_) {
+            count.value = static_cast<std::uint64_t>(about.st_size);
+            return count.value;
+        }
+    }
+    std::uint64_t entries = 0;
+    const int error =
+        posix::ListDirectory(process.dir.Get(), "fd", [&entries](std::string_view name) {
+            entries += IsProcessIdName(name) ? 1 : 0;  // descriptor names are decimal
+        });
     if (error != 0) {
-        Fail("list", process.path + "/fd", error);
+        count.error = Record(MakeFailure("list", process.path + "/fd", error));
         return std::nullopt;
     }
-    process.handleCount.value = count;
-    return count;
+    count.value = entries;
+    return entries;
 }
 
 NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle, PROCESSINFOCLASS singleValueClass,
@@ -1047,7 +702,7 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle, PROCESSINFOCLAS
             // Non-zero while a debugger is attached: the tracer's pid.
             const ProcStatus* status = Status(*process);
             if (!status) {
-                return StatusOfLastFailure();
+                return NtStatusOfErrno(process->status.error);
             }
             value = status->tracerPid;
             return kStatusSuccess;
@@ -1055,7 +710,7 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle, PROCESSINFOCLAS
         case PROCESSINFOCLASS::ProcessHandleCount: {
             const auto count = HandleCountOf(*process);
             if (!count) {
-                return StatusOfLastFailure();
+                return NtStatusOfErrno(process->handleCount.error);
             }
             value = *count;
             return kStatusSuccess;
@@ -1075,53 +730,39 @@ std::optional<std::string> LinuxServices::ReadFileBytes(const FileOwner& owner,
     Process* process = Find(owner.process);
     const MappedModule* module = process ? ModuleOf(*process, owner.module) : nullptr;
     if (!module) {
-        Fail("open", path, process ? ENOENT : EBADF);
+        Record(MakeFailure("open", path, process ? ENOENT : EBADF));
         return std::nullopt;
     }
-    const auto opened = OpenModuleFile(*process, *module);
+    // Many processes run the same executable: its head is read once a build.
+    if (offset <= ExecutableFiles::kHeadBytes && count <= ExecutableFiles::kHeadBytes - offset) {
+        const FileHead& head = HeadOf(*process, *module);
+        if (!head.read) {
+            return std::nullopt;
+        }
+        const std::size_t from = std::min<std::size_t>(offset, head.bytes.size());
+        const std::size_t end = std::min<std::size_t>(offset + count, head.bytes.size());
+        return head.bytes.substr(from, end - from);
+    }
+    Failure failure;
+    const auto opened = OpenModuleFile(*process, *module, failure);
     if (!opened) {
+        Record(failure);
         return std::nullopt;
     }
     const UniqueFd file(*opened);
     struct stat about {};
     if (::fstat(file.Get(), &about) != 0) {
-        Fail("stat", path, errno);
+        Record(MakeFailure("stat", path, errno));
         return std::nullopt;
-    }
-    // Many processes run the same executable: its head is read once per build, for as
-    // long as the file is the same (device, inode, size and modification time).
-    const FileIdentity identity{
-        static_cast<std::uint64_t>(about.st_dev), static_cast<std::uint64_t>(about.st_ino),
-        static_cast<std::uint64_t>(about.st_size), static_cast<std::uint64_t>(about.st_mtim.tv_sec),
-        static_cast<std::uint64_t>(about.st_mtim.tv_nsec)};
-    const std::string key = DecimalText(identity.device) + ":" + DecimalText(identity.inode);
-    const auto cached = fileHeads_.find(key);
-    const bool inHead = offset <= kElfHeadBytes && count <= kElfHeadBytes - offset;
-    const auto part = [offset, count](const std::string& head) {
-        const std::size_t from = std::min<std::size_t>(offset, head.size());
-        return head.substr(from, std::min(count, head.size() - from));
-    };
-    if (inHead && cached != fileHeads_.end() && cached->second.identity == identity) {
-        return part(cached->second.bytes);
-    }
-    if (inHead) {
-        auto head = ReadAt(file.Get(), 0, kElfHeadBytes);
-        if (!head) {
-            Fail("read", path, errno);
-            return std::nullopt;
-        }
-        std::string bytes = part(*head);
-        fileHeads_[key] = FileHead{identity, std::move(*head)};
-        return bytes;
     }
     // No more is asked of the file than it holds, so a huge count allocates nothing.
     const auto size = static_cast<std::uint64_t>(about.st_size);
     const std::size_t available =
         offset >= size ? 0
                        : static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset));
-    auto bytes = ReadAt(file.Get(), offset, available);
+    auto bytes = posix::ReadAt(file.Get(), offset, available);
     if (!bytes) {
-        Fail("read", path, errno);
+        Record(MakeFailure("read", path, errno));
     }
     return bytes;
 }

@@ -7,7 +7,8 @@
 // process: once the process has gone, the reads fail.
 //
 // What the backend read for a handle is kept until the handle is closed, so each /proc
-// file is read at most once per process however many leaves it feeds.
+// file is read at most once per process however many leaves it feeds; each read keeps its
+// own failure, so a query reports the failure of the file it needed.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,22 +20,13 @@
 #include <vector>
 
 #include "sysinfo/SystemServices.h"
-#include "sysinfo/linux/ElfImage.h"
+#include "sysinfo/linux/ExecutableFiles.h"
+#include "sysinfo/linux/Failure.h"
+#include "sysinfo/linux/KernelDrivers.h"
+#include "sysinfo/linux/LinuxRoots.h"
 #include "sysinfo/linux/ProcParsers.h"
 
 namespace ruroviz {
-
-// Where the backend reads from; tests point it at fixture trees.
-struct LinuxRoots {
-    std::string proc = "/proc";
-    // /sys/module: the drivers built into the kernel.
-    std::string sys = "/sys";
-    // Where the kernel image is installed (vmlinuz-<release>).
-    std::string boot = "/boot";
-    // The directory of modules.dep and modules.builtin; empty: /lib/modules/ followed by
-    // the kernel release of <proc>/sys/kernel/osrelease.
-    std::string modules;
-};
 
 class LinuxServices final : public SystemServices {
   public:
@@ -85,40 +77,40 @@ class LinuxServices final : public SystemServices {
     // The last failure, naming the operation and the file, such as
     // "open /proc/42/maps: Permission denied". Failures are normal on a live system
     // (processes exit, other users' processes are closed); nothing shows this by itself.
-    const std::string& LastError() const { return lastError_; }
+    const std::string& LastError() const { return lastFailure_.message; }
 
     // The number of processes open right now (for tests: every handle gets closed).
     std::size_t OpenHandleCount() const { return processes_.size(); }
 
   private:
     struct Process;
+    struct Limits;
 
     Process* Find(Handle handle);
-    std::optional<std::string_view> ReadProcessFile(Process& process, const char* name);
     const ProcStat* Stat(Process& process);
     const ProcStatus* Status(Process& process);
-    const std::string* Limits(Process& process);
+    const Limits* LimitsOf(Process& process);
+    bool ReadLimitsByCall(Process& process, Limits& limits);
     bool LoadModules(Process& process);
     const MappedModule* ModuleOf(Process& process, Handle module);
-    std::uint64_t EntryPointOf(Process& process, const MappedModule& module);
+    const FileHead& HeadOf(Process& process, const MappedModule& module);
     // A descriptor for reading the module's file, through the process's own view of it.
-    std::optional<int> OpenModuleFile(Process& process, const MappedModule& module);
-    std::optional<ElfLoadInfo> ReadElfLoadInfo(Process& process, const MappedModule& module);
+    std::optional<int> OpenModuleFile(Process& process, const MappedModule& module,
+                                      Failure& failure);
     std::optional<std::uint64_t> HandleCountOf(Process& process);
+    // The errno of the memory counters' failure: that of stat or of status.
+    int MemoryFailureOf(const Process& process) const;
     std::optional<std::uint64_t> BootTime();
-    std::string ReadOsRelease();
-    bool ReadLoadableModules(std::vector<KernelModule>& modules);
-    std::uint64_t KernelLoadAddress();
-    std::string ModulesDirectory();
-    std::string KernelImageFile();
-    std::vector<std::string> BuiltinModules();
-    void LoadModuleFiles();
-    std::optional<std::string> ReadModulesFile(const std::string& path);
-    NTSTATUS StatusOfLastFailure() const;
-    void Fail(const char* operation, const std::string& file, int error);
+    // Keeps `failure` as the backend's last and returns its errno.
+    int Record(const Failure& failure);
 
     LinuxRoots roots_;
     int procFd_ = -1;
+    // The /proc root is this kernel's procfs of this process's pid namespace: its pids are
+    // the ones system calls take, and it reports what only procfs reports (fd/'s size).
+    bool liveProc_ = false;
+    // The kernel reports a process's descriptor count as the size of its fd/ directory.
+    bool countsBySize_ = false;
     std::uint64_t clockTicks_;
     std::uint64_t pageSize_;
     std::int32_t utcOffsetMinutes_ = 0;
@@ -126,31 +118,10 @@ class LinuxServices final : public SystemServices {
     std::string timePicture_;
     std::optional<std::uint64_t> bootTime_;
     std::unordered_map<Handle, std::unique_ptr<Process>> processes_;
-    // ELF load layouts by path and inode, for one build: shared libraries are read once.
-    std::unordered_map<std::string, std::optional<ElfLoadInfo>> elfImages_;
-    // The first bytes of files ReadFileBytes read, by device and inode, for one build.
-    struct FileIdentity {
-        std::uint64_t device, inode, size, modifiedSeconds, modifiedNanoseconds;
-        bool operator==(const FileIdentity&) const = default;
-    };
-    struct FileHead {
-        FileIdentity identity;
-        std::string bytes;
-    };
-    std::unordered_map<std::string, FileHead> fileHeads_;
-    // A driver as EnumDeviceDrivers listed it; `file` is known at once for the kernel image,
-    // and looked up by name in moduleFiles_ for the others.
-    struct Driver {
-        std::string name;
-        std::uint64_t address = 0;
-        std::optional<std::string> file;
-    };
-    std::vector<Driver> drivers_;
-    bool moduleFilesLoaded_ = false;
-    std::unordered_map<std::string, std::string> moduleFiles_;
+    ExecutableFiles files_;
+    Failure lastFailure_;
+    KernelDrivers drivers_;
     std::string readBuffer_;  // every /proc file is read into it, then parsed
-    std::string lastError_;
-    int lastErrno_ = 0;
 };
 
 }  // namespace ruroviz

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 namespace ruroviz {
 
@@ -344,29 +345,30 @@ std::vector<MappedModule> ModulesOfMaps(std::string_view text) {
         bool executable = false;
     };
     std::vector<Accumulated> files;
-    ForEachLine(text, [&files](std::string_view line) {
+    // By path, so that a process mapping many files costs linear time.
+    std::unordered_map<std::string_view, std::size_t> positions;
+    ForEachLine(text, [&](std::string_view line) {
         const auto entry = ParseMapsLine(line);
         if (!entry || !entry->FileBacked()) {
             return;
         }
-        // A file's mappings usually stand together: look back from the last file first.
-        auto file = std::find_if(files.rbegin(), files.rend(),
-                                 [&](const Accumulated& f) { return f.path == entry->path; });
-        if (file == files.rend()) {
-            Accumulated added;
-            added.module = {entry->start, entry->end, entry->inode, {}, entry->offset, entry->end};
-            added.path = entry->path;
-            files.push_back(added);
-            file = files.rbegin();
+        const auto [at, added] = positions.try_emplace(entry->path, files.size());
+        if (added) {
+            Accumulated file;
+            file.module = {entry->start, entry->end, entry->inode, {}, entry->offset, entry->end};
+            file.module.device = DeviceNumber(entry->devMajor, entry->devMinor);
+            file.path = entry->path;
+            files.push_back(file);
         }
-        MappedModule& module = file->module;
+        Accumulated& file = files[at->second];
+        MappedModule& module = file.module;
         if (entry->start < module.base) {
             module.base = entry->start;
             module.lowestMapOffset = entry->offset;
             module.lowestMapEnd = entry->end;
         }
         module.end = std::max(module.end, entry->end);
-        file->executable = file->executable || entry->Executable();
+        file.executable = file.executable || entry->Executable();
     });
     std::vector<MappedModule> modules;
     for (auto& file : files) {

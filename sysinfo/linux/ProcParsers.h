@@ -86,7 +86,14 @@ struct MappedModule {
     std::string path;
     std::uint64_t lowestMapOffset = 0;  // file offset of the mapping at `base`
     std::uint64_t lowestMapEnd = 0;     // end of the mapping at `base`
+    std::uint64_t device = 0;           // the device maps names, as DeviceNumber gives it
 };
+
+// A device's major and minor number as one value, (major << 32) | minor: the same for the
+// "fd:01" of maps and the st_dev of stat(2) (major(3), minor(3)).
+constexpr std::uint64_t DeviceNumber(std::uint32_t major, std::uint32_t minor) {
+    return (std::uint64_t{major} << 32) | minor;
+}
 
 std::vector<MappedModule> ModulesOfMaps(std::string_view mapsText);
 

@@ -2,11 +2,14 @@
 
 #include <array>
 #include <cstddef>
-#include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "sysinfo/JsonWriter.h"
 #include "sysinfo/SafeText.h"
 #include "sysinfo/snapshot/Base64.h"
 #include "sysinfo/snapshot/SnapshotFields.h"
@@ -15,154 +18,225 @@ namespace ruroviz::snapshot {
 
 namespace {
 
-// Keeps the members in the order the file format lists them.
-using Json = nlohmann::ordered_json;
-
+// One space a level, every member on a line of its own: readable, and small.
 constexpr int kIndent = 1;
 
 template <typename Record, std::size_t N>
-Json Fields(const Record& record, const std::array<fields::Field<Record>, N>& table) {
-    Json object = Json::object();
+void WriteFields(JsonWriter& json, const Record& record,
+                 const std::array<fields::Field<Record>, N>& table) {
+    json.BeginObject();
     for (const auto& field : table) {
-        object[std::string(field.name)] = record.*field.member;
+        json.PlainKey(field.name);
+        json.Unsigned(record.*field.member);
     }
-    return object;
+    json.EndObject();
 }
 
 template <typename Record, std::size_t N>
-void PutFields(Json& object, std::string_view name, const std::optional<Record>& record,
+void PutFields(JsonWriter& json, std::string_view name, const std::optional<Record>& record,
                const std::array<fields::Field<Record>, N>& table) {
     if (record) {
-        object[std::string(name)] = Fields(*record, table);
+        json.PlainKey(name);
+        WriteFields(json, *record, table);
     }
 }
 
-void PutText(Json& object, std::string_view name, const std::optional<std::string>& text) {
+void PutText(JsonWriter& json, std::string_view name, const std::optional<std::string>& text) {
     if (text) {
-        object[std::string(name)] = ReplaceInvalidUtf8(*text);
+        json.PlainKey(name);
+        json.String(*text);
     }
 }
 
-Json SystemJson(const SystemRecord& system) {
-    Json json = Json::object();
+// A text, or `false` where the call it answers fails.
+void PutTextOrFailure(JsonWriter& json, std::string_view name,
+                      const std::optional<std::string>& text) {
+    json.PlainKey(name);
+    if (text) {
+        json.String(*text);
+    } else {
+        json.Bool(false);
+    }
+}
+
+void WriteSystem(JsonWriter& json, const SystemRecord& system) {
+    json.BeginObject();
+    json.PlainKey("osVersion");
     if (system.osVersion) {
-        Json os = Fields(*system.osVersion, fields::kOsVersion);
-        os[std::string(fields::kCsdVersion)] = ReplaceInvalidUtf8(system.osVersion->szCSDVersion);
-        json["osVersion"] = std::move(os);
+        json.BeginObject();
+        for (const auto& field : fields::kOsVersion) {
+            json.PlainKey(field.name);
+            json.Unsigned((*system.osVersion).*field.member);
+        }
+        json.PlainKey(fields::kCsdVersion);
+        json.String(system.osVersion->szCSDVersion);
+        json.EndObject();
     } else {
-        json["osVersion"] = false;
+        json.Bool(false);
     }
-    if (system.windowsDirectory) {
-        json["windowsDirectory"] = ReplaceInvalidUtf8(*system.windowsDirectory);
-    } else {
-        json["windowsDirectory"] = false;
-    }
-    json["pathSeparator"] = ReplaceInvalidUtf8(system.pathSeparator);
-    json["utcOffsetMinutes"] = system.utcOffsetMinutes;
-    json["dateFormat"] = ReplaceInvalidUtf8(system.dateFormat);
-    json["timeFormat"] = ReplaceInvalidUtf8(system.timeFormat);
-    return json;
+    PutTextOrFailure(json, "windowsDirectory", system.windowsDirectory);
+    json.PlainKey("pathSeparator");
+    json.String(system.pathSeparator);
+    json.PlainKey("utcOffsetMinutes");
+    json.Signed(system.utcOffsetMinutes);
+    json.PlainKey("dateFormat");
+    json.String(system.dateFormat);
+    json.PlainKey("timeFormat");
+    json.String(system.timeFormat);
+    json.EndObject();
 }
 
-Json NativeJson(const NativeRecord& native) {
-    Json json = Json::object();
+bool HasNative(const NativeRecord& native) {
+    if (native.basicInformation || native.vmCounters || native.pooledUsageAndLimits) {
+        return true;
+    }
+    for (const auto& single : fields::kSingleValues) {
+        if (native.*single.member) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void WriteNative(JsonWriter& json, const NativeRecord& native) {
+    json.BeginObject();
     PutFields(json, "basicInformation", native.basicInformation, fields::kBasicInformation);
     PutFields(json, "vmCounters", native.vmCounters, fields::kVmCounters);
     PutFields(json, "pooledUsageAndLimits", native.pooledUsageAndLimits,
               fields::kPooledUsageAndLimits);
     for (const auto& single : fields::kSingleValues) {
         if (const auto& value = native.*single.member) {
-            json[std::string(single.name)] = *value;
+            json.PlainKey(single.name);
+            json.Unsigned(*value);
         }
     }
-    return json;
+    json.EndObject();
 }
 
-Json ModuleJson(const ModuleRecord& module) {
-    Json json = Json::object();
-    json["handle"] = module.handle;
+void WriteModule(JsonWriter& json, const ModuleRecord& module) {
+    json.BeginObject();
+    json.PlainKey("handle");
+    json.Unsigned(module.handle);
     PutText(json, "fileName", module.fileName);
     PutFields(json, "info", module.info, fields::kModuleInfo);
-    return json;
+    json.EndObject();
 }
 
-Json ProcessJson(const ProcessRecord& process) {
-    Json json = Json::object();
-    json["id"] = process.id;
+void WriteProcess(JsonWriter& json, const ProcessRecord& process) {
+    json.BeginObject();
+    json.PlainKey("id");
+    json.Unsigned(process.id);
     if (process.handle != 0) {
-        json["handle"] = process.handle;
+        json.PlainKey("handle");
+        json.Unsigned(process.handle);
     }
     if (process.modules) {
-        Json modules = Json::array();
+        json.PlainKey("modules");
+        json.BeginArray();
         for (const auto& module : *process.modules) {
-            modules.push_back(ModuleJson(module));
+            WriteModule(json, module);
         }
-        json["modules"] = std::move(modules);
+        json.EndArray();
     }
     PutFields(json, "memoryCounters", process.memoryCounters, fields::kMemoryCounters);
     PutFields(json, "workingSetSize", process.workingSetSize, fields::kWorkingSetSize);
     PutFields(json, "times", process.times, fields::kTimes);
-    Json native = NativeJson(process.native);
-    if (!native.empty()) {
-        json["native"] = std::move(native);
+    if (HasNative(process.native)) {
+        json.PlainKey("native");
+        WriteNative(json, process.native);
     }
-    return json;
+    json.EndObject();
 }
 
-Json DriverJson(const DriverRecord& driver) {
-    Json json = Json::object();
-    json["imageBase"] = driver.imageBase;
+void WriteDriver(JsonWriter& json, const DriverRecord& driver) {
+    json.BeginObject();
+    json.PlainKey("imageBase");
+    json.Unsigned(driver.imageBase);
     PutText(json, "baseName", driver.baseName);
     PutText(json, "fileName", driver.fileName);
-    return json;
+    json.EndObject();
 }
 
-Json FileJson(const FileRecord& file) {
-    Json json = Json::object();
+void WriteFile(JsonWriter& json, const FileRecord& file) {
+    json.BeginObject();
     switch (file.kind) {
         case FileRecord::Kind::Fifo:
-            json["kind"] = "fifo";
+            json.PlainKey("kind");
+            json.String("fifo");
             break;
         case FileRecord::Kind::Directory:
-            json["kind"] = "directory";
+            json.PlainKey("kind");
+            json.String("directory");
             break;
         case FileRecord::Kind::Regular:
-            json["base64"] = EncodeBase64(file.bytes);
+            json.PlainKey("base64");
+            json.String(EncodeBase64(file.bytes));
             break;
     }
-    return json;
+    json.EndObject();
+}
+
+// Two paths that differ only in invalid bytes are one name once repaired: the name stands
+// once, where it first appears, with the file of the last such path.
+void WriteFiles(JsonWriter& json, const std::map<std::string, FileRecord>& files) {
+    std::vector<std::pair<std::string, const FileRecord*>> entries;
+    std::unordered_map<std::string, std::size_t> positions;
+    entries.reserve(files.size());
+    for (const auto& [path, file] : files) {
+        std::string name = ReplaceInvalidUtf8(path);
+        const auto [at, added] = positions.try_emplace(name, entries.size());
+        if (added) {
+            entries.emplace_back(std::move(name), &file);
+        } else {
+            entries[at->second].second = &file;
+        }
+    }
+    json.BeginObject();
+    for (const auto& [name, file] : entries) {
+        json.Key(name);
+        WriteFile(json, *file);
+    }
+    json.EndObject();
 }
 
 }  // namespace
 
-std::string WriteSnapshot(const Snapshot& snapshot) {
-    Json json = Json::object();
-    json["format"] = fields::kFormat;
-    json["version"] = fields::kVersion;
-    json["capturedAt"] = ReplaceInvalidUtf8(snapshot.capturedAt);
-    json["system"] = SystemJson(snapshot.system);
+void WriteSnapshot(const Snapshot& snapshot, std::ostream& out) {
+    JsonWriter json(out, kIndent);
+    json.BeginObject();
+    json.PlainKey("format");
+    json.String(fields::kFormat);
+    json.PlainKey("version");
+    json.Unsigned(fields::kVersion);
+    json.PlainKey("capturedAt");
+    json.String(snapshot.capturedAt);
+    json.PlainKey("system");
+    WriteSystem(json, snapshot.system);
     if (snapshot.processes) {
-        Json processes = Json::array();
+        json.PlainKey("processes");
+        json.BeginArray();
         for (const auto& process : *snapshot.processes) {
-            processes.push_back(ProcessJson(process));
+            WriteProcess(json, process);
         }
-        json["processes"] = std::move(processes);
+        json.EndArray();
     }
     if (snapshot.drivers) {
-        Json drivers = Json::array();
+        json.PlainKey("drivers");
+        json.BeginArray();
         for (const auto& driver : *snapshot.drivers) {
-            drivers.push_back(DriverJson(driver));
+            WriteDriver(json, driver);
         }
-        json["drivers"] = std::move(drivers);
+        json.EndArray();
     }
-    Json files = Json::object();
-    for (const auto& [path, file] : snapshot.files) {
-        files[ReplaceInvalidUtf8(path)] = FileJson(file);
-    }
-    json["files"] = std::move(files);
-    // Every text is valid UTF-8 by now; strict serialisation guards that. A capture may be
-    // written to a terminal: no control character stays raw.
-    return EscapeJsonControls(json.dump(kIndent)) + "\n";
+    json.PlainKey("files");
+    WriteFiles(json, snapshot.files);
+    json.EndObject();
+}
+
+std::string WriteSnapshot(const Snapshot& snapshot) {
+    std::ostringstream out;
+    WriteSnapshot(snapshot, out);
+    return std::move(out).str();
 }
 
 }  // namespace ruroviz::snapshot

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "ElfBuilder.h"
 #include "ProcFixture.h"
 #include "sysinfo/PsApi.h"
+#include "sysinfo/linux/Failure.h"
 #include "sysinfo/linux/LinuxServices.h"
 #include "tests/support/TreeQueries.h"
 #include "tree/Builder.h"
@@ -544,6 +546,52 @@ TEST_F(FixtureProc, ReportsTheKernelReleaseAsTheVersion) {
     EXPECT_EQ(info.szCSDVersion, "6.1.0-test");
     EXPECT_EQ(services.FileNameSeparator(), "/");
     EXPECT_EQ(services.GetWindowsDirectoryA(), "");
+}
+
+// Every read keeps its own failure: a query reports the file it needed, whatever failed
+// last. Here fd/ is no directory (ENOTDIR) and status has gone (ENOENT).
+TEST_F(FixtureProc, EachQueryReportsTheFailureOfTheFileItNeeded) {
+    constexpr NTSTATUS kUnsuccessful = 0xC0000001;
+    constexpr NTSTATUS kTerminating = 0xC000010A;
+    std::filesystem::remove_all(tree_.Pid(kAppPid) / "fd");
+    WriteFile(tree_.Pid(kAppPid) / "fd", "not a directory");
+    LinuxServices services(Roots());
+    const Handle process = services.OpenProcess(0x410, false, kAppPid);
+    ASSERT_NE(process, 0u) << services.LastError();
+    std::filesystem::remove(tree_.Pid(kAppPid) / "status");
+
+    std::uint64_t value = 0;
+    EXPECT_EQ(
+        services.NtQueryInformationProcess(process, PROCESSINFOCLASS::ProcessHandleCount, value),
+        kUnsuccessful);
+    EXPECT_EQ(
+        services.NtQueryInformationProcess(process, PROCESSINFOCLASS::ProcessDebugPort, value),
+        kTerminating);
+    EXPECT_THAT(services.LastError(), testing::HasSubstr("/100/status"));
+    EXPECT_EQ(
+        services.NtQueryInformationProcess(process, PROCESSINFOCLASS::ProcessHandleCount, value),
+        kUnsuccessful);
+    VM_COUNTERS vm;
+    EXPECT_EQ(services.NtQueryInformationProcess(process, vm), kTerminating);
+    PROCESS_BASIC_INFORMATION basic;
+    EXPECT_EQ(services.NtQueryInformationProcess(process, basic), kStatusSuccess);
+    EXPECT_TRUE(services.CloseHandle(process));
+}
+
+// ntstatus.h's values for each errno a read of /proc can end with.
+TEST(NtStatusOfErrno, TranslatesAsTheTableSays) {
+    const struct {
+        int error;
+        NTSTATUS status;
+    } cases[] = {
+        {EACCES, 0xC0000022},                         // STATUS_ACCESS_DENIED
+        {EPERM, 0xC0000022},  {ENOENT, 0xC000010A},   // STATUS_PROCESS_IS_TERMINATING
+        {ESRCH, 0xC000010A},  {ENOTDIR, 0xC0000001},  // STATUS_UNSUCCESSFUL
+        {EIO, 0xC0000001},    {EINVAL, 0xC0000001},  {ENODATA, 0xC0000001}, {0, 0xC0000001},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NtStatusOfErrno(c.error), c.status) << "errno " << c.error;
+    }
 }
 
 TEST(LinuxServicesRoot, AMissingProcRootFailsEveryCall) {

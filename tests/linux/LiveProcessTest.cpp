@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +145,19 @@ std::string CheckLiveChild(const std::string& program = RUROVIZ_LIVE_CHILD,
         kStatusSuccess, "handle count status");
     check.Equal(handles, DescriptorCountOf(child.Pid()), "handle count");
     check.True(handles >= 3 + kChildDescriptors, "the opened descriptors are counted");
+
+    // The child inherited this process's limits.
+    struct rlimit rss {};
+    struct rlimit data {};
+    ::getrlimit(RLIMIT_RSS, &rss);
+    ::getrlimit(RLIMIT_DATA, &data);
+    std::uint64_t minimum = 1;
+    std::uint64_t maximum = 0;
+    check.True(services.GetProcessWorkingSetSize(process, minimum, maximum), "working set");
+    check.Equal(maximum, static_cast<std::uint64_t>(rss.rlim_cur), "RLIMIT_RSS");
+    POOLED_USAGE_AND_LIMITS pool;
+    check.Equal(services.NtQueryInformationProcess(process, pool), kStatusSuccess, "pool");
+    check.Equal(pool.PagefileLimit, static_cast<std::uint64_t>(data.rlim_cur), "RLIMIT_DATA");
 
     PROCESS_MEMORY_COUNTERS counters;
     check.True(services.GetProcessMemoryInfo(process, counters), "memory counters");

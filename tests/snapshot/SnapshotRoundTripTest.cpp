@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "sysinfo/PsApi.h"
+#include "sysinfo/SafeText.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
@@ -93,6 +95,22 @@ TEST(SnapshotWriter, ReadsBackToTheSameSnapshot) {
     EXPECT_EQ(back.files.at("/run/fifo").kind, FileRecord::Kind::Fifo);
     EXPECT_EQ(back.files.at("/tmp").kind, FileRecord::Kind::Directory);
     EXPECT_EQ(back.files.at("/bin/" + r).bytes, "x");
+}
+
+// The writer lays the file out as the JSON library dumps a document with one space a level,
+// and escapes DEL and C1 as well: the streamed text is the dumped one, byte for byte. Two
+// paths that are one name once repaired stand once, where the first stood, with the last's
+// file, as a document would hold them.
+TEST(SnapshotWriter, WritesTheLibrarysLayoutWithControlsEscaped) {
+    Snapshot snapshot = ExtremeSnapshot();
+    snapshot.capturedAt = "\x01\x7F\xC2\x85\"\\\n";
+    snapshot.processes->front().modules->front().fileName = "/tmp/\x1B[31m\xC2\x9B\x7F";
+    snapshot.files["/bin/\xFF"] = FileRecord{FileRecord::Kind::Regular, "last"};
+    const std::string text = WriteSnapshot(snapshot);
+    const auto document = nlohmann::ordered_json::parse(text);
+    EXPECT_EQ(text, EscapeJsonControls(document.dump(1)) + "\n");
+    EXPECT_EQ(document["files"].size(), 4u);
+    EXPECT_EQ(ParseSnapshot(text, "written.json").files.at("/bin/\xEF\xBF\xBD").bytes, "last");
 }
 
 // The tree as text, one node a line: index, parent, key, text, image, selected image.

@@ -1,7 +1,9 @@
 #include "tools/ruroviz-print/TreeRender.h"
 
-#include <nlohmann/json.hpp>
+#include <sstream>
+#include <utility>
 
+#include "sysinfo/JsonWriter.h"
 #include "sysinfo/SafeText.h"
 
 namespace ruroviz {
@@ -12,10 +14,47 @@ void AppendSubtree(const TreeView& tree, std::uint32_t parent, std::size_t depth
                    std::string& out) {
     for (auto at = tree.FirstChildIndex(parent); at != 0; at = tree.NextIndex(at)) {
         out.append(2 * depth, ' ');
-        out += EscapeForTerminal(tree.TextOf(at));
+        AppendForTerminal(out, tree.TextOf(at));
         out += '\n';
         AppendSubtree(tree, at, depth + 1, out);
     }
+}
+
+constexpr int kIndent = 2;
+
+void WriteNode(JsonWriter& json, const TreeView& tree, std::uint32_t index) {
+    json.BeginObject();
+    json.PlainKey("index");
+    json.Unsigned(index);
+    json.PlainKey("parent");
+    json.Unsigned(tree.ParentIndex(index));
+    json.PlainKey("key");
+    const std::string_view key = tree.KeyOf(index);
+    if (key.empty()) {
+        json.Null();
+    } else {
+        json.String(key);
+    }
+    json.PlainKey("text");
+    json.String(tree.TextOf(index));
+    json.PlainKey("image");
+    json.Signed(tree.ImageOf(index));
+    json.PlainKey("selectedImage");
+    json.Signed(tree.SelectedImageOf(index));
+    json.EndObject();
+}
+
+void WriteMessage(JsonWriter& json, const MessageBoxRequest& message) {
+    json.BeginObject();
+    json.PlainKey("title");
+    json.String(message.title);
+    json.PlainKey("text");
+    json.String(message.text);
+    json.PlainKey("icon");
+    json.String(IconName(message.icon));
+    json.PlainKey("buttons");
+    json.String(ButtonsName(message.buttons));
+    json.EndObject();
 }
 
 }  // namespace
@@ -26,45 +65,45 @@ std::string RenderTreeText(const TreeView& tree) {
     return out;
 }
 
-std::string RenderTreeJson(const TreeView& tree, const std::vector<MessageBoxRequest>& messages,
-                           const std::vector<std::uint32_t>* only) {
-    using nlohmann::ordered_json;
+void WriteTreeJson(std::ostream& out, const TreeView& tree,
+                   const std::vector<MessageBoxRequest>& messages,
+                   const std::vector<std::uint32_t>* only) {
     std::vector<bool> wanted(only ? tree.Size() + 1 : 0);
     if (only) {
         for (const std::uint32_t index : *only) {
             wanted[index] = true;
         }
     }
-    ordered_json nodes = ordered_json::array();
+    // Every text is repaired as the snapshot writer repairs it, so that a live tree and
+    // the replay of its capture give the same document.
+    JsonWriter json(out, kIndent);
+    json.BeginObject();
+    json.PlainKey("format");
+    json.String("ruroviz-tree");
+    json.PlainKey("version");
+    json.Unsigned(1);
+    json.PlainKey("nodes");
+    json.BeginArray();
     for (std::uint32_t index = 1; index <= tree.Size(); ++index) {
-        if (only && !wanted[index]) {
-            continue;
+        if (!only || wanted[index]) {
+            WriteNode(json, tree, index);
         }
-        ordered_json node;
-        node["index"] = index;
-        node["parent"] = tree.ParentIndex(index);
-        const std::string_view key = tree.KeyOf(index);
-        node["key"] = key.empty() ? ordered_json(nullptr) : ordered_json(ReplaceInvalidUtf8(key));
-        node["text"] = ReplaceInvalidUtf8(tree.TextOf(index));
-        node["image"] = tree.ImageOf(index);
-        node["selectedImage"] = tree.SelectedImageOf(index);
-        nodes.push_back(std::move(node));
     }
-    ordered_json boxes = ordered_json::array();
+    json.EndArray();
+    json.PlainKey("messages");
+    json.BeginArray();
     for (const auto& message : messages) {
-        boxes.push_back({{"title", ReplaceInvalidUtf8(message.title)},
-                         {"text", ReplaceInvalidUtf8(message.text)},
-                         {"icon", IconName(message.icon)},
-                         {"buttons", ButtonsName(message.buttons)}});
+        WriteMessage(json, message);
     }
-    ordered_json document;
-    document["format"] = "ruroviz-tree";
-    document["version"] = 1;
-    document["nodes"] = std::move(nodes);
-    document["messages"] = std::move(boxes);
-    // Every text was repaired as the snapshot writer repairs it, so that a live tree and
-    // the replay of its capture give the same document; strict serialisation guards that.
-    return EscapeJsonControls(document.dump(2)) + "\n";
+    json.EndArray();
+    json.EndObject();
+}
+
+std::string RenderTreeJson(const TreeView& tree, const std::vector<MessageBoxRequest>& messages,
+                           const std::vector<std::uint32_t>* only) {
+    std::ostringstream out;
+    WriteTreeJson(out, tree, messages, only);
+    return std::move(out).str();
 }
 
 }  // namespace ruroviz

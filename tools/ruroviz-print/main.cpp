@@ -35,9 +35,15 @@ constexpr int kExitNothingFound = 1;
 constexpr int kExitUsage = 2;
 
 // A document (the tree JSON, a diff, a snapshot) is the same bytes on every platform.
-void WriteDocument(const std::string& document) {
+// `write` puts it on the stream it is given, as it is produced.
+template <typename Write>
+void WriteDocument(Write write) {
     UseBinaryStandardOutput();
-    std::cout << document;
+    write(std::cout);
+}
+
+void WriteDocument(const std::string& document) {
+    WriteDocument([&document](std::ostream& out) { out << document; });
 }
 
 // Without a document to hold them, the build's message boxes go to standard error.
@@ -53,7 +59,7 @@ int PrintTree(SystemServices& services, OutputFormat format) {
     RecordedMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
     if (format == OutputFormat::Json) {
-        WriteDocument(RenderTreeJson(tree, messages.Messages()));
+        WriteDocument([&](std::ostream& out) { WriteTreeJson(out, tree, messages.Messages()); });
     } else {
         ShowMessagesOnStandardError(messages);
         std::cout << RenderTreeText(tree);
@@ -69,7 +75,8 @@ int PrintFound(SystemServices& services, const std::string& text, OutputFormat f
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
     const std::vector<std::uint32_t> found = FindNodes(tree, text);
     if (format == OutputFormat::Json) {
-        WriteDocument(RenderTreeJson(tree, messages.Messages(), &found));
+        WriteDocument(
+            [&](std::ostream& out) { WriteTreeJson(out, tree, messages.Messages(), &found); });
     } else {
         ShowMessagesOnStandardError(messages);
         std::cout << RenderFoundText(tree, found);
@@ -106,14 +113,16 @@ snapshot::Snapshot CaptureLive(SystemServices& live) {
 }
 
 int Capture(SystemServices& live, const std::string& target) {
-    const std::string text = snapshot::WriteSnapshot(CaptureLive(live));
+    const snapshot::Snapshot captured = CaptureLive(live);
     if (target == "-") {
-        WriteDocument(text);
+        WriteDocument([&](std::ostream& out) { snapshot::WriteSnapshot(captured, out); });
         return std::cout.flush() ? 0 : kExitUnreadable;
     }
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) ||
-        !out.flush()) {
+    if (out) {
+        snapshot::WriteSnapshot(captured, out);
+    }
+    if (!out || !out.flush()) {
         std::cerr << "ruroviz-print: " << EscapeForTerminal(target)
                   << ": cannot write: " << std::strerror(errno) << '\n';
         return kExitUnreadable;

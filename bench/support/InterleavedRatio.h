@@ -1,0 +1,85 @@
+#pragma once
+
+// A ratio measured with its baseline in turn, within each iteration, so that both see the
+// same machine (a loaded CI machine changes from one second to the next): the run's
+// "ratio" counter is the subject's summed time over the baseline's. With
+// --benchmark_repetitions the median of the repetitions stands for the run.
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ruroviz::bench {
+
+// The processor time this thread has used, in seconds: unlike the wall clock it does not
+// count the time other processes of a loaded machine take the processor away.
+inline double ThreadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs `baseline` then `subject` once an iteration, timed in this thread's processor time
+// (system calls included); the iteration's time is both.
+template <typename Baseline, typename Subject>
+void MeasureInterleaved(benchmark::State& state, Baseline baseline, Subject subject) {
+    double base = 0;
+    double measured = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        baseline();
+        const double middle = ThreadSeconds();
+        subject();
+        const double end = ThreadSeconds();
+        base += middle - start;
+        measured += end - middle;
+        state.SetIterationTime(end - start);
+    }
+    state.counters["ratio"] = measured / base;
+}
+
+// The table as usual, and each run's ratio (its median with repetitions) kept by name.
+class InterleavedReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const auto ratio = run.counters.find("ratio");
+            if (ratio == run.counters.end()) {
+                continue;
+            }
+            if (run.run_type == Run::RT_Iteration) {
+                ratios_.try_emplace(run.run_name.str(), ratio->second.value);
+            } else if (run.aggregate_name == "median") {
+                ratios_[run.run_name.str()] = ratio->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // 0 where `name` did not run.
+    double RatioOf(std::string_view name) const {
+        const auto it = ratios_.find(name);
+        return it == ratios_.end() ? 0.0 : it->second;
+    }
+
+  private:
+    std::map<std::string, double, std::less<>> ratios_;
+};
+
+// Prints `label`, `ratio` and its target; true where the target is met (or nothing ran).
+inline bool PrintTarget(std::string_view label, double ratio, double atMost) {
+    if (ratio == 0.0) {
+        return true;
+    }
+    const bool met = ratio <= atMost;
+    std::printf("%-60.*s %6.2f  (target <= %g)%s\n", static_cast<int>(label.size()), label.data(),
+                ratio, atMost, met ? "" : "  MISSED");
+    return met;
+}
+
+}  // namespace ruroviz::bench

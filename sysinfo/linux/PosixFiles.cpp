@@ -1,0 +1,226 @@
+#include "sysinfo/linux/PosixFiles.h"
+
+#include <dirent.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+namespace ruroviz::posix {
+
+namespace {
+
+// File systems whose files are no stored bytes but the kernel acting on a read (reading
+// /proc/kmsg consumes the kernel log, a sysfs resource file reads device memory), or whose
+// reads a process may hold up for ever (FUSE is served by a process): a file a process has
+// mapped or runs from is never read there. The magic numbers are statfs(2)'s f_type, from
+// include/uapi/linux/magic.h, except where a file system defines its own (named there).
+// devtmpfs reports tmpfs's number; it holds only device nodes, which are no regular files.
+struct PseudoFileSystem {
+    std::uint64_t magic;
+    const char* name;
+};
+constexpr PseudoFileSystem kPseudoFileSystems[] = {
+    {PROC_SUPER_MAGIC, "proc"},
+    {SYSFS_MAGIC, "sysfs"},
+    {DEBUGFS_MAGIC, "debugfs"},
+    {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"},
+    {SELINUX_MAGIC, "selinuxfs"},
+    {SMACK_MAGIC, "smackfs"},
+    {AAFS_MAGIC, "apparmorfs"},
+    {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"},
+    {RDTGROUP_SUPER_MAGIC, "resctrl"},
+    {0x62656570, "configfs"},  // fs/configfs/mount.c CONFIGFS_MAGIC
+    {0x19800202, "mqueue"},    // ipc/mqueue.c MQUEUE_MAGIC
+    {DEVPTS_SUPER_MAGIC, "devpts"},
+    {BPF_FS_MAGIC, "bpf"},
+    {PSTOREFS_MAGIC, "pstore"},
+    {EFIVARFS_MAGIC, "efivarfs"},
+    {BINFMTFS_MAGIC, "binfmt_misc"},
+    {BINDERFS_SUPER_MAGIC, "binder"},
+    {USBDEVICE_SUPER_MAGIC, "usbdevfs"},
+    {OPENPROM_SUPER_MAGIC, "openpromfs"},
+    {XENFS_SUPER_MAGIC, "xenfs"},
+    {NSFS_MAGIC, "nsfs"},
+    {PIPEFS_MAGIC, "pipefs"},
+    {SOCKFS_MAGIC, "sockfs"},
+    {ANON_INODE_FS_MAGIC, "anon_inodefs"},
+    {BDEVFS_MAGIC, "bdev"},
+    {DAXFS_MAGIC, "dax"},
+    {DMA_BUF_MAGIC, "dmabuf"},
+    {DEVMEM_MAGIC, "devmem"},
+    {SECRETMEM_MAGIC, "secretmem"},
+    {FUSE_SUPER_MAGIC, "fuse"},
+};
+
+constexpr std::size_t kInitialCapacity = 64 * 1024;
+
+std::optional<std::uint64_t> FileSystemTypeOf(int fd) {
+    struct statfs about {};
+    if (::fstatfs(fd, &about) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(about.f_type));
+}
+
+// One read into buffer[used...]; the count read, 0 at the end, or -1 with errno set.
+ssize_t ReadSome(int fd, std::string& buffer, std::size_t used) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data() + used, buffer.size() - used);
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+// Reads on until `done` says the text is whole.
+template <typename Done>
+std::optional<std::string_view> ReadUntil(int fd, std::string& buffer, Done done) {
+    if (buffer.size() < kInitialCapacity) {
+        buffer.resize(kInitialCapacity);
+    }
+    std::size_t used = 0;
+    for (;;) {
+        if (used == buffer.size()) {
+            buffer.resize(buffer.size() * 2);
+        }
+        const ssize_t got = ReadSome(fd, buffer, used);
+        if (got < 0) {
+            return std::nullopt;
+        }
+        used += static_cast<std::size_t>(got);
+        if (got == 0 || done(used)) {
+            return std::string_view(buffer.data(), used);
+        }
+    }
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        fd_ = other.Release();
+    }
+    return *this;
+}
+
+int UniqueFd::Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void UniqueFd::Reset() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = -1;
+}
+
+std::optional<std::string_view> ReadAll(int fd, std::string& buffer) {
+    return ReadUntil(fd, buffer, [](std::size_t) { return false; });
+}
+
+std::optional<std::string_view> ReadWholeRecord(int fd, std::string& buffer) {
+    return ReadUntil(fd, buffer, [&buffer](std::size_t used) { return used < buffer.size(); });
+}
+
+std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    std::size_t used = 0;
+    while (used < count) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + used, count - used, static_cast<off_t>(offset + used));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+std::optional<std::string> ReadLinkAt(int dir, const char* name) {
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t got = ::readlinkat(dir, name, target.data(), target.size());
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (static_cast<std::size_t>(got) < target.size()) {
+            target.resize(static_cast<std::size_t>(got));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+std::string DecimalName(std::uint64_t value) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+std::string HexName(std::uint64_t value) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
+    return std::string(buffer, end);
+}
+
+int ListDirectory(int dir, const char* name, void (*onEntry)(void*, std::string_view),
+                  void* context) {
+    const int listing = ::openat(dir, name, O_DIRECTORY | kReadFlags);
+    if (listing < 0) {
+        return errno;
+    }
+    DIR* directory = ::fdopendir(listing);
+    if (directory == nullptr) {
+        const int error = errno;
+        ::close(listing);
+        return error;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        onEntry(context, std::string_view(entry->d_name));
+    }
+    const int error = errno;
+    ::closedir(directory);
+    return error;
+}
+
+int NonZeroDescriptor(int fd) {
+    if (fd != 0) {
+        return fd;
+    }
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);
+    ::close(fd);
+    return moved;
+}
+
+const char* PseudoFileSystemOf(int fd) {
+    const auto type = FileSystemTypeOf(fd);
+    if (!type) {
+        return "an unknown file system";
+    }
+    for (const PseudoFileSystem& pseudo : kPseudoFileSystems) {
+        if (pseudo.magic == *type) {
+            return pseudo.name;
+        }
+    }
+    return nullptr;
+}
+
+bool IsProcFileSystem(int fd) { return FileSystemTypeOf(fd) == PROC_SUPER_MAGIC; }
+
+}  // namespace ruroviz::posix

@@ -1,0 +1,80 @@
+#pragma once
+
+// The POSIX file helpers of the Linux backend: descriptors that close themselves, the read
+// loops, links, directory listings and the file-system check of a descriptor.
+
+#include <fcntl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ruroviz::posix {
+
+inline constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
+
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { Reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int Get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int Release();
+    void Reset();
+
+  private:
+    int fd_ = -1;
+};
+
+// Reads until end of file into `buffer`, which keeps its capacity for the next file: /proc
+// files report size 0, so the length is not known ahead. The view lives until the next read
+// into the same buffer. On failure errno tells why.
+std::optional<std::string_view> ReadAll(int fd, std::string& buffer);
+
+// A file the kernel produces whole at its first read (/proc/<pid>/stat and status,
+// fs/proc/array.c through single_open): one read with a buffer larger than the text gives
+// all of it, so a read that leaves the buffer unfilled is the end; only a full buffer is
+// read on (after it has grown).
+std::optional<std::string_view> ReadWholeRecord(int fd, std::string& buffer);
+
+// Up to `count` bytes from `offset` (fewer at the end of the file).
+std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t count);
+
+// The target of a symbolic link, whole (no PATH_MAX cut).
+std::optional<std::string> ReadLinkAt(int dir, const char* name);
+
+std::string DecimalName(std::uint64_t value);
+std::string HexName(std::uint64_t value);
+
+// Calls `onEntry` with the name of every entry of the directory `name` under `dir`, in
+// directory order. Returns the errno of a failure, or 0.
+int ListDirectory(int dir, const char* name, void (*onEntry)(void*, std::string_view),
+                  void* context);
+
+template <typename OnEntry>
+int ListDirectory(int dir, const char* name, OnEntry onEntry) {
+    return ListDirectory(
+        dir, name,
+        [](void* context, std::string_view entry) { (*static_cast<OnEntry*>(context))(entry); },
+        &onEntry);
+}
+
+// A descriptor is a handle, but descriptor 0 is no handle ("0: failed"): moved up. -1 on
+// failure.
+int NonZeroDescriptor(int fd);
+
+// The name of the pseudo file system `fd` lies on (procfs, sysfs, FUSE, ...), or nullptr.
+const char* PseudoFileSystemOf(int fd);
+
+// Whether `fd` is a directory of procfs itself.
+bool IsProcFileSystem(int fd);
+
+}  // namespace ruroviz::posix
