@@ -1,21 +1,24 @@
 #pragma once
 
-// Qt's input events in the values the tree's events carry: Windows virtual-key codes
-// (WinUser.h VK_*), shift bits (1 Shift, 2 Ctrl, 4 Alt), mouse-button bits (1 left,
-// 2 right, 4 middle) and lengths in twips (1440 a logical inch).
+// Qt's input events in the values the tree's events carry (control/InputValues.h):
+// Windows virtual-key codes (WinUser.h VK_*), shift bits, mouse-button bits and twips.
 
 #include <Qt>
 #include <cstdint>
 
+#include "control/InputValues.h"
+
 namespace ruroviz::qt {
 
-inline constexpr std::int16_t kShiftMask = 1;
-inline constexpr std::int16_t kCtrlMask = 2;
-inline constexpr std::int16_t kAltMask = 4;
-inline constexpr std::int16_t kLeftButton = 1;
-inline constexpr std::int16_t kRightButton = 2;
-inline constexpr std::int16_t kMiddleButton = 4;
-inline constexpr double kTwipsPerInch = 1440.0;
+using ruroviz::kAltMask;
+using ruroviz::kCtrlMask;
+using ruroviz::kLeftButton;
+using ruroviz::kMiddleButton;
+using ruroviz::kRightButton;
+using ruroviz::kShiftMask;
+using ruroviz::kTwipsPerInch;
+using ruroviz::PixelsToTwips;
+using ruroviz::TwipsToPixels;
 
 // The virtual-key code of a Qt key; 0 for a key without one. `keypad` picks the numeric
 // keypad's codes (VK_NUMPAD0 ... VK_DIVIDE) for digits and operators.
@@ -25,12 +28,5 @@ std::int16_t VirtualKeyOf(int qtKey, bool keypad = false);
 int QtKeyOf(std::int16_t virtualKey);
 std::int16_t ShiftBitsOf(Qt::KeyboardModifiers modifiers);
 std::int16_t ButtonBitsOf(Qt::MouseButtons buttons);
-
-inline float PixelsToTwips(double pixels, double dotsPerInch) {
-    return static_cast<float>(pixels * kTwipsPerInch / dotsPerInch);
-}
-inline int TwipsToPixels(double twips, double dotsPerInch) {
-    return static_cast<int>(twips * dotsPerInch / kTwipsPerInch + 0.5);
-}
 
 }  // namespace ruroviz::qt
