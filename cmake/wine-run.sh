@@ -15,19 +15,22 @@ prefix=${RUROVIZ_WINEPREFIX:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/ruroviz/win
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 [ "$graphics" = x11 ] || unset DISPLAY
 
+# Everything Wine starts here is told nothing of the lock's descriptor (9>&-): the wine
+# server and Wine's services outlive this script, and holding the lock they would keep every
+# other caller waiting until they end.
 make_prefix() {
   rm -rf "$prefix"
-  wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
-  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f >/dev/null 2>&1
+  wineboot -i >/dev/null 2>&1 9>&- || true
+  wineserver -w 9>&-
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f >/dev/null 2>&1 9>&-
   if [ "$graphics" = x11 ]; then
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 9>&-
   fi
-  wineserver -w
+  wineserver -w 9>&-
   # One program run to its end starts Wine's own services, before builds and tests start
   # many programs at once.
-  wineserver -p300
-  wine cmd.exe /c exit >/dev/null 2>&1 || true
+  wineserver -p300 9>&-
+  wine cmd.exe /c exit >/dev/null 2>&1 9>&- || true
   touch "$prefix/.ruroviz-ready"
 }
 
