@@ -27,24 +27,29 @@ make_prefix() {
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 9>&-
   fi
   wineserver -w 9>&-
-  # One program run to its end starts Wine's own services, before builds and tests start
-  # many programs at once.
-  wineserver -p300 9>&-
-  wine cmd.exe /c exit >/dev/null 2>&1 9>&- || true
   touch "$prefix/.ruroviz-ready"
+}
+
+# The wine server, and the services Wine starts with it, keep the descriptors of the
+# program that started them: started by a test program, they would hold its output pipe
+# open, and whoever reads that (ctest, GoogleTest's discovery) would wait for them to end.
+# So they are started here, once, with no descriptor of ours. A wine server that ends while
+# a new client connects makes that client fail ("recvmsg: Connection reset by peer"); by
+# default it ends 3 seconds after its last client, which the gaps between test programs
+# reach, so this one stays five minutes. `wineserver -p300` ends at once, status 2, where a
+# server runs already.
+start_server() {
+  if wineserver -p300 </dev/null >/dev/null 2>&1 9>&-; then
+    wine cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
+  fi
 }
 
 mkdir -p "$(dirname "$prefix")"
 (
   flock 9
   [ -f "$prefix/.ruroviz-ready" ] || make_prefix
+  start_server
 ) 9>"$prefix.lock"
-
-# A wine server that ends while a new client connects makes that client fail ("recvmsg:
-# Connection reset by peer"). By default the server ends 3 seconds after its last client,
-# which the gaps between test programs of a build reach; one started here stays for five
-# minutes. Where a server runs already, this one sees it and ends at once.
-wineserver -p300 >/dev/null 2>&1 || true
 
 # Listing a test program's tests (GoogleTest's discovery, many programs at once while a
 # build links them) has no side effects: where Wine fails under that load, or the program
