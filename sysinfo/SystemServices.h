@@ -54,6 +54,10 @@ class SystemServices {
     // The executable's module comes first.
     virtual bool EnumProcessModules(Handle process, std::vector<Handle>& modules) = 0;
     virtual std::string GetModuleFileNameExA(Handle process, Handle module) = 0;  // empty: failed
+    // What the system names the process by without its module list: on Windows the image's
+    // device path (\Device\HarddiskVolume1\Windows\notepad.exe), on Linux the name in
+    // /proc/<pid>/status. Empty: failed.
+    virtual std::string GetProcessImageFileNameA(Handle process) = 0;
     virtual bool GetModuleInformation(Handle process, Handle module, MODULEINFO& info) = 0;
     virtual bool GetProcessMemoryInfo(Handle process, PROCESS_MEMORY_COUNTERS& counters) = 0;
     virtual bool EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) = 0;
@@ -94,6 +98,12 @@ class SystemServices {
     virtual std::int32_t UtcOffsetMinutes() const = 0;
     virtual std::string DefaultDatePicture() const = 0;
     virtual std::string DefaultTimePicture() const = 0;
+
+    // The words for the last failed call, naming the operation and what it was asked about
+    // ("read /proc/42/status: No such file or directory", "OpenProcess 1234: error 87 (The
+    // parameter is incorrect.)"); empty where nothing failed or the backend keeps no record.
+    // Failures are normal on a live system (processes exit, others' processes are closed).
+    virtual std::string LastFailure() const = 0;
 };
 
 }  // namespace ruroviz

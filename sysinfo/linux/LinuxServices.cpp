@@ -467,6 +467,8 @@ const MappedModule* LinuxServices::ModuleOf(Process& process, Handle module) {
     return it == process.byHandle.end() ? nullptr : &process.mapped[it->second];
 }
 
+std::string LinuxServices::GetProcessImageFileNameA(Handle) { return {}; }
+
 std::string LinuxServices::GetModuleFileNameExA(Handle handle, Handle module) {
     Process* process = Find(handle);
     const MappedModule* mapped = process ? ModuleOf(*process, module) : nullptr;

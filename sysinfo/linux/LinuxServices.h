@@ -52,6 +52,7 @@ class LinuxServices final : public SystemServices {
     bool EnumProcesses(std::vector<ProcessId>& processIds) override;
     bool EnumProcessModules(Handle process, std::vector<Handle>& modules) override;
     std::string GetModuleFileNameExA(Handle process, Handle module) override;
+    std::string GetProcessImageFileNameA(Handle process) override;
     bool GetModuleInformation(Handle process, Handle module, MODULEINFO& info) override;
     bool GetProcessMemoryInfo(Handle process, PROCESS_MEMORY_COUNTERS& counters) override;
     bool EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) override;
@@ -74,10 +75,8 @@ class LinuxServices final : public SystemServices {
     std::string DefaultDatePicture() const override { return datePicture_; }
     std::string DefaultTimePicture() const override { return timePicture_; }
 
-    // The last failure, naming the operation and the file, such as
-    // "open /proc/42/maps: Permission denied". Failures are normal on a live system
-    // (processes exit, other users' processes are closed); nothing shows this by itself.
-    const std::string& LastError() const { return lastFailure_.message; }
+    // Such as "open /proc/42/maps: Permission denied".
+    std::string LastFailure() const override { return lastFailure_.message; }
 
     // The number of processes open right now (for tests: every handle gets closed).
     std::size_t OpenHandleCount() const { return processes_.size(); }

@@ -47,9 +47,17 @@ struct NativeRecord {
     std::optional<std::uint64_t> priorityBoost;                   // class 22
 };
 
+// What tells a process from an earlier one with the same id; recorded for every process,
+// whether or not the tree shows it. Read by the comparison of two captures only.
+struct Identity {
+    std::uint64_t creation = 0;  // FILETIME ticks, as Times::creation
+};
+
 struct ProcessRecord {
     ProcessId id = 0;
     Handle handle = 0;                                 // what OpenProcess returns; 0: it fails
+    std::optional<std::string> imageName;              // GetProcessImageFileNameA
+    std::optional<Identity> identity;                  // absent: the id and the name tell
     std::optional<std::vector<ModuleRecord>> modules;  // EnumProcessModules, in order
     std::optional<PROCESS_MEMORY_COUNTERS> memoryCounters;
     std::optional<WorkingSetSize> workingSetSize;

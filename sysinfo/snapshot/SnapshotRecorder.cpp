@@ -228,6 +228,14 @@ std::string SnapshotRecorder::GetModuleFileNameExA(Handle process, Handle module
     return name;
 }
 
+std::string SnapshotRecorder::GetProcessImageFileNameA(Handle process) {
+    std::string name = live_.GetProcessImageFileNameA(process);
+    if (ProcessRecord* record = Holding(process)) {
+        record->imageName = NonEmpty(name);
+    }
+    return name;
+}
+
 bool SnapshotRecorder::GetModuleInformation(Handle process, Handle module, MODULEINFO& info) {
     const bool ok = live_.GetModuleInformation(process, module, info);
     if (ModuleRecord* record = Module(process, module)) {

@@ -49,6 +49,7 @@ class SnapshotRecorder final : public SystemServices {
     bool EnumProcesses(std::vector<ProcessId>& processIds) override;
     bool EnumProcessModules(Handle process, std::vector<Handle>& modules) override;
     std::string GetModuleFileNameExA(Handle process, Handle module) override;
+    std::string GetProcessImageFileNameA(Handle process) override;
     bool GetModuleInformation(Handle process, Handle module, MODULEINFO& info) override;
     bool GetProcessMemoryInfo(Handle process, PROCESS_MEMORY_COUNTERS& counters) override;
     bool EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) override;
@@ -70,6 +71,7 @@ class SnapshotRecorder final : public SystemServices {
     std::int32_t UtcOffsetMinutes() const override;
     std::string DefaultDatePicture() const override;
     std::string DefaultTimePicture() const override;
+    std::string LastFailure() const override { return live_.LastFailure(); }
 
   private:
     // The record of the process that holds `handle` now, or nullptr.

@@ -168,6 +168,11 @@ std::string SnapshotServices::GetModuleFileNameExA(Handle process, Handle module
     return record == nullptr ? std::string() : record->fileName.value_or(std::string());
 }
 
+std::string SnapshotServices::GetProcessImageFileNameA(Handle process) {
+    const ProcessRecord* owner = Owner(process);
+    return owner == nullptr ? std::string() : owner->imageName.value_or(std::string());
+}
+
 bool SnapshotServices::GetModuleInformation(Handle process, Handle module, MODULEINFO& info) {
     const ModuleRecord* record = FindModule(process, module);
     if (record == nullptr || !record->info) {

@@ -43,6 +43,7 @@ class SnapshotServices : public SystemServices {
     bool EnumProcesses(std::vector<ProcessId>& processIds) override;
     bool EnumProcessModules(Handle process, std::vector<Handle>& modules) override;
     std::string GetModuleFileNameExA(Handle process, Handle module) override;
+    std::string GetProcessImageFileNameA(Handle process) override;
     bool GetModuleInformation(Handle process, Handle module, MODULEINFO& info) override;
     bool GetProcessMemoryInfo(Handle process, PROCESS_MEMORY_COUNTERS& counters) override;
     bool EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) override;
@@ -64,6 +65,8 @@ class SnapshotServices : public SystemServices {
     std::int32_t UtcOffsetMinutes() const override;
     std::string DefaultDatePicture() const override;
     std::string DefaultTimePicture() const override;
+    // A replay keeps no record of why a call failed: the snapshot says only that it did.
+    std::string LastFailure() const override { return {}; }
 
   private:
     // The process that holds `handle` now, or nullptr; its index in `index`.

@@ -428,6 +428,8 @@ bool Win32Services::EnumProcessModules(Handle process, std::vector<Handle>& modu
     return true;
 }
 
+std::string Win32Services::GetProcessImageFileNameA(Handle) { return {}; }
+
 std::string Win32Services::GetModuleFileNameExA(Handle process, Handle module) {
     const auto getName = Bind(entries_->GetModuleFileNameExA);
     if (getName == nullptr) {

@@ -50,6 +50,7 @@ class Win32Services final : public SystemServices {
     bool EnumProcesses(std::vector<ProcessId>& processIds) override;
     bool EnumProcessModules(Handle process, std::vector<Handle>& modules) override;
     std::string GetModuleFileNameExA(Handle process, Handle module) override;
+    std::string GetProcessImageFileNameA(Handle process) override;
     bool GetModuleInformation(Handle process, Handle module, MODULEINFO& info) override;
     bool GetProcessMemoryInfo(Handle process, PROCESS_MEMORY_COUNTERS& counters) override;
     bool EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) override;
@@ -72,10 +73,8 @@ class Win32Services final : public SystemServices {
     std::string DefaultDatePicture() const override;
     std::string DefaultTimePicture() const override;
 
-    // The last failure, naming the operation, what it was asked about and the Windows error,
-    // such as "OpenProcess 1234: error 87 (The parameter is incorrect.)". Failures are
-    // normal on a live system; nothing shows this by itself.
-    std::string LastError() const { return DescribeFailure(lastFailure_); }
+    // Such as "OpenProcess 1234: error 87 (The parameter is incorrect.)".
+    std::string LastFailure() const override { return DescribeFailure(lastFailure_); }
 
   private:
     template <typename Entry>

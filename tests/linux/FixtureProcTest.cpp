@@ -125,7 +125,7 @@ TEST_F(FixtureProc, AnswersEveryQueryOfAFullProcessFromItsFiles) {
     LinuxServices services(Roots());
     const Handle process =
         services.OpenProcess(kProcessQueryInformation | kProcessVmRead, false, kAppPid);
-    ASSERT_NE(process, 0u) << services.LastError();
+    ASSERT_NE(process, 0u) << services.LastFailure();
 
     std::vector<Handle> modules;
     ASSERT_TRUE(services.EnumProcessModules(process, modules));
@@ -214,7 +214,7 @@ TEST_F(FixtureProc, AnswersEveryQueryOfAFullProcessFromItsFiles) {
 TEST_F(FixtureProc, AKernelThreadOpensButHasNoModules) {
     LinuxServices services(Roots());
     const Handle process = services.OpenProcess(0x410, false, kKernelThreadPid);
-    ASSERT_NE(process, 0u) << services.LastError();
+    ASSERT_NE(process, 0u) << services.LastFailure();
     std::vector<Handle> modules{42};
     EXPECT_FALSE(services.EnumProcessModules(process, modules));
     EXPECT_THAT(modules, ElementsAre(42u));
@@ -227,7 +227,7 @@ TEST_F(FixtureProc, AKernelThreadOpensButHasNoModules) {
 TEST_F(FixtureProc, AProcessWhoseMapCannotBeOpenedIsNotOpened) {
     LinuxServices services(Roots());
     EXPECT_EQ(services.OpenProcess(0x410, false, kNoMapsPid), 0u);
-    EXPECT_THAT(services.LastError(), testing::HasSubstr("/300/maps"));
+    EXPECT_THAT(services.LastFailure(), testing::HasSubstr("/300/maps"));
     EXPECT_EQ(services.OpenProcess(0x410, false, 12345), 0u);  // no such process
     EXPECT_EQ(services.OpenHandleCount(), 0u);
 }
@@ -239,8 +239,8 @@ TEST_F(FixtureProc, AMapThatMayNotBeReadLeavesTheProcessOut) {
         if (services.OpenProcess(0x410, false, kAppPid) != 0) {
             return std::string("opened a process whose map may not be read");
         }
-        if (services.LastError().find("/100/maps: Permission denied") == std::string::npos) {
-            return "unexpected failure: " + services.LastError();
+        if (services.LastFailure().find("/100/maps: Permission denied") == std::string::npos) {
+            return "unexpected failure: " + services.LastFailure();
         }
         return std::string();
     };
@@ -276,7 +276,7 @@ TEST_F(FixtureProc, AProcessThatGoesAwayAfterOpeningFailsItsQueriesQuietlyEvenIf
     EXPECT_NE(
         services.NtQueryInformationProcess(process, PROCESSINFOCLASS::ProcessHandleCount, handles),
         kStatusSuccess);
-    EXPECT_THAT(services.LastError(), testing::HasSubstr("/100/"));
+    EXPECT_THAT(services.LastFailure(), testing::HasSubstr("/100/"));
     EXPECT_TRUE(services.CloseHandle(process));
 }
 
@@ -518,12 +518,12 @@ TEST_F(FixtureProc, ReadsOnlyTheProcessesOwnRegularFiles) {
 
     LinuxServices services(Roots());
     const Handle process = services.OpenProcess(0x410, false, kPid);
-    ASSERT_NE(process, 0u) << services.LastError();
+    ASSERT_NE(process, 0u) << services.LastFailure();
     for (const auto& c : cases) {
         EXPECT_EQ(GetExeType(services, {process, c.module}, c.path), c.type) << c.path;
     }
     EXPECT_FALSE(services.ReadFileBytes({process, exe}, "/proc/version", 0, 4));
-    EXPECT_THAT(services.LastError(), testing::HasSubstr("pseudo file system (proc)"));
+    EXPECT_THAT(services.LastFailure(), testing::HasSubstr("pseudo file system (proc)"));
     EXPECT_FALSE(services.ReadFileBytes({0, app64}, "/bin/app64", 0, 4)) << "no process";
 
     EXPECT_EQ(services.ReadFileBytes({process, app64}, "/bin/app64", 1, 3), "ELF");
@@ -557,7 +557,7 @@ TEST_F(FixtureProc, EachQueryReportsTheFailureOfTheFileItNeeded) {
     WriteFile(tree_.Pid(kAppPid) / "fd", "not a directory");
     LinuxServices services(Roots());
     const Handle process = services.OpenProcess(0x410, false, kAppPid);
-    ASSERT_NE(process, 0u) << services.LastError();
+    ASSERT_NE(process, 0u) << services.LastFailure();
     std::filesystem::remove(tree_.Pid(kAppPid) / "status");
 
     std::uint64_t value = 0;
@@ -567,7 +567,7 @@ TEST_F(FixtureProc, EachQueryReportsTheFailureOfTheFileItNeeded) {
     EXPECT_EQ(
         services.NtQueryInformationProcess(process, PROCESSINFOCLASS::ProcessDebugPort, value),
         kTerminating);
-    EXPECT_THAT(services.LastError(), testing::HasSubstr("/100/status"));
+    EXPECT_THAT(services.LastFailure(), testing::HasSubstr("/100/status"));
     EXPECT_EQ(
         services.NtQueryInformationProcess(process, PROCESSINFOCLASS::ProcessHandleCount, value),
         kUnsuccessful);
@@ -603,7 +603,7 @@ TEST(LinuxServicesRoot, AMissingProcRootFailsEveryCall) {
     EXPECT_EQ(services.OpenProcess(0x410, false, 1), 0u);
     std::vector<std::uint64_t> bases;
     EXPECT_FALSE(services.EnumDeviceDrivers(bases));
-    EXPECT_THAT(services.LastError(), testing::HasSubstr("/nonexistent/proc"));
+    EXPECT_THAT(services.LastFailure(), testing::HasSubstr("/nonexistent/proc"));
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ std::string CheckLiveChild(const std::string& program = RUROVIZ_LIVE_CHILD,
     LinuxServices services;
     const Handle process = services.OpenProcess(kAccess, false, child.Pid());
     if (process == 0) {
-        return "cannot open the live child: " + services.LastError();
+        return "cannot open the live child: " + services.LastFailure();
     }
 
     std::vector<Handle> modules;
@@ -254,7 +254,7 @@ TEST(LiveProcess, AZombieOpensInTheShortFormWithItsExitCode) {
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
     LinuxServices services;
     const Handle process = services.OpenProcess(kAccess, false, static_cast<ProcessId>(child));
-    ASSERT_NE(process, 0u) << services.LastError();
+    ASSERT_NE(process, 0u) << services.LastFailure();
     std::vector<Handle> modules;
     EXPECT_FALSE(services.EnumProcessModules(process, modules));
     PROCESS_BASIC_INFORMATION basic;
@@ -276,7 +276,7 @@ TEST(LiveProcess, AProcessThatExitsAfterOpeningFailsItsQueriesQuietly) {
     ::close(gate[0]);
     LinuxServices services;
     const Handle process = services.OpenProcess(kAccess, false, static_cast<ProcessId>(child));
-    ASSERT_NE(process, 0u) << services.LastError();
+    ASSERT_NE(process, 0u) << services.LastFailure();
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ::close(gate[1]);
@@ -289,7 +289,7 @@ TEST(LiveProcess, AProcessThatExitsAfterOpeningFailsItsQueriesQuietly) {
     EXPECT_NE(
         services.NtQueryInformationProcess(process, PROCESSINFOCLASS::ProcessHandleCount, handles),
         kStatusSuccess);
-    EXPECT_FALSE(services.LastError().empty());
+    EXPECT_FALSE(services.LastFailure().empty());
     EXPECT_TRUE(services.CloseHandle(process));
     EXPECT_EQ(services.OpenProcess(kAccess, false, static_cast<ProcessId>(child)), 0u);
 }
@@ -305,7 +305,7 @@ TEST(LiveProcess, AnExecutableDeletedWhileItRunsStaysItsFirstModule) {
 
     LinuxServices services;
     const auto [process, modules] = OpenWithModules(services, child);
-    ASSERT_FALSE(modules.empty()) << services.LastError();
+    ASSERT_FALSE(modules.empty()) << services.LastFailure();
     // The kernel marks the path (fs/d_path.c); the module is the one exe names.
     EXPECT_EQ(services.GetModuleFileNameExA(process, modules.front()),
               copy.string() + " (deleted)");
@@ -400,11 +400,11 @@ TEST(LiveProcess, AProgramOfAMountNamespaceOfItsOwnIsReadThroughItsOwnView) {
         ASSERT_TRUE(child.Ready());
         LinuxServices services;
         const auto [process, modules] = OpenWithModules(services, child);
-        ASSERT_FALSE(modules.empty()) << services.LastError();
+        ASSERT_FALSE(modules.empty()) << services.LastFailure();
         EXPECT_EQ(services.GetModuleFileNameExA(process, modules.front()), program.string());
         EXPECT_EQ(GetExeType(services, {process, modules.front()}, program.string()),
                   sizeof(void*) == 8 ? "64-Bit" : "32-Bit")
-            << "read the viewer's " << program << ": " << services.LastError();
+            << "read the viewer's " << program << ": " << services.LastFailure();
         MODULEINFO info;
         ASSERT_TRUE(services.GetModuleInformation(process, modules.front(), info));
         EXPECT_EQ(Hex(info.EntryPoint), Hex(AuxvOf(child.Pid()).at(9))) << "from its own head";

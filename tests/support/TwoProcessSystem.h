@@ -87,6 +87,7 @@ class TwoProcessSystem : public SystemServices {
         modules = {kNotepadExe, kNtdll};
         return true;
     }
+    std::string GetProcessImageFileNameA(Handle) override { return {}; }
     std::string GetModuleFileNameExA(Handle, Handle module) override {
         return module == kNotepadExe ? "C:\\WINNT\\system32\\notepad.exe"
                                      : "C:\\WINNT\\system32\\ntdll.dll";
@@ -121,6 +122,7 @@ class TwoProcessSystem : public SystemServices {
     std::int32_t UtcOffsetMinutes() const override { return 60; }
     std::string DefaultDatePicture() const override { return "dd.MM.yyyy"; }
     std::string DefaultTimePicture() const override { return "HH:mm:ss"; }
+    std::string LastFailure() const override { return {}; }
 
   private:
     std::uint64_t platformId_;

@@ -69,7 +69,7 @@ TEST(LiveServices, ThisProcessIsShownWithItsPathAndType) {
     RecordedMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
     const std::string key = ProcessKeyOf(tree, ::GetCurrentProcessId()).value_or("");
-    ASSERT_FALSE(key.empty()) << services.LastError();
+    ASSERT_FALSE(key.empty()) << services.LastFailure();
     const std::string path = OwnPath();
     EXPECT_EQ(tree.Nodes().Find(key)->Text(), FileNameOf(path));
     const auto properties = ChildTexts(tree, key + "A");
@@ -82,9 +82,9 @@ TEST(LiveServices, ThisProcessIsShownWithItsPathAndType) {
 TEST(LiveServices, NtdllAndKernel32AreModulesWithTheirBaseAndSize) {
     Win32Services services;
     const Handle self = services.OpenProcess(kAccess, false, ::GetCurrentProcessId());
-    ASSERT_NE(self, 0u) << services.LastError();
+    ASSERT_NE(self, 0u) << services.LastFailure();
     std::vector<Handle> modules;
-    ASSERT_TRUE(services.EnumProcessModules(self, modules)) << services.LastError();
+    ASSERT_TRUE(services.EnumProcessModules(self, modules)) << services.LastFailure();
     ASSERT_FALSE(modules.empty());
     EXPECT_EQ(modules.front(), reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)))
         << "the executable comes first";
@@ -113,7 +113,7 @@ TEST(LiveServices, TheRecordsOfThisBuildsWidthAreAnswered) {
     ASSERT_NE(self, 0u);
     PROCESS_BASIC_INFORMATION basic;
     ASSERT_EQ(services.NtQueryInformationProcess(self, basic), kStatusSuccess)
-        << services.LastError();
+        << services.LastFailure();
     EXPECT_EQ(basic.UniqueProcessId, ::GetCurrentProcessId());
     EXPECT_EQ(basic.ExitStatus, 0x103u) << "STILL_ACTIVE";
     EXPECT_NE(basic.PebBaseAddress, 0u);
@@ -128,7 +128,7 @@ TEST(LiveServices, TheRecordsOfThisBuildsWidthAreAnswered) {
     EXPECT_EQ(debugPort, 0u);
 
     PROCESS_MEMORY_COUNTERS counters;
-    ASSERT_TRUE(services.GetProcessMemoryInfo(self, counters)) << services.LastError();
+    ASSERT_TRUE(services.GetProcessMemoryInfo(self, counters)) << services.LastFailure();
     EXPECT_EQ(counters.cb, sizeof(void*) == 8 ? 72u : 40u);
     EXPECT_GT(counters.WorkingSetSize, 0u);
     FILETIME creation, exit, kernel, user;
@@ -252,7 +252,7 @@ TEST(LiveServices, ReadFileBytesReadsRegularFilesOnlyByTheirUtf8Path) {
     EXPECT_EQ(services.ReadFileBytes({}, Utf8(folder.File()), 100, 4), "");
     EXPECT_EQ(services.ReadFileBytes({}, Utf8(folder.Path()), 0, 4), std::nullopt) << "a folder";
     EXPECT_EQ(services.ReadFileBytes({}, Utf8(folder.Path()) + "\\missing", 0, 4), std::nullopt);
-    EXPECT_THAT(services.LastError(), testing::HasSubstr("missing"));
+    EXPECT_THAT(services.LastFailure(), testing::HasSubstr("missing"));
     EXPECT_EQ(services.ReadFileBytes({}, "NUL", 0, 4), std::nullopt) << "a device";
 
     // A pipe with nobody writing: reading it would block.

@@ -296,7 +296,7 @@ TEST(Binding, AMissingLibraryFailsOnlyTheCallsThatNeedIt) {
     std::vector<ProcessId> ids{7};
     EXPECT_FALSE(services.EnumProcesses(ids));
     EXPECT_EQ(ids, std::vector<ProcessId>{7}) << "a failed call leaves its list";
-    EXPECT_THAT(services.LastError(), HasSubstr("EnumProcesses: error 127"));
+    EXPECT_THAT(services.LastFailure(), HasSubstr("EnumProcesses: error 127"));
 }
 
 TEST(Lists, ProcessesGrowUntilTheBufferIsNotFull) {
@@ -416,7 +416,7 @@ TEST(FailedCalls, LeaveTheRecordsAsTheyWereWhateverTheEntryWrote) {
     EXPECT_FALSE(services.GetProcessMemoryInfo(self, counters));
     EXPECT_EQ(counters.WorkingSetSize, 7u);
     EXPECT_EQ(counters.cb, 0u);
-    EXPECT_THAT(services.LastError(), HasSubstr("GetProcessMemoryInfo"));
+    EXPECT_THAT(services.LastFailure(), HasSubstr("GetProcessMemoryInfo"));
 
     MODULEINFO module;
     module.SizeOfImage = 7;
@@ -453,8 +453,8 @@ TEST(FailedCalls, LeaveTheRecordsAsTheyWereWhateverTheEntryWrote) {
         services.NtQueryInformationProcess(self, PROCESSINFOCLASS::ProcessHandleCount, handles),
         0xC0000004u);
     EXPECT_EQ(handles, 7u);
-    EXPECT_THAT(services.LastError(), HasSubstr("NtQueryInformationProcess"));
-    EXPECT_THAT(services.LastError(), HasSubstr("status 0xC0000004"));
+    EXPECT_THAT(services.LastFailure(), HasSubstr("NtQueryInformationProcess"));
+    EXPECT_THAT(services.LastFailure(), HasSubstr("status 0xC0000004"));
     EXPECT_TRUE(services.CloseHandle(self));
 }
 
@@ -475,7 +475,7 @@ TEST(OpenProcess, AsksForQueryAndReadRightsOnlyAndTriesNothingElse) {
               1);
     EXPECT_EQ(ProcessKeyOf(built->tree, ::GetCurrentProcessId()).value_or(""), "") << "left out";
     EXPECT_EQ(services.OpenProcess(0x410, false, ::GetCurrentProcessId()), 0u);
-    EXPECT_THAT(services.LastError(),
+    EXPECT_THAT(services.LastFailure(),
                 HasSubstr("OpenProcess " + std::to_string(::GetCurrentProcessId()) + ": error 5"));
 }
 

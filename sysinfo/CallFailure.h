@@ -1,0 +1,20 @@
+#pragma once
+
+// A failed operating-system call as the system reported it, kept as numbers: the words are
+// made only when someone asks for them (SystemServices::LastFailure). Both live backends keep
+// their failures in this shape, and each describes its own kinds of code.
+
+#include <cstdint>
+#include <string>
+
+namespace ruroviz {
+
+struct CallFailure {
+    enum class Kind { None, Errno, WindowsError, NtStatus };
+    Kind kind = Kind::None;
+    const char* operation = "";  // "read", "OpenProcess": a string literal
+    std::string subject;         // the file, process id or handle asked about; may be empty
+    std::uint32_t code = 0;      // the errno, Windows error code or NTSTATUS
+};
+
+}  // namespace ruroviz
