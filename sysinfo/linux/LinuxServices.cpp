@@ -56,9 +56,13 @@ std::uint64_t ExitStatusOf(const ProcStat& stat) {
     return signal == 0 ? (stat.exitCode >> 8) & 0xff : 128 + signal;
 }
 
+// The kernel writes -100 ... 39; the text may hold any 64-bit number, and no sum of it is
+// taken in signed arithmetic (a value near the type's limit would overflow).
 std::uint64_t BasePriorityOf(const ProcStat& stat) {
-    const std::int64_t prio = stat.priority + kMaxRtPrio;
-    return prio < 0 ? 0 : static_cast<std::uint64_t>(prio);
+    if (stat.priority < -kMaxRtPrio) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(stat.priority) + static_cast<std::uint64_t>(kMaxRtPrio);
 }
 
 std::int32_t CurrentUtcOffsetMinutes() {
@@ -467,7 +471,11 @@ const MappedModule* LinuxServices::ModuleOf(Process& process, Handle module) {
     return it == process.byHandle.end() ? nullptr : &process.mapped[it->second];
 }
 
-std::string LinuxServices::GetProcessImageFileNameA(Handle) { return {}; }
+std::string LinuxServices::GetProcessImageFileNameA(Handle handle) {
+    Process* process = Find(handle);
+    const ProcStatus* status = process ? Status(*process) : nullptr;
+    return status ? status->name : std::string();
+}
 
 std::string LinuxServices::GetModuleFileNameExA(Handle handle, Handle module) {
     Process* process = Find(handle);

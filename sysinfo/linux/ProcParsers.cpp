@@ -260,6 +260,21 @@ std::optional<ProcStat> ParseStat(std::string_view text) {
     return stat;
 }
 
+std::string UnescapeTaskName(std::string_view value) {
+    std::string name;
+    name.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size() &&
+            (value[i + 1] == 'n' || value[i + 1] == '\\')) {
+            name += value[i + 1] == 'n' ? '\n' : '\\';
+            ++i;
+        } else {
+            name += value[i];
+        }
+    }
+    return name;
+}
+
 ProcStatus ParseStatus(std::string_view text) {
     ProcStatus status;
     ForEachLine(text, [&status](std::string_view line) {
@@ -268,6 +283,14 @@ ProcStatus ParseStatus(std::string_view text) {
             return;
         }
         const std::string_view key = line.substr(0, colon);
+        if (key == "Name") {
+            std::string_view value = line.substr(colon + 1);
+            if (value.starts_with('\t')) {
+                value.remove_prefix(1);
+            }
+            status.name = UnescapeTaskName(value);
+            return;
+        }
         const std::string_view value = TrimBlanks(line.substr(colon + 1));
         struct SizeLine {
             std::string_view key;

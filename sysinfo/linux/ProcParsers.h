@@ -35,6 +35,9 @@ std::optional<ProcStat> ParseStat(std::string_view text);
 // /proc/<pid>/status, the lines the backend shows. Sizes are converted from kB to bytes;
 // an absent line leaves 0 (kernel threads have no Vm* lines).
 struct ProcStatus {
+    // The task's name (comm) as "Name:" gives it, unescaped: any bytes, at most 64 for a
+    // kernel thread (see TaskNameOfStatus).
+    std::string name;
     std::uint64_t tracerPid = 0;
     std::uint64_t vmPeak = 0;
     std::uint64_t vmSize = 0;
@@ -48,6 +51,13 @@ struct ProcStatus {
 };
 
 ProcStatus ParseStatus(std::string_view text);
+
+// The value of a "Name:\t..." line of status without its key and tab, unescaped.
+// fs/proc/array.c (proc_task_name) writes the name through seq_escape_str with
+// ESCAPE_SPACE | ESCAPE_SPECIAL limited to "\n\\": a line feed as the two characters "\n",
+// a backslash as "\\", every other byte as it is (blanks, tabs, control bytes, bytes of
+// no encoding); so the line ends at the first real line feed and nothing is trimmed.
+std::string UnescapeTaskName(std::string_view value);
 
 // The lowest 64 bits of a kernel CPU mask ("ffffffff,ffffffff,00000003": 32-bit groups in
 // hexadecimal, most significant first). nullopt: not such a mask.

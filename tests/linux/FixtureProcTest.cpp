@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 
 #include "ElfBuilder.h"
 #include "ProcFixture.h"
@@ -224,6 +225,36 @@ TEST_F(FixtureProc, AKernelThreadOpensButHasNoModules) {
     services.CloseHandle(process);
 }
 
+// The name a process is known by without its module list: status's Name, read through
+// the handle; empty once it cannot be read.
+TEST_F(FixtureProc, NamesEachProcessAfterItsStatusName) {
+    StatFields escaped;
+    escaped.pid = 400;
+    tree_.AddProcess(escaped, "Name:\tline\\nfeed \\\\ \nUmask:\t0022\n", "");
+    LinuxServices services(Roots());
+    const struct {
+        std::uint64_t pid;
+        std::string name;
+    } cases[] = {
+        {kAppPid, "app (worker)"},
+        {kKernelThreadPid, "kthreadd"},
+        {400, "line\nfeed \\ "},
+    };
+    for (const auto& c : cases) {
+        const Handle process = services.OpenProcess(0x410, false, c.pid);
+        ASSERT_NE(process, 0u) << services.LastFailure();
+        EXPECT_EQ(services.GetProcessImageFileNameA(process), c.name) << c.pid;
+        services.CloseHandle(process);
+    }
+    const Handle gone = services.OpenProcess(0x410, false, kAppPid);
+    ASSERT_NE(gone, 0u);
+    std::filesystem::remove_all(tree_.Pid(kAppPid));
+    EXPECT_EQ(services.GetProcessImageFileNameA(gone), "");
+    EXPECT_THAT(services.LastFailure(), testing::HasSubstr("/100/status"));
+    EXPECT_EQ(services.GetProcessImageFileNameA(0x7777), "");  // no such handle
+    services.CloseHandle(gone);
+}
+
 TEST_F(FixtureProc, AProcessWhoseMapCannotBeOpenedIsNotOpened) {
     LinuxServices services(Roots());
     EXPECT_EQ(services.OpenProcess(0x410, false, kNoMapsPid), 0u);
@@ -278,6 +309,41 @@ TEST_F(FixtureProc, AProcessThatGoesAwayAfterOpeningFailsItsQueriesQuietlyEvenIf
         kStatusSuccess);
     EXPECT_THAT(services.LastFailure(), testing::HasSubstr("/100/"));
     EXPECT_TRUE(services.CloseHandle(process));
+}
+
+// The kernel writes priorities -100 ... 39 (prio - MAX_RT_PRIO); a stat text may hold any
+// number there, and the sum that gives the base priority must not overflow for any of them
+// (the fuzzer found 9223372036854775807 in the field).
+TEST_F(FixtureProc, TheBasePriorityIsThePrioForEveryNumberTheStatFieldHolds) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const struct {
+        std::int64_t priority;
+        std::uint64_t basePriority;
+    } cases[] = {
+        {20, 120},
+        {39, 139},
+        {0, 100},
+        {-100, 0},  // the highest real-time priority
+        {-101, 0},
+        {kMin, 0},
+        {kMax - 99, 0x8000000000000000},
+        {kMax, 0x8000000000000063},
+    };
+    std::uint64_t pid = 700;
+    for (const auto& c : cases) {
+        StatFields stat;
+        stat.pid = ++pid;
+        stat.priority = c.priority;
+        tree_.AddProcess(stat, "Name:\tprio\n", "");
+        LinuxServices services(Roots());
+        const Handle process = services.OpenProcess(0x410, false, pid);
+        ASSERT_NE(process, 0u) << services.LastFailure();
+        PROCESS_BASIC_INFORMATION basic;
+        ASSERT_EQ(services.NtQueryInformationProcess(process, basic), kStatusSuccess);
+        EXPECT_EQ(basic.BasePriority, c.basePriority) << "priority " << c.priority;
+        services.CloseHandle(process);
+    }
 }
 
 // The kernel's drivers as the fixture's files give them: texts of the driver nodes and of

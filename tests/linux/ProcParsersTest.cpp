@@ -86,6 +86,37 @@ TEST(ParseStatus, AKernelThreadHasNoMemoryLines) {
     EXPECT_EQ(status.vmSize, 0u);
 }
 
+// The name as fs/proc/array.c escapes it: only the line feed and the backslash; blanks,
+// tabs, control bytes and bytes of no encoding stand as they are, and none is trimmed.
+TEST(ParseStatus, ReadsTheNameAsTheKernelEscapesIt) {
+    const struct {
+        std::string line;
+        std::string name;
+    } cases[] = {
+        {"Name:\tcat", "cat"},
+        {"Name:\tkworker/0:1-events", "kworker/0:1-events"},
+        {"Name:\t two  blanks ", " two  blanks "},
+        {"Name:\ttab\there", "tab\there"},
+        {"Name:\tline\\nfeed", "line\nfeed"},
+        {"Name:\tback\\\\slash", "back\\slash"},
+        {"Name:\t\\\\n", "\\n"},  // an escaped backslash, then the letter n
+        {"Name:\tlone\\", "lone\\"},
+        {"Name:\tC:\\x", "C:\\x"},  // a backslash before another letter stays
+        {"Name:\t\x1b[31m\xff\x01", "\x1b[31m\xff\x01"},
+        {"Name:\t", ""},
+        {"Name:", ""},
+    };
+    for (const auto& c : cases) {
+        const ProcStatus status = ParseStatus(c.line + "\nTracerPid:\t3\n");
+        EXPECT_EQ(status.name, c.name) << c.line;
+        EXPECT_EQ(status.tracerPid, 3u) << c.line;
+    }
+    // An escaped line feed is no line of its own: the name cannot add a line to status.
+    const ProcStatus forged = ParseStatus("Name:\tx\\nTracerPid:\t99\nTracerPid:\t0\n");
+    EXPECT_EQ(forged.name, "x\nTracerPid:\t99");
+    EXPECT_EQ(forged.tracerPid, 0u);
+}
+
 TEST(ParseCpuMask, TakesTheLowestSixtyFourCpus) {
     struct Case {
         std::string_view text;
