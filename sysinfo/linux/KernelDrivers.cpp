@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <unordered_set>
 
 #include "sysinfo/linux/PosixFiles.h"
 
@@ -58,7 +59,12 @@ bool KernelDrivers::Enumerate(std::vector<std::uint64_t>& imageBases) {
     drivers_.clear();
     drivers_.push_back({std::string(kKernelImageName), KernelLoadAddress(), KernelImageFile()});
     for (std::string& name : BuiltinModules()) {
-        drivers_.push_back({std::move(name), 0, std::nullopt});
+        // A built-in driver's file is its line of modules.builtin as written there
+        // (relative: it has no file of its own; the path tells where in the kernel's tree
+        // it comes from), else unknown.
+        const auto file = builtinFiles_.find(name);
+        drivers_.push_back(
+            {std::move(name), 0, file == builtinFiles_.end() ? std::string() : file->second});
     }
     for (KernelModule& module : loadable) {
         drivers_.push_back({std::move(module.name), module.address, std::nullopt});
@@ -146,21 +152,56 @@ std::string KernelDrivers::KernelImageFile() {
             return candidate;
         }
     }
-    return std::string(kKernelImageName);
+    return {};  // not installed where distributions put it: unknown
 }
 
-// /sys/module lists every loaded module and every built-in one that has parameters, a
-// version or a driver (kernel/params.c, drivers/base/module.c); only a loaded module has
-// `initstate` (kernel/module/sysfs.c). In name order, as ls lists them.
+// The drivers built into the kernel. Where the kernel's build installed modules.builtin,
+// exactly the modules it names: what the build compiled into the image (modules.builtin(5)).
+// Without it (kernels installed without their modules directory, containers), /sys/module
+// alone would list every parameter group of the kernel's own code (printk, workqueue,
+// rcupdate: kernel/params.c files each built-in source's parameters under its name), so an
+// entry counts only where it drives something the kernel shows: a file system it has
+// registered (a name of /proc/filesystems) or a bus driver that names it as its module
+// (/sys/bus/*/drivers/*/module, which drivers/base/module.c links for built-in drivers
+// too). A loaded module (with `initstate`, kernel/module/sysfs.c) is no built-in one.
+// In name order, as ls lists them.
 std::vector<std::string> KernelDrivers::BuiltinModules() {
+    std::vector<std::string> names;
+    if (ReadBuiltinFiles()) {
+        for (const auto& [name, file] : builtinFiles_) {
+            names.push_back(name);
+        }
+    } else {
+        names = BuiltinModulesThatDrive();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool KernelDrivers::ReadBuiltinFiles() {
+    builtinFiles_.clear();
+    const std::string root = ModulesDirectory();
+    const auto builtin = root.empty() ? std::nullopt : ReadModulesFile(root + "/modules.builtin");
+    if (!builtin) {
+        return false;
+    }
+    for (std::string& path : ParseModulesBuiltin(*builtin)) {
+        builtinFiles_.try_emplace(ModuleNameOfFile(path), std::move(path));
+    }
+    return true;
+}
+
+std::vector<std::string> KernelDrivers::BuiltinModulesThatDrive() {
     std::vector<std::string> names;
     const std::string path = roots_.sys + "/module";
     UniqueFd modules(::open(path.c_str(), O_DIRECTORY | kReadFlags));
     if (!modules) {
         return names;  // no sysfs (some containers): no built-in drivers to tell
     }
+    const std::unordered_set<std::string> driving = NamesThatDrive();
     const int error = posix::ListDirectory(modules.Get(), ".", [&](std::string_view name) {
-        if (name == "." || name == ".." || name == kKernelParameters) {
+        if (name == "." || name == ".." || name == kKernelParameters ||
+            !driving.contains(std::string(name))) {
             return;
         }
         struct stat about {};
@@ -172,7 +213,40 @@ std::vector<std::string> KernelDrivers::BuiltinModules() {
     if (error != 0) {
         lastFailure_ = MakeFailure("list", path, error);
     }
-    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The registered file systems and the modules that bus drivers name.
+std::unordered_set<std::string> KernelDrivers::NamesThatDrive() {
+    std::unordered_set<std::string> names;
+    UniqueFd fileSystems(::openat(procFd_, "filesystems", kReadFlags));
+    std::string buffer;
+    if (const auto text = fileSystems ? ReadAll(fileSystems.Get(), buffer) : std::nullopt) {
+        for (std::string& name : ParseFileSystems(*text)) {
+            names.insert(std::move(name));
+        }
+    }
+    const std::string busPath = roots_.sys + "/bus";
+    UniqueFd buses(::open(busPath.c_str(), O_DIRECTORY | kReadFlags));
+    if (!buses) {
+        return names;
+    }
+    posix::ListDirectory(buses.Get(), ".", [&](std::string_view bus) {
+        if (bus == "." || bus == "..") {
+            return;
+        }
+        const std::string drivers = std::string(bus) + "/drivers";
+        UniqueFd driversDir(::openat(buses.Get(), drivers.c_str(), O_DIRECTORY | kReadFlags));
+        if (!driversDir) {
+            return;
+        }
+        posix::ListDirectory(driversDir.Get(), ".", [&](std::string_view driver) {
+            const std::string link = std::string(driver) + "/module";
+            if (const auto target = posix::ReadLinkAt(driversDir.Get(), link.c_str())) {
+                names.insert(LastPathComponent(*target));
+            }
+        });
+    });
     return names;
 }
 
@@ -190,9 +264,7 @@ std::optional<std::string> KernelDrivers::BaseName(std::size_t position,
     return driver ? std::optional<std::string>(driver->name) : std::nullopt;
 }
 
-// The files of the modules by name: a loadable module's from modules.dep (made absolute),
-// a built-in driver's from modules.builtin as written there (relative: the driver has no
-// file of its own; the path tells where in the kernel's tree it comes from).
+// The files of the loadable modules by name, from modules.dep (made absolute).
 void KernelDrivers::LoadModuleFiles() {
     if (moduleFilesLoaded_) {
         return;
@@ -209,11 +281,6 @@ void KernelDrivers::LoadModuleFiles() {
                 path = root + "/" + path;
             }
             moduleFiles_.try_emplace(std::move(name), std::move(path));
-        }
-    }
-    if (const auto builtin = ReadModulesFile(root + "/modules.builtin")) {
-        for (std::string& path : ParseModulesBuiltin(*builtin)) {
-            moduleFiles_.try_emplace(ModuleNameOfFile(path), std::move(path));
         }
     }
 }
@@ -240,9 +307,10 @@ std::optional<std::string> KernelDrivers::FileName(std::size_t position, std::ui
     if (driver->file) {
         return driver->file;
     }
+    // A driver whose file is not known has none to show: the text is empty.
     LoadModuleFiles();
     const auto it = moduleFiles_.find(ModuleNameOfFile(driver->name));
-    return it == moduleFiles_.end() ? driver->name : it->second;
+    return it == moduleFiles_.end() ? std::string() : it->second;
 }
 
 }  // namespace ruroviz

@@ -1,14 +1,16 @@
 #pragma once
 
 // The drivers the kernel runs, as EnumDeviceDrivers lists them: the kernel image, the
-// drivers built into it (/sys/module), then the loadable modules (/proc/modules); their
-// files from modules.dep and modules.builtin. Looked up by position, in constant time.
+// drivers built into it (modules.builtin, else what /sys/module shows driving something),
+// then the loadable modules (/proc/modules); their files from modules.dep and
+// modules.builtin, empty where unknown. Looked up by position, in constant time.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "sysinfo/linux/Failure.h"
@@ -46,6 +48,10 @@ class KernelDrivers {
     std::string ModulesDirectory();
     std::string KernelImageFile();
     std::vector<std::string> BuiltinModules();
+    // Reads modules.builtin into builtinFiles_; false where it cannot be read.
+    bool ReadBuiltinFiles();
+    std::vector<std::string> BuiltinModulesThatDrive();
+    std::unordered_set<std::string> NamesThatDrive();
     void LoadModuleFiles();
     std::optional<std::string> ReadModulesFile(const std::string& path);
 
@@ -54,7 +60,8 @@ class KernelDrivers {
     Failure& lastFailure_;
     std::vector<Driver> drivers_;
     bool moduleFilesLoaded_ = false;
-    std::unordered_map<std::string, std::string> moduleFiles_;
+    std::unordered_map<std::string, std::string> moduleFiles_;   // loadable, from modules.dep
+    std::unordered_map<std::string, std::string> builtinFiles_;  // from modules.builtin
 };
 
 }  // namespace ruroviz

@@ -470,6 +470,22 @@ std::vector<std::string> ParseModulesBuiltin(std::string_view text) {
     return files;
 }
 
+std::vector<std::string> ParseFileSystems(std::string_view text) {
+    std::vector<std::string> names;
+    ForEachLine(text, [&names](std::string_view line) {
+        const std::vector<std::string_view> fields = Tokens(line);
+        if (!fields.empty() && !(fields.size() == 1 && fields[0] == "nodev")) {
+            names.emplace_back(fields.back());
+        }
+    });
+    return names;
+}
+
+std::string LastPathComponent(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 std::optional<std::uint64_t> ParseKernelTextAddress(std::string_view kallsymsText) {
     std::optional<std::uint64_t> address;
     ForEachLine(kallsymsText, [&address](std::string_view line) {

@@ -137,6 +137,14 @@ std::vector<std::string> ParseModulesDep(std::string_view text);
 // modules directory ("kernel/fs/ext4/ext4.ko").
 std::vector<std::string> ParseModulesBuiltin(std::string_view text);
 
+// The names of /proc/filesystems (fs/filesystems.c, filesystems_proc_show): one file
+// system a line, "nodev" before the tab where it needs no block device.
+std::vector<std::string> ParseFileSystems(std::string_view text);
+
+// What follows the last '/' of a path (all of it where there is none): the module a sysfs
+// `module` link leads to ("../../../../module/virtio_blk" is "virtio_blk").
+std::string LastPathComponent(std::string_view path);
+
 // The address of `_text` in /proc/kallsyms ("ffffffff81000000 T _text"): the start of
 // the kernel image's code, where the kernel is loaded (arch/*/kernel/vmlinux.lds.S).
 // kptr_restrict makes the kernel print zeros (kernel/kallsyms.c), which reads as 0;

@@ -369,13 +369,17 @@ TEST_F(FixtureProc, TheKernelImageAndItsBuiltInDriversComeBeforeTheLoadableModul
               "0000000000000000 A fixed_percpu_data\nffffffff81000000 T _stext\n"
               "ffffffff81000000 T _text\nffffffffc0000000 t _text\t[ext4]\n");
     WriteFile(tree_.Root() / "boot/vmlinuz-6.1.0-test", "kernel image");
-    // Built in, with parameters; built in, with only a driver (no parameters); loaded.
+    // Built in, with parameters; built in, with only a driver (no parameters); loaded; the
+    // parameters of the kernel's own code, which modules.builtin does not name; built in
+    // without a trace in sysfs.
     WriteFile(tree_.Root() / "sys/module/8250/parameters/nr_uarts", "4\n");
     std::filesystem::create_directories(tree_.Root() / "sys/module/virtio_blk/drivers");
     WriteFile(tree_.Root() / "sys/module/ext4/initstate", "live\n");
     WriteFile(tree_.Root() / "sys/module/kernel/parameters/panic", "0\n");
+    WriteFile(tree_.Root() / "sys/module/printk/parameters/time", "Y\n");
     WriteFile(tree_.Root() / "modules/modules.builtin",
-              "kernel/drivers/tty/serial/8250/8250.ko\nkernel/drivers/block/virtio_blk.ko\n");
+              "kernel/drivers/tty/serial/8250/8250.ko\nkernel/drivers/block/virtio_blk.ko\n"
+              "kernel/crypto/sha256_generic.ko\n");
     LinuxServices services(Roots());
 
     const std::string modules = (tree_.Root() / "modules").string();
@@ -385,12 +389,13 @@ TEST_F(FixtureProc, TheKernelImageAndItsBuiltInDriversComeBeforeTheLoadableModul
             "vmlinux | ImageBaseAdress: &HFFFFFFFF81000000 | BaseFileName: " +
                 (tree_.Root() / "boot/vmlinuz-6.1.0-test").string(),
             "8250 | ImageBaseAdress: &H0 | BaseFileName: kernel/drivers/tty/serial/8250/8250.ko",
+            "sha256_generic | ImageBaseAdress: &H0 | BaseFileName: kernel/crypto/sha256_generic.ko",
             "virtio_blk | ImageBaseAdress: &H0 | BaseFileName: kernel/drivers/block/virtio_blk.ko",
             "ext4 | ImageBaseAdress: &H0 | BaseFileName: " + modules +
                 "/kernel/fs/ext4/ext4.ko.zst",
             "snd_hda_intel | ImageBaseAdress: &H0 | BaseFileName: " + modules +
                 "/kernel/sound/pci/hda/snd-hda-intel.ko.xz",
-            "mystery | ImageBaseAdress: &H0 | BaseFileName: mystery"));
+            "mystery | ImageBaseAdress: &H0 | BaseFileName: "));  // not in modules.dep
 }
 
 TEST_F(FixtureProc, FindsTheKernelsAddressWhereverKallsymsListsIt) {
@@ -422,10 +427,10 @@ TEST_F(FixtureProc, DriversWithHiddenAddressesStayDistinct) {
         std::string fileName;
     };
     const Expected expected[] = {
-        {"vmlinux", "vmlinux"},  // no image in /boot or beside the modules: the name alone
+        {"vmlinux", ""},  // no image in /boot or beside the modules: unknown
         {"ext4", root + "/kernel/fs/ext4/ext4.ko.zst"},
         {"snd_hda_intel", root + "/kernel/sound/pci/hda/snd-hda-intel.ko.xz"},
-        {"mystery", "mystery"},  // not in modules.dep: the name alone
+        {"mystery", ""},  // not in modules.dep: unknown
     };
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(services.GetDeviceDriverBaseNameA(i, 0), expected[i].baseName);
@@ -435,18 +440,42 @@ TEST_F(FixtureProc, DriversWithHiddenAddressesStayDistinct) {
     EXPECT_EQ(services.GetDeviceDriverBaseNameA(1, 0x1000), "");  // not the base reported
 }
 
-TEST_F(FixtureProc, AKernelWithoutLoadableModulesStillShowsItselfAndItsBuiltInDrivers) {
+// Without modules.builtin, a /sys/module entry is a built-in driver only where it drives
+// something the kernel shows: a file system of /proc/filesystems, or a bus driver whose
+// module link names it. Parameter groups of the kernel's own code are none.
+TEST_F(FixtureProc, WithoutModulesBuiltinOnlyTheEntriesThatDriveSomethingAreBuiltInDrivers) {
     std::filesystem::remove(tree_.Proc() / "modules");
     // No kallsyms either, and the image installed beside the modules.
     WriteFile(tree_.Root() / "modules/vmlinuz", "kernel image");
-    WriteFile(tree_.Root() / "sys/module/keyboard/parameters/brl_timeout", "300\n");
+    WriteFile(tree_.Proc() / "filesystems", "nodev\tsysfs\nnodev\tfuse\n\text4\n\tvfat\n");
+    const auto sys = tree_.Root() / "sys";
+    const auto driverOf = [&sys](const std::string& bus, const std::string& driver,
+                                 const std::string& module) {
+        std::filesystem::create_directories(sys / "bus" / bus / "drivers" / driver);
+        std::filesystem::create_directory_symlink(
+            "../../../../module/" + module, sys / "bus" / bus / "drivers" / driver / "module");
+    };
+    for (const char* entry : {"fuse", "ext4", "virtio_blk", "8250", "printk", "workqueue",
+                              "rcupdate", "keyboard", "kernel", "snd_hda_intel"}) {
+        std::filesystem::create_directories(sys / "module" / entry / "parameters");
+    }
+    WriteFile(sys / "module/ext4/initstate", "live\n");  // loaded: no built-in driver
+    WriteFile(sys / "module/snd_hda_intel/initstate", "live\n");
+    driverOf("virtio", "virtio_blk", "virtio_blk");
+    driverOf("platform", "serial8250", "8250");
+    driverOf("pci", "snd_hda_intel", "snd_hda_intel");
+    std::filesystem::create_directories(sys / "bus/pci/drivers/pcieport");  // no module link
+    std::filesystem::create_directories(sys / "bus/cpu");                   // no drivers at all
     LinuxServices services(Roots());
 
     EXPECT_THAT(DriverBranch(services),
                 ElementsAre("vmlinux | ImageBaseAdress: &H0 | BaseFileName: " +
                                 (tree_.Root() / "modules/vmlinuz").string(),
-                            // not in modules.builtin (always built in): the name alone
-                            "keyboard | ImageBaseAdress: &H0 | BaseFileName: keyboard"));
+                            // no modules.builtin: no file is known, the leaf ends after the
+                            // blank
+                            "8250 | ImageBaseAdress: &H0 | BaseFileName: ",
+                            "fuse | ImageBaseAdress: &H0 | BaseFileName: ",
+                            "virtio_blk | ImageBaseAdress: &H0 | BaseFileName: "));
 }
 
 TEST_F(FixtureProc, BuildsTheTreeFromTheFixture) {
@@ -490,8 +519,7 @@ TEST_F(FixtureProc, BuildsTheTreeFromTheFixture) {
     EXPECT_FALSE(ProcessKeyOf(tree, kNoMapsPid));
 
     EXPECT_THAT(ChildTexts(tree, "d"), ElementsAre("vmlinux", "ext4", "snd_hda_intel", "mystery"));
-    EXPECT_THAT(ChildTexts(tree, "X4"),
-                ElementsAre("ImageBaseAdress: &H0", "BaseFileName: mystery"));
+    EXPECT_THAT(ChildTexts(tree, "X4"), ElementsAre("ImageBaseAdress: &H0", "BaseFileName: "));
 }
 
 // A process whose modules are files of every kind, as its own root shows them.

@@ -345,6 +345,15 @@ TEST(StrftimeToPicture, SaysTheLocaleFormatsInThePictureLanguage) {
     }
 }
 
+TEST(ParseFileSystems, ListsTheNamesWithOrWithoutABlockDevice) {
+    EXPECT_THAT(ParseFileSystems("nodev\tsysfs\nnodev\ttmpfs\n\text4\n\tfuseblk\nnodev\tfuse\n"
+                                 "\nnodev\n"),
+                testing::ElementsAre("sysfs", "tmpfs", "ext4", "fuseblk", "fuse"));
+    EXPECT_EQ(LastPathComponent("../../../../module/virtio_blk"), "virtio_blk");
+    EXPECT_EQ(LastPathComponent("8250"), "8250");
+    EXPECT_EQ(LastPathComponent("module/"), "");
+}
+
 TEST(IsProcessIdName, AcceptsDecimalNamesOnly) {
     EXPECT_TRUE(IsProcessIdName("1"));
     EXPECT_TRUE(IsProcessIdName("4194304"));
