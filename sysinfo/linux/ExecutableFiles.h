@@ -23,7 +23,7 @@ struct FileHead {
     // reach where they lie further in (up to kHeadersLimit).
     std::string bytes;
     std::optional<ElfLoadInfo> elf;
-    Failure failure;
+    CallFailure failure;
 };
 
 class ExecutableFiles {
@@ -35,7 +35,7 @@ class ExecutableFiles {
 
     // A descriptor for reading the module's file, which the cache closes; or nullopt with
     // the failure filled in.
-    using Opener = std::function<std::optional<int>(Failure& failure)>;
+    using Opener = std::function<std::optional<int>(CallFailure& failure)>;
 
     // A new build: files may have changed since the last one.
     void Clear() {

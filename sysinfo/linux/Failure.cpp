@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace ruroviz {
 
@@ -25,8 +26,23 @@ constexpr ErrnoStatus kErrnoStatuses[] = {
 
 }  // namespace
 
-Failure MakeFailure(const char* operation, const std::string& file, int error) {
-    return Failure{error, std::string(operation) + " " + file + ": " + std::strerror(error)};
+CallFailure MakeFailure(const char* operation, std::string file, int error) {
+    return CallFailure{CallFailure::Kind::Errno, operation, std::move(file),
+                       static_cast<std::uint32_t>(error)};
+}
+
+std::string FailureText(const CallFailure& failure) {
+    if (failure.kind == CallFailure::Kind::None) {
+        return {};
+    }
+    const std::string reason = failure.kind == CallFailure::Kind::Errno
+                                   ? std::strerror(ErrnoOf(failure))
+                                   : "error " + std::to_string(failure.code);  // not this system's
+    return std::string(failure.operation) + " " + failure.subject + ": " + reason;
+}
+
+int ErrnoOf(const CallFailure& failure) {
+    return failure.kind == CallFailure::Kind::Errno ? static_cast<int>(failure.code) : 0;
 }
 
 NTSTATUS NtStatusOfErrno(int error) {

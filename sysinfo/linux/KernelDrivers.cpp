@@ -28,7 +28,7 @@ constexpr int kFileFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 }  // namespace
 
-std::string ReadOsRelease(int procFd, const std::string& procPath, Failure& failure) {
+std::string ReadOsRelease(int procFd, const std::string& procPath, CallFailure& failure) {
     if (procFd < 0) {
         return {};
     }
@@ -46,7 +46,7 @@ std::string ReadOsRelease(int procFd, const std::string& procPath, Failure& fail
     return release;
 }
 
-KernelDrivers::KernelDrivers(const LinuxRoots& roots, int procFd, Failure& lastFailure)
+KernelDrivers::KernelDrivers(const LinuxRoots& roots, int procFd, CallFailure& lastFailure)
     : roots_(roots), procFd_(procFd), lastFailure_(lastFailure) {}
 
 bool KernelDrivers::Enumerate(std::vector<std::uint64_t>& imageBases) {

@@ -20,13 +20,13 @@
 namespace ruroviz {
 
 // The kernel release of <proc>/sys/kernel/osrelease ("6.1.0-18-amd64"); empty on failure.
-std::string ReadOsRelease(int procFd, const std::string& procPath, Failure& failure);
+std::string ReadOsRelease(int procFd, const std::string& procPath, CallFailure& failure);
 
 class KernelDrivers {
   public:
     // `procFd`: the /proc root, which the caller keeps open. Failures are recorded in
     // `lastFailure`.
-    KernelDrivers(const LinuxRoots& roots, int procFd, Failure& lastFailure);
+    KernelDrivers(const LinuxRoots& roots, int procFd, CallFailure& lastFailure);
 
     // Reads the list afresh; false where /proc/modules exists but cannot be read.
     bool Enumerate(std::vector<std::uint64_t>& imageBases);
@@ -57,7 +57,7 @@ class KernelDrivers {
 
     const LinuxRoots& roots_;
     int procFd_;
-    Failure& lastFailure_;
+    CallFailure& lastFailure_;
     std::vector<Driver> drivers_;
     bool moduleFilesLoaded_ = false;
     std::unordered_map<std::string, std::string> moduleFiles_;   // loadable, from modules.dep

@@ -173,9 +173,9 @@ LinuxServices::~LinuxServices() {
     }
 }
 
-int LinuxServices::Record(const Failure& failure) {
+int LinuxServices::Record(const CallFailure& failure) {
     lastFailure_ = failure;
-    return failure.error;
+    return ErrnoOf(failure);
 }
 
 // kernel32 -----------------------------------------------------------------------------
@@ -264,17 +264,17 @@ LinuxServices::Process* LinuxServices::Find(Handle handle) {
 // buffer and parses it, once per handle; the failure stays with the cached read.
 template <typename T, typename Parse>
 const T* LoadOnce(Cached<T>& cached, int dir, const std::string& path, const char* name,
-                  std::string& buffer, Failure& last, Parse parse) {
+                  std::string& buffer, CallFailure& last, Parse parse) {
     if (!cached.loaded) {
         cached.loaded = true;
         UniqueFd file(::openat(dir, name, kReadFlags));
         std::optional<std::string_view> text;
         if (!file || !(text = ReadWholeRecord(file.Get(), buffer))) {
-            last = MakeFailure("read", path + "/" + name, errno);
-            cached.error = last.error;
+            cached.error = errno;
+            last = MakeFailure("read", path + "/" + name, cached.error);
         } else if (!(cached.value = parse(*text))) {
-            last = MakeFailure("parse", path + "/" + name, EINVAL);
-            cached.error = last.error;
+            cached.error = EINVAL;
+            last = MakeFailure("parse", path + "/" + name, cached.error);
         }
     }
     return cached.value ? &*cached.value : nullptr;
@@ -502,7 +502,7 @@ bool LinuxServices::GetModuleInformation(Handle handle, Handle module, MODULEINF
 
 const FileHead& LinuxServices::HeadOf(Process& process, const MappedModule& module) {
     const FileHead& head = files_.HeadOf(
-        module, [&](Failure& failure) { return OpenModuleFile(process, module, failure); });
+        module, [&](CallFailure& failure) { return OpenModuleFile(process, module, failure); });
     if (!head.read) {
         Record(head.failure);
     }
@@ -510,7 +510,7 @@ const FileHead& LinuxServices::HeadOf(Process& process, const MappedModule& modu
 }
 
 std::optional<int> LinuxServices::OpenModuleFile(Process& process, const MappedModule& module,
-                                                 Failure& failure) {
+                                                 CallFailure& failure) {
     // The file as the process itself sees it, never by its path in this process's mount
     // namespace: the executable through exe; any module through map_files (also when
     // deleted; needs CAP_SYS_ADMIN or CAP_CHECKPOINT_RESTORE); else the path under the
@@ -538,8 +538,9 @@ std::optional<int> LinuxServices::OpenModuleFile(Process& process, const MappedM
         }
         if (const char* pseudo =
                 files_.PseudoFileSystemOf(path.Get(), static_cast<std::uint64_t>(about.st_dev))) {
-            failure = Failure{EPERM, "open " + module.path +
-                                         ": refused, on a pseudo file system (" + pseudo + ")"};
+            // Refused here, not by the system: EPERM, the reason in the subject.
+            failure = MakeFailure("open", module.path + " on a pseudo file system (" + pseudo + ")",
+                                  EPERM);
             return std::nullopt;
         }
         // Reopened for reading through this process's own descriptor: the very inode checked.
@@ -753,7 +754,7 @@ std::optional<std::string> LinuxServices::ReadFileBytes(const FileOwner& owner,
         const std::size_t end = std::min<std::size_t>(offset + count, head.bytes.size());
         return head.bytes.substr(from, end - from);
     }
-    Failure failure;
+    CallFailure failure;
     const auto opened = OpenModuleFile(*process, *module, failure);
     if (!opened) {
         Record(failure);

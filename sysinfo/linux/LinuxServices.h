@@ -76,7 +76,7 @@ class LinuxServices final : public SystemServices {
     std::string DefaultTimePicture() const override { return timePicture_; }
 
     // Such as "open /proc/42/maps: Permission denied".
-    std::string LastFailure() const override { return lastFailure_.message; }
+    std::string LastFailure() const override { return FailureText(lastFailure_); }
 
     // The number of processes open right now (for tests: every handle gets closed).
     std::size_t OpenHandleCount() const { return processes_.size(); }
@@ -95,13 +95,13 @@ class LinuxServices final : public SystemServices {
     const FileHead& HeadOf(Process& process, const MappedModule& module);
     // A descriptor for reading the module's file, through the process's own view of it.
     std::optional<int> OpenModuleFile(Process& process, const MappedModule& module,
-                                      Failure& failure);
+                                      CallFailure& failure);
     std::optional<std::uint64_t> HandleCountOf(Process& process);
     // The errno of the memory counters' failure: that of stat or of status.
     int MemoryFailureOf(const Process& process) const;
     std::optional<std::uint64_t> BootTime();
     // Keeps `failure` as the backend's last and returns its errno.
-    int Record(const Failure& failure);
+    int Record(const CallFailure& failure);
 
     LinuxRoots roots_;
     int procFd_ = -1;
@@ -118,7 +118,7 @@ class LinuxServices final : public SystemServices {
     std::optional<std::uint64_t> bootTime_;
     std::unordered_map<Handle, std::unique_ptr<Process>> processes_;
     ExecutableFiles files_;
-    Failure lastFailure_;
+    CallFailure lastFailure_;
     KernelDrivers drivers_;
     std::string readBuffer_;  // every /proc file is read into it, then parsed
 };

@@ -688,6 +688,29 @@ TEST(NtStatusOfErrno, TranslatesAsTheTableSays) {
     }
 }
 
+// A failure is kept as numbers; its words are made when asked for.
+TEST(FailureText, NamesTheOperationTheFileAndTheSystemsReason) {
+    const struct {
+        CallFailure failure;
+        std::string text;
+        int error;
+    } cases[] = {
+        {CallFailure{}, "", 0},
+        {MakeFailure("read", "/proc/42/status", ENOENT),
+         "read /proc/42/status: No such file or directory", ENOENT},
+        {MakeFailure("open", "/proc/42/maps", EACCES), "open /proc/42/maps: Permission denied",
+         EACCES},
+        {MakeFailure("open", "/proc/kmsg on a pseudo file system (proc)", EPERM),
+         "open /proc/kmsg on a pseudo file system (proc): Operation not permitted", EPERM},
+        {CallFailure{CallFailure::Kind::WindowsError, "OpenProcess", "4", 87},
+         "OpenProcess 4: error 87", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FailureText(c.failure), c.text);
+        EXPECT_EQ(ErrnoOf(c.failure), c.error) << c.text;
+    }
+}
+
 TEST(LinuxServicesRoot, AMissingProcRootFailsEveryCall) {
     LinuxRoots roots;
     roots.proc = "/nonexistent/proc";
