@@ -50,7 +50,8 @@ std::string StatText(FuzzedDataProvider& input, std::uint64_t pid) {
 // Fuzzed map lines, and the program's own mapping with its true inode. The program is the
 // only file of the process's root: a fuzzed line may not name it with another inode, as no
 // two processes of one recording may see one path as two files.
-std::string MapsText(FuzzedDataProvider& input, std::uint64_t programInode) {
+std::string MapsText(FuzzedDataProvider& input, std::uint64_t programInode,
+                     const std::string& programDevice) {
     std::string maps;
     for (std::string line = input.ConsumeRandomLengthString(200); !line.empty();
          line = input.ConsumeRandomLengthString(200)) {
@@ -58,8 +59,8 @@ std::string MapsText(FuzzedDataProvider& input, std::uint64_t programInode) {
             maps += line + "\n";
         }
     }
-    maps += "555555554000-555555556000 r-xp 00000000 08:01 " + std::to_string(programInode) + " " +
-            kProgram + "\n";
+    maps += "555555554000-555555556000 r-xp 00000000 " + programDevice + " " +
+            std::to_string(programInode) + " " + kProgram + "\n";
     return maps;
 }
 
@@ -71,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto rootfs = tree.Root() / "rootfs";
     WriteFile(rootfs / "bin/app", input.ConsumeRandomLengthString(512));
     const std::uint64_t programInode = testing_proc::InodeOf(rootfs / "bin/app");
+    const std::string programDevice = testing_proc::DeviceOf(rootfs / "bin/app");
     WriteFile(tree.Proc() / "stat", input.ConsumeRandomLengthString(100));
     WriteFile(tree.Proc() / "modules", input.ConsumeRandomLengthString(300));
     WriteFile(tree.Root() / "modules/modules.dep", input.ConsumeRandomLengthString(200));
@@ -88,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         WriteFile(dir / "status", input.ConsumeRandomLengthString(300));
         WriteFile(dir / "limits", input.ConsumeRandomLengthString(300));
         if (input.ConsumeBool()) {
-            WriteFile(dir / "maps", MapsText(input, programInode));
+            WriteFile(dir / "maps", MapsText(input, programInode, programDevice));
             std::filesystem::create_symlink(kProgram, dir / "exe");
         }
         for (int fd = input.ConsumeIntegralInRange(0, 3); fd > 0; --fd) {

@@ -141,6 +141,8 @@ struct LinuxServices::Process {
     std::vector<MappedModule> mapped;                  // the executable first
     std::unordered_map<Handle, std::size_t> byHandle;  // index into `mapped`
     Handle executable = 0;                             // the module that exe names; 0: none of them
+    UniqueFd root;                                     // the process's "/", once needed
+    int rootError = 0;                                 // why it could not be opened
 };
 
 LinuxServices::LinuxServices(LinuxRoots roots)
@@ -494,66 +496,95 @@ bool LinuxServices::GetModuleInformation(Handle handle, Handle module, MODULEINF
     }
     info.lpBaseOfDll = mapped->base;
     info.SizeOfImage = mapped->end - mapped->base;
-    const FileHead& head = HeadOf(*process, *mapped);
+    const FileFacts& facts = FactsOf(*process, *mapped);
     info.EntryPoint =
-        head.elf ? EntryPointAt(*head.elf, mapped->base, mapped->lowestMapOffset, pageSize_) : 0;
+        facts.elf ? EntryPointAt(*facts.elf, mapped->base, mapped->lowestMapOffset, pageSize_) : 0;
     return true;
 }
 
-const FileHead& LinuxServices::HeadOf(Process& process, const MappedModule& module) {
-    const FileHead& head = files_.HeadOf(
+const FileFacts& LinuxServices::FactsOf(Process& process, const MappedModule& module) {
+    const FileFacts& facts = files_.FactsOf(
         module, [&](CallFailure& failure) { return OpenModuleFile(process, module, failure); });
-    if (!head.read) {
-        Record(head.failure);
+    if (!facts.read) {
+        Record(facts.failure);
     }
-    return head;
+    return facts;
+}
+
+int LinuxServices::RootOf(Process& process) {
+    if (!process.root && process.rootError == 0) {
+        process.root =
+            UniqueFd(::openat(process.dir.Get(), "root", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        process.rootError = process.root ? 0 : errno;
+    }
+    errno = process.rootError;
+    return process.root.Get();
+}
+
+int LinuxServices::ReopenIfMapped(int path, const MappedModule& module, int& error,
+                                  std::optional<CallFailure>& refusal) {
+    struct stat about {};
+    if (path < 0 || ::fstat(path, &about) != 0) {
+        error = errno;
+        return -1;
+    }
+    // The identity maps names: the inode on the device (a file system in a namespace of its
+    // own numbers its inodes 1, 2, 3, ... as every other one of its kind does).
+    const bool same = static_cast<std::uint64_t>(about.st_ino) == module.inode &&
+                      DeviceNumber(major(about.st_dev), minor(about.st_dev)) == module.device;
+    if (!S_ISREG(about.st_mode) || !same) {
+        error = S_ISREG(about.st_mode) ? ESTALE : EINVAL;
+        return -1;
+    }
+    if (const char* pseudo =
+            files_.PseudoFileSystemOf(path, static_cast<std::uint64_t>(about.st_dev))) {
+        // Refused here, not by the system: EPERM, the reason in the subject.
+        refusal =
+            MakeFailure("open", module.path + " on a pseudo file system (" + pseudo + ")", EPERM);
+        return -1;
+    }
+    // Reopened for reading through this process's own descriptor: the very inode checked.
+    const std::string self = "/proc/self/fd/" + DecimalName(static_cast<std::uint64_t>(path));
+    const int file = ::open(self.c_str(), kFileFlags);
+    if (file < 0) {
+        error = errno;
+    }
+    return file;
 }
 
 std::optional<int> LinuxServices::OpenModuleFile(Process& process, const MappedModule& module,
                                                  CallFailure& failure) {
     // The file as the process itself sees it, never by its path in this process's mount
-    // namespace: the executable through exe; any module through map_files (also when
-    // deleted; needs CAP_SYS_ADMIN or CAP_CHECKPOINT_RESTORE); else the path under the
-    // process's root. Each is opened as a path only (O_PATH: no device acts, no FIFO
-    // blocks) and must be the mapped inode, a regular file and on no pseudo file system.
-    std::vector<std::string> ways;
-    if (module.base == process.executable) {
-        ways.emplace_back("exe");
-    }
-    ways.push_back("map_files/" + HexName(module.base) + "-" + HexName(module.lowestMapEnd));
-    if (!module.path.ends_with(kDeletedSuffix)) {
-        ways.push_back("root" + module.path);
-    }
+    // namespace: the executable through exe; any module through map_files (the mapped file
+    // itself, also when deleted; needs CAP_SYS_ADMIN or CAP_CHECKPOINT_RESTORE); else its
+    // path resolved inside the process's root and nowhere else (openat2 RESOLVE_IN_ROOT,
+    // from /proc/<pid>/root: symbolic links and ".." cannot lead out of it; where the
+    // kernel has no openat2 the file is not opened at all). Each is opened as a path only
+    // (O_PATH: no device acts, no FIFO blocks) and read only where it is the device and
+    // inode maps names, a regular file and on no pseudo file system.
     int error = ENOENT;
-    for (const std::string& way : ways) {
-        UniqueFd path(::openat(process.dir.Get(), way.c_str(), O_PATH | O_CLOEXEC));
-        struct stat about {};
-        if (!path || ::fstat(path.Get(), &about) != 0) {
-            error = errno;
-            continue;
-        }
-        if (!S_ISREG(about.st_mode) || static_cast<std::uint64_t>(about.st_ino) != module.inode) {
-            error = S_ISREG(about.st_mode) ? ESTALE : EINVAL;
-            continue;
-        }
-        if (const char* pseudo =
-                files_.PseudoFileSystemOf(path.Get(), static_cast<std::uint64_t>(about.st_dev))) {
-            // Refused here, not by the system: EPERM, the reason in the subject.
-            failure = MakeFailure("open", module.path + " on a pseudo file system (" + pseudo + ")",
-                                  EPERM);
-            return std::nullopt;
-        }
-        // Reopened for reading through this process's own descriptor: the very inode checked.
-        const std::string self =
-            "/proc/self/fd/" + DecimalName(static_cast<std::uint64_t>(path.Get()));
-        const int file = ::open(self.c_str(), kFileFlags);
-        if (file < 0) {
-            error = errno;
-            continue;
-        }
+    std::optional<CallFailure> refusal;
+    const auto opened = [&](int path) {
+        const UniqueFd owned(path);
+        return ReopenIfMapped(owned.Get(), module, error, refusal);
+    };
+    int file = -1;
+    if (module.base == process.executable) {
+        file = opened(::openat(process.dir.Get(), "exe", O_PATH | O_CLOEXEC));
+    }
+    if (file < 0 && !refusal) {
+        const std::string range =
+            "map_files/" + HexName(module.base) + "-" + HexName(module.lowestMapEnd);
+        file = opened(::openat(process.dir.Get(), range.c_str(), O_PATH | O_CLOEXEC));
+    }
+    if (file < 0 && !refusal && !module.path.ends_with(kDeletedSuffix)) {
+        const int root = RootOf(process);
+        file = opened(root < 0 ? -1 : posix::OpenInRoot(root, module.path, O_PATH | O_CLOEXEC));
+    }
+    if (file >= 0) {
         return file;
     }
-    failure = MakeFailure("open", module.path, error);
+    failure = refusal ? *refusal : MakeFailure("open", module.path, error);
     return std::nullopt;
 }
 
@@ -744,15 +775,14 @@ std::optional<std::string> LinuxServices::ReadFileBytes(const FileOwner& owner,
         Record(MakeFailure("open", path, process ? ENOENT : EBADF));
         return std::nullopt;
     }
-    // Many processes run the same executable: its head is read once a build.
-    if (offset <= ExecutableFiles::kHeadBytes && count <= ExecutableFiles::kHeadBytes - offset) {
-        const FileHead& head = HeadOf(*process, *module);
-        if (!head.read) {
-            return std::nullopt;
-        }
-        const std::size_t from = std::min<std::size_t>(offset, head.bytes.size());
-        const std::size_t end = std::min<std::size_t>(offset + count, head.bytes.size());
-        return head.bytes.substr(from, end - from);
+    // Many processes run the same executable: what the type check reads of it is read once
+    // a build; any other part is read from the file each time it is asked for.
+    const FileFacts& facts = FactsOf(*process, *module);
+    if (!facts.read) {
+        return std::nullopt;
+    }
+    if (auto bytes = facts.Bytes(offset, count)) {
+        return bytes;
     }
     CallFailure failure;
     const auto opened = OpenModuleFile(*process, *module, failure);

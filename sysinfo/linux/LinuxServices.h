@@ -92,10 +92,16 @@ class LinuxServices final : public SystemServices {
     bool ReadLimitsByCall(Process& process, Limits& limits);
     bool LoadModules(Process& process);
     const MappedModule* ModuleOf(Process& process, Handle module);
-    const FileHead& HeadOf(Process& process, const MappedModule& module);
+    const FileFacts& FactsOf(Process& process, const MappedModule& module);
     // A descriptor for reading the module's file, through the process's own view of it.
     std::optional<int> OpenModuleFile(Process& process, const MappedModule& module,
                                       CallFailure& failure);
+    // The module's file reopened for reading from `path` (an O_PATH descriptor of it),
+    // where it is the file maps names; else -1 with `error` or `refusal` set.
+    int ReopenIfMapped(int path, const MappedModule& module, int& error,
+                       std::optional<CallFailure>& refusal);
+    // The process's root directory (O_PATH), opened at the first need; -1 with errno.
+    int RootOf(Process& process);
     std::optional<std::uint64_t> HandleCountOf(Process& process);
     // The errno of the memory counters' failure: that of stat or of status.
     int MemoryFailureOf(const Process& process) const;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <linux/magic.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -58,6 +59,21 @@ constexpr PseudoFileSystem kPseudoFileSystems[] = {
 };
 
 constexpr std::size_t kInitialCapacity = 64 * 1024;
+
+// openat2(2)'s argument and resolve flags, as include/uapi/linux/openat2.h defines them (not
+// every libc's headers do); its number is the same in every architecture's table.
+struct OpenHow {
+    std::uint64_t flags;
+    std::uint64_t mode;
+    std::uint64_t resolve;
+};
+constexpr std::uint64_t kResolveNoMagicLinks = 0x02;  // RESOLVE_NO_MAGICLINKS
+constexpr std::uint64_t kResolveInRoot = 0x10;        // RESOLVE_IN_ROOT
+#ifdef SYS_openat2
+constexpr long kSysOpenat2 = SYS_openat2;
+#else
+constexpr long kSysOpenat2 = 437;  // arch/x86/entry/syscalls/syscall_64.tbl and the rest
+#endif
 
 std::optional<std::uint64_t> FileSystemTypeOf(int fd) {
     struct statfs about {};
@@ -197,6 +213,16 @@ int ListDirectory(int dir, const char* name, void (*onEntry)(void*, std::string_
     const int error = errno;
     ::closedir(directory);
     return error;
+}
+
+int OpenInRoot(int root, const std::string& path, int flags) {
+    const OpenHow how{static_cast<std::uint64_t>(flags), 0, kResolveInRoot | kResolveNoMagicLinks};
+    for (;;) {
+        const long fd = ::syscall(kSysOpenat2, root, path.c_str(), &how, sizeof how);
+        if (fd >= 0 || errno != EINTR) {
+            return static_cast<int>(fd);
+        }
+    }
 }
 
 int NonZeroDescriptor(int fd) {

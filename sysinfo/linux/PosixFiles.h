@@ -67,6 +67,13 @@ int ListDirectory(int dir, const char* name, OnEntry onEntry) {
         &onEntry);
 }
 
+// Opens `path` with `flags` as if the directory `root` were "/" and nothing outside it
+// existed (openat2(2) with RESOLVE_IN_ROOT: absolute symbolic links and ".." stay inside
+// it; RESOLVE_NO_MAGICLINKS: no /proc/<pid>/fd-like link leads out of it). -1 with errno
+// on failure; ENOSYS where the kernel has no openat2 (before Linux 5.6), which has no
+// fallback: a file that cannot be opened inside its root is not opened at all.
+int OpenInRoot(int root, const std::string& path, int flags);
+
 // A descriptor is a handle, but descriptor 0 is no handle ("0: failed"): moved up. -1 on
 // failure.
 int NonZeroDescriptor(int fd);

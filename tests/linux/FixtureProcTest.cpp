@@ -53,6 +53,7 @@ class FixtureProc : public testing::Test {
         WriteFile(rootfs / kLibPath.substr(1), testing_elf::MakeElf(lib));
         const auto appInode = std::to_string(testing_proc::InodeOf(rootfs / kAppPath.substr(1)));
         const auto libInode = std::to_string(testing_proc::InodeOf(rootfs / kLibPath.substr(1)));
+        const std::string device = " " + testing_proc::DeviceOf(rootfs) + " ";
 
         StatFields stat;
         stat.pid = kAppPid;
@@ -66,11 +67,11 @@ class FixtureProc : public testing::Test {
         stat.argStart = 0x7ffd00001000;
         // The library lies below the executable: the executable still comes first.
         const std::string maps =
-            "10000000-10001000 r--p 00000000 08:01 " + libInode + "   " + kLibPath + "\n" +
-            "10001000-10003000 r-xp 00001000 08:01 " + libInode + "   " + kLibPath + "\n" +
+            "10000000-10001000 r--p 00000000" + device + libInode + "   " + kLibPath + "\n" +
+            "10001000-10003000 r-xp 00001000" + device + libInode + "   " + kLibPath + "\n" +
             "10003000-10004000 rw-p 00000000 00:00 0 \n" +
-            "555555554000-555555555000 r--p 00000000 08:01 " + appInode + " " + kAppPath + "\n" +
-            "555555555000-555555556000 r-xp 00001000 08:01 " + appInode + " " + kAppPath + "\n" +
+            "555555554000-555555555000 r--p 00000000" + device + appInode + " " + kAppPath + "\n" +
+            "555555555000-555555556000 r-xp 00001000" + device + appInode + " " + kAppPath + "\n" +
             "7ffc00000000-7ffc00021000 rw-p 00000000 00:00 0  [stack]\n";
         const std::string status =
             "Name:\tapp (worker)\nTracerPid:\t77\nVmPeak:\t 8388608 kB\nVmSize:\t 6291456 kB\n"
@@ -528,15 +529,19 @@ class ModuleFiles {
     explicit ModuleFiles(const ProcTree& tree) : tree_(tree), rootfs_(tree.Root() / "rootfs2") {
         std::filesystem::create_directories(rootfs_);
     }
-    // Adds a module at `path` in the process's view, with the inode the map names.
-    Handle Add(const std::string& path, std::uint64_t inode) {
+    // Adds a module at `path` in the process's view, with the inode (and device: by
+    // default that of the process's root) the map names.
+    Handle Add(const std::string& path, std::uint64_t inode, std::string device = {}) {
+        if (device.empty()) {
+            device = testing_proc::DeviceOf(rootfs_);
+        }
         const Handle base = 0x100000 * (modules_.size() + 1);
         modules_.push_back(path);
         char range[64];
         std::snprintf(range, sizeof range, "%llx-%llx", static_cast<unsigned long long>(base),
                       static_cast<unsigned long long>(base + 0x1000));
-        maps_ += std::string(range) + " r-xp 00000000 08:01 " + std::to_string(inode) + " " + path +
-                 "\n";
+        maps_ += std::string(range) + " r-xp 00000000 " + device + " " + std::to_string(inode) +
+                 " " + path + "\n";
         return base;
     }
     Handle AddFile(const std::string& path, const std::string& bytes) {
@@ -547,7 +552,7 @@ class ModuleFiles {
     Handle AddLink(const std::string& path, const std::string& target) {
         std::filesystem::create_directories(In(path).parent_path());
         std::filesystem::create_symlink(target, In(path));
-        return Add(path, testing_proc::InodeOf(target));
+        return Add(path, testing_proc::InodeOf(target), testing_proc::DeviceOf(target));
     }
     std::filesystem::path In(const std::string& path) const { return rootfs_ / path.substr(1); }
     // The process, with `exe` naming the module at `exePath`.
@@ -574,7 +579,8 @@ TEST_F(FixtureProc, ReadsOnlyTheProcessesOwnRegularFiles) {
     elf32.is64 = false;
     // Where the exe link leads here: a procfs file, as a process in a namespace of its own
     // can arrange (its own /proc/kmsg); the map names the very file.
-    const Handle exe = files.Add("/proc/version", testing_proc::InodeOf("/proc/version"));
+    const Handle exe = files.Add("/proc/version", testing_proc::InodeOf("/proc/version"),
+                                 testing_proc::DeviceOf("/proc/version"));
     const Handle app64 = files.AddFile("/bin/app64", testing_elf::MakeElf({}));
     struct Case {
         Handle module;
@@ -597,6 +603,19 @@ TEST_F(FixtureProc, ReadsOnlyTheProcessesOwnRegularFiles) {
         {files.Add("/lib/deleted.so (deleted)", 7), "/lib/deleted.so (deleted)", "unknown"},
         {0x1234, "/bin/app64", "unknown"},  // no module of the process
     };
+    // A file of the viewer's outside the process's root, with links to it from inside: an
+    // absolute one, one that climbs out with "..", and a file of the same inode number on
+    // another device. None is the process's file.
+    const auto outside = tree_.Root() / "outside/secret";
+    WriteFile(outside, testing_elf::MakeElf({}));
+    const std::string climb = "../../../../../../../../../../../../.." + outside.string();
+    cases.push_back(
+        {files.AddLink("/lib/absolute.so", outside.string()), "/lib/absolute.so", "unknown"});
+    cases.push_back({files.AddLink("/lib/climbing.so", climb), "/lib/climbing.so", "unknown"});
+    WriteFile(files.In("/bin/otherdev"), testing_elf::MakeElf({}));
+    cases.push_back(
+        {files.Add("/bin/otherdev", testing_proc::InodeOf(files.In("/bin/otherdev")), "ff:fe"),
+         "/bin/otherdev", "unknown"});  // the inode, but of another device
     WriteFile(files.In("/bin/replaced"), testing_elf::MakeElf({}));
     ASSERT_EQ(::mkfifo(files.In("/run/fifo").c_str(), 0600), 0);
     cases.push_back({files.Add("/run/fifo", testing_proc::InodeOf(files.In("/run/fifo"))),

@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,6 +32,17 @@ inline void WriteFile(const fs::path& path, const std::string& text) {
 inline std::uint64_t InodeOf(const fs::path& path) {
     struct stat about {};
     return ::stat(path.c_str(), &about) == 0 ? about.st_ino : 0;
+}
+
+// The device of `path` as maps writes it ("fe:00": major and minor in hexadecimal).
+inline std::string DeviceOf(const fs::path& path) {
+    struct stat about {};
+    if (::stat(path.c_str(), &about) != 0) {
+        return "00:00";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%02x:%02x", major(about.st_dev), minor(about.st_dev));
+    return text;
 }
 
 // The fields of a /proc/<pid>/stat line that the backend reads.
