@@ -41,9 +41,7 @@ function(ruroviz_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock ruroviz_defaults)
-  target_compile_definitions(${name} PRIVATE
-    RUROVIZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    RUROVIZ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  target_compile_definitions(${name} PRIVATE RUROVIZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(T_ENVIRONMENT)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${RUROVIZ_DISCOVERY_TIMEOUT} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
   else()

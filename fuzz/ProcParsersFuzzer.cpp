@@ -14,11 +14,9 @@ using namespace ruroviz;
 namespace {
 
 void Maps(std::string_view text) {
-    std::size_t malformed = 0;
-    const auto entries = ParseMaps(text, &malformed);
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    fuzz::Check(entries.size() + malformed <= lines, "at most one entry a line");
     const auto modules = ModulesOfMaps(text);
+    fuzz::Check(modules.size() <= lines, "at most one module a line");
     for (std::size_t i = 0; i < modules.size(); ++i) {
         const MappedModule& module = modules[i];
         fuzz::Check(module.base <= module.lowestMapEnd && module.lowestMapEnd <= module.end,

@@ -1,25 +1,36 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for SECONDS (default 600), or only
-# the targets named. CI runs every target for a few seconds; run it long by hand:
+# Builds the libFuzzer targets with clang and runs every target for SECONDS (default 600),
+# or only the targets named, all at once on the machine's cores (one process a target; with
+# fewer cores than targets, as many at a time as there are cores). CI runs 60 s a target:
 #
 #   scripts/fuzz.sh             # ten minutes a target
-#   scripts/fuzz.sh 5           # a short check
+#   scripts/fuzz.sh 60          # CI's run
 #   scripts/fuzz.sh 3600 fuzz_snapshot_reader
 #
-# Each target starts from the seeds in fuzz/seeds/<name> and the project's fixtures, and
-# keeps what it learns in build/fuzz/corpus/<name>. An input that breaks a promise is kept
-# in build/fuzz/findings/ and the script fails; make each finding a fixture test.
+# Each target starts from its corpus, fuzz/corpus/<name> (kept in the repository), and from
+# fixtures of the project and of this machine. What a run finds that reaches new code is
+# merged back into fuzz/corpus/<name> (libFuzzer's -merge=1 keeps only inputs that add
+# coverage, so the corpus stays small): commit it. An input that breaks a promise is kept
+# in build/fuzz/findings/ and the script fails; make each finding a fixture test and put
+# the input into the target's corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 
 build=build/fuzz
+cores=$(nproc)
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUROVIZ_FUZZ=ON \
   -DRUROVIZ_BUILD_TESTS=OFF -DRUROVIZ_BUILD_BENCH=OFF -DRUROVIZ_BUILD_QT=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
 
-# The seeds of each target beyond fuzz/seeds: fixtures of the project and of this machine.
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=($(sed -n 's/^ *ruroviz_add_fuzzer(\(fuzz_[a-z_]*\).*/\1/p' fuzz/CMakeLists.txt))
+fi
+# Only the targets: the rest of the project is not needed here.
+cmake --build "$build" -j "$cores" --target "${targets[@]}"
+
+# The seeds of each target beyond its corpus: fixtures of the project and of this machine.
 seed_files() {
   case $1 in
     fuzz_snapshot_reader|fuzz_snapshot_tree)
@@ -29,37 +40,73 @@ seed_files() {
   esac
 }
 
-targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  targets=($(cd "$build/fuzz" && ls fuzz_* | grep -v '\.' ))
-fi
 # The generated /proc trees are written and removed for every input: keep them in memory.
 if [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
 
 findings=$build/findings
+work=$build/work
 mkdir -p "$findings"
-status=0
-for target in "${targets[@]}"; do
-  name=${target#fuzz_}
-  corpus=$build/corpus/$name
-  mkdir -p "$corpus"
-  if [ -d "fuzz/seeds/$name" ]; then
-    cp -n fuzz/seeds/"$name"/* "$corpus"/
-  fi
+rm -rf "$work"
+
+# Runs one target for the time given from a working copy of its corpus and the fixtures;
+# its exit status is the fuzzer's.
+run_target() {
+  local target=$1 name=${1#fuzz_}
+  local corpus=fuzz/corpus/$name scratch=$work/$name
+  mkdir -p "$corpus" "$scratch"
+  cp -r "$corpus"/. "$scratch"/
   for file in $(seed_files "$target"); do
-    head -c 4096 "$file" > "$corpus/seed-$(basename "$file")"
+    head -c 4096 "$file" > "$scratch/seed-$(basename "$file")"
   done
-  log=$build/$name.log
-  if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$findings/$name-" "$corpus" >"$log" 2>&1; then
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$findings/$name-" "$scratch" \
+    >"$build/$name.log" 2>&1
+}
+
+# What reached new code goes back into the kept corpus.
+merge_target() {
+  local target=$1 name=${1#fuzz_}
+  "$build/fuzz/$target" -merge=1 -timeout=10 -rss_limit_mb=2048 \
+    "fuzz/corpus/$name" "$work/$name" >"$build/$name.merge.log" 2>&1
+}
+
+report() {
+  local target=$1 status=$2 name=${1#fuzz_}
+  if [ "$status" -eq 0 ]; then
+    local runs
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/$name.log")
     echo "$target: ${runs:-?} inputs in ${seconds}s, no finding"
   else
-    echo "$target: FINDING (see $log and $findings)"
-    tail -n 30 "$log"
-    status=1
+    echo "$target: FINDING (see $build/$name.log and $findings)"
+    tail -n 30 "$build/$name.log"
   fi
+}
+
+echo "fuzzing ${#targets[@]} targets for ${seconds}s each, $cores at a time"
+declare -A pids=()
+status=0
+finish_one() {
+  local pid target
+  wait -n -p pid "${!pids[@]}" && code=0 || code=$?
+  target=${pids[$pid]}
+  unset "pids[$pid]"
+  report "$target" "$code"
+  if [ "$code" -ne 0 ]; then
+    status=1
+  else
+    merge_target "$target" || echo "$target: merging the corpus failed (see $build/${target#fuzz_}.merge.log)"
+  fi
+}
+for target in "${targets[@]}"; do
+  while [ ${#pids[@]} -ge "$cores" ]; do
+    finish_one
+  done
+  run_target "$target" &
+  pids[$!]=$target
+done
+while [ ${#pids[@]} -gt 0 ]; do
+  finish_one
 done
 exit $status

@@ -14,13 +14,13 @@
 
 #include "sysinfo/Calendar.h"
 #include "sysinfo/DatePicture.h"
+#include "sysinfo/PsApi.h"
 #include "sysinfo/linux/PosixFiles.h"
 
 namespace ruroviz {
 
 namespace {
 
-using posix::DecimalName;
 using posix::HexName;
 using posix::kReadFlags;
 using posix::ReadAll;
@@ -109,7 +109,7 @@ bool IsLiveProc(int procFd) {
         return false;
     }
     const auto self = posix::ReadLinkAt(procFd, "self");
-    return self && *self == DecimalName(static_cast<std::uint64_t>(::getpid()));
+    return self && *self == DecimalText(static_cast<std::uint64_t>(::getpid()));
 }
 
 // Since Linux 6.2 the size of a procfs fd/ directory is the number of open descriptors
@@ -222,7 +222,7 @@ Handle LinuxServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheri
         return 0;
     }
     auto process = std::make_unique<Process>();
-    const std::string name = DecimalName(processId);
+    const std::string name = DecimalText(processId);
     process->path = roots_.proc + "/" + name;
     process->pid = processId;
     process->dir = UniqueFd(::openat(procFd_, name.c_str(), O_DIRECTORY | kReadFlags));
@@ -544,7 +544,7 @@ int LinuxServices::ReopenIfMapped(int path, const MappedModule& module, int& err
         return -1;
     }
     // Reopened for reading through this process's own descriptor: the very inode checked.
-    const std::string self = "/proc/self/fd/" + DecimalName(static_cast<std::uint64_t>(path));
+    const std::string self = "/proc/self/fd/" + DecimalText(static_cast<std::uint64_t>(path));
     const int file = ::open(self.c_str(), kFileFlags);
     if (file < 0) {
         error = errno;

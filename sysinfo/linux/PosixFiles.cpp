@@ -182,12 +182,6 @@ std::optional<std::string> ReadLinkAt(int dir, const char* name) {
     }
 }
 
-std::string DecimalName(std::uint64_t value) {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
-}
-
 std::string HexName(std::uint64_t value) {
     char buffer[24];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;

@@ -51,7 +51,7 @@ std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t coun
 // The target of a symbolic link, whole (no PATH_MAX cut).
 std::optional<std::string> ReadLinkAt(int dir, const char* name);
 
-std::string DecimalName(std::uint64_t value);
+// Lower-case hexadecimal, as procfs names map_files entries (DecimalText says decimal).
 std::string HexName(std::uint64_t value);
 
 // Calls `onEntry` with the name of every entry of the directory `name` under `dir`, in

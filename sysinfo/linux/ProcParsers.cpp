@@ -340,27 +340,6 @@ std::optional<std::uint64_t> ParseCpuMask(std::string_view text) {
     return value;
 }
 
-std::vector<MapEntry> ParseMaps(std::string_view text, std::size_t* malformedLines) {
-    std::vector<MapEntry> entries;
-    std::size_t malformed = 0;
-    ForEachLine(text, [&](std::string_view line) {
-        if (line.empty()) {
-            return;
-        }
-        if (const auto entry = ParseMapsLine(line)) {
-            entries.push_back({entry->start, entry->end, std::string(entry->perms), entry->offset,
-                               entry->devMajor, entry->devMinor, entry->inode,
-                               std::string(entry->path)});
-        } else {
-            ++malformed;
-        }
-    });
-    if (malformedLines != nullptr) {
-        *malformedLines = malformed;
-    }
-    return entries;
-}
-
 std::vector<MappedModule> ModulesOfMaps(std::string_view text) {
     struct Accumulated {
         MappedModule module;

@@ -63,25 +63,6 @@ std::string UnescapeTaskName(std::string_view value);
 // hexadecimal, most significant first). nullopt: not such a mask.
 std::optional<std::uint64_t> ParseCpuMask(std::string_view text);
 
-// One line of /proc/<pid>/maps.
-struct MapEntry {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    std::string perms;  // "r-xp"
-    std::uint64_t offset = 0;
-    std::uint32_t devMajor = 0;
-    std::uint32_t devMinor = 0;
-    std::uint64_t inode = 0;
-    std::string path;  // empty for anonymous memory; "[heap]" and the like for pseudo files
-
-    bool Executable() const { return perms.size() > 2 && perms[2] == 'x'; }
-    // Backed by a file: an inode and an absolute path (so not "[vdso]", "[heap]", anon).
-    bool FileBacked() const { return inode != 0 && !path.empty() && path.front() == '/'; }
-};
-
-// Lines that do not parse are skipped; `malformedLines` (if given) counts them.
-std::vector<MapEntry> ParseMaps(std::string_view text, std::size_t* malformedLines = nullptr);
-
 // The suffix the kernel appends to the path of a file that was unlinked while mapped or
 // executed (fs/d_path.c).
 inline constexpr std::string_view kDeletedSuffix = " (deleted)";

@@ -137,9 +137,8 @@ TEST(ParseCpuMask, TakesTheLowestSixtyFourCpus) {
     }
 }
 
-TEST(ParseMaps, ReadsPathsWithBlanksDeletedFilesAndAnonymousMemory) {
-    std::size_t malformed = 99;
-    const auto maps = ParseMaps(
+TEST(ModulesOfMaps, ReadsPathsWithBlanksDeletedFilesDevicesAndWholeAddresses) {
+    const auto modules = ModulesOfMaps(
         "55d43a24f000-55d43a253000 r--p 00000000 fe:00 1234                       /usr/bin/my "
         "tool\n"
         "55d43a253000-55d43a269000 r-xp 00004000 fe:00 1234                       /usr/bin/my "
@@ -149,24 +148,20 @@ TEST(ParseMaps, ReadsPathsWithBlanksDeletedFilesAndAnonymousMemory) {
         "(deleted)\n"
         "7ffc12345000-7ffc12366000 rw-p 00000000 00:00 0                          [stack]\n"
         "ffffffffff600000-ffffffffff601000 --xp 00000000 00:00 0                  [vsyscall]\n"
-        "not a line\n",
-        &malformed);
-    ASSERT_EQ(maps.size(), 6u);
-    EXPECT_EQ(malformed, 1u);
-    EXPECT_EQ(maps[0].start, 0x55d43a24f000u);
-    EXPECT_EQ(maps[0].end, 0x55d43a253000u);
-    EXPECT_EQ(maps[0].path, "/usr/bin/my tool");
-    EXPECT_TRUE(maps[1].Executable());
-    EXPECT_EQ(maps[1].offset, 0x4000u);
-    EXPECT_EQ(maps[1].devMajor, 0xfeu);
-    EXPECT_EQ(maps[1].inode, 1234u);
-    EXPECT_EQ(maps[2].path, "");
-    EXPECT_FALSE(maps[2].FileBacked());
-    EXPECT_EQ(maps[3].path, "/tmp/lib.so (deleted)");
-    EXPECT_TRUE(maps[3].FileBacked());
-    EXPECT_FALSE(maps[4].FileBacked());
-    EXPECT_EQ(maps[5].end, 0xffffffffff601000u);  // 64-bit addresses whole
-    EXPECT_FALSE(maps[5].FileBacked());
+        "fffffffffe000000-ffffffffff000000 r-xp 00002000 103:1a2 9 /high.so\n"
+        "not a line\n");
+    ASSERT_EQ(modules.size(), 3u);
+    EXPECT_EQ(modules[0].base, 0x55d43a24f000u);
+    EXPECT_EQ(modules[0].end, 0x55d43a269000u);
+    EXPECT_EQ(modules[0].path, "/usr/bin/my tool");
+    EXPECT_EQ(modules[0].inode, 1234u);
+    EXPECT_EQ(modules[0].device, DeviceNumber(0xfe, 0));
+    EXPECT_EQ(modules[1].path, "/tmp/lib.so (deleted)");
+    EXPECT_EQ(modules[1].device, DeviceNumber(0, 0x1f));
+    EXPECT_EQ(modules[2].base, 0xfffffffffe000000u);  // 64-bit addresses whole
+    EXPECT_EQ(modules[2].end, 0xffffffffff000000u);
+    EXPECT_EQ(modules[2].lowestMapOffset, 0x2000u);
+    EXPECT_EQ(modules[2].device, DeviceNumber(0x103, 0x1a2));  // minor numbers above 255
 }
 
 TEST(ModulesOfMaps, OneModulePerExecutableFileFromLowestToHighestMapping) {
