@@ -65,11 +65,26 @@ run_target() {
     >"$build/$name.log" 2>&1
 }
 
-# What reached new code goes back into the kept corpus.
+# What reached new code goes back into the kept corpus: the kept inputs and the run's are
+# merged into a fresh folder, which keeps the fewest, smallest inputs that reach every edge
+# any of them reached (edges only, not hit counts or compared values, so that the corpus
+# stays a few hundred kilobytes), and the files libFuzzer named (by their SHA-1) are
+# replaced by those. Files named by hand (seeds, findings) always stay.
 merge_target() {
   local target=$1 name=${1#fuzz_}
-  "$build/fuzz/$target" -merge=1 -timeout=10 -rss_limit_mb=2048 \
-    "fuzz/corpus/$name" "$work/$name" >"$build/$name.merge.log" 2>&1
+  local corpus=fuzz/corpus/$name fresh=$work/$name.merged
+  mkdir -p "$fresh"
+  "$build/fuzz/$target" -merge=1 -use_counters=0 -use_value_profile=0 -timeout=10 \
+    -rss_limit_mb=2048 "$fresh" "$corpus" "$work/$name" >"$build/$name.merge.log" 2>&1 || return 1
+  local file
+  for file in "$corpus"/*; do
+    if [[ $(basename "$file") =~ ^[0-9a-f]{40}$ ]]; then
+      rm -f "$file"
+    else
+      rm -f "$fresh/$(sha1sum <"$file" | cut -c1-40)"  # already kept under its own name
+    fi
+  done
+  cp "$fresh"/* "$corpus"/ 2>/dev/null || true
 }
 
 report() {
