@@ -104,8 +104,8 @@ struct Attacker {
 [[noreturn]] void RunAttacker(const fs::path& work, int commands, int replies) {
     const fs::path root = work / "root";
     if (const int error = testing_namespace::EnterNamespaceOfItsOwn(root); error != 0) {
-        SendLine(replies, std::string(kSkip) + "no user and mount namespace of its own: " +
-                              std::strerror(error));
+        SendLine(replies, std::string(kSkip) +
+                              "no user and mount namespace of its own: " + std::strerror(error));
         ::_exit(0);
     }
     for (const char* dir : {"abs", "up", "dev2", "ok", "race", "mnt"}) {
@@ -158,8 +158,8 @@ struct Attacker {
                            ::symlink((host + "/abs").c_str(), "/abs") == 0;
             planted = planted && ::rename("/up", "/up.old") == 0 &&
                       ::symlink(("../../../../../../old" + host + "/up").c_str(), "/up") == 0;
-            planted = planted && ::rename("/dev2", "/dev2.old") == 0 &&
-                      ::symlink("mnt", "/dev2") == 0;
+            planted =
+                planted && ::rename("/dev2", "/dev2.old") == 0 && ::symlink("mnt", "/dev2") == 0;
             SendLine(replies, planted ? "planted" : "failed: planting");
         } else if (command == "flip") {
             // Flips the mapping between the two files until told to stop.
@@ -234,7 +234,8 @@ std::string RunViewer(const fs::path& work) {
     ready >> word >> absoluteInode >> climbingInode;
     std::string result;
     if (word != "ready") {
-        result = word == "skip:" ? ready.str() : "failed: the process did not start: " + ready.str();
+        result =
+            word == "skip:" ? ready.str() : "failed: the process did not start: " + ready.str();
     } else if (!FileWithInode(host / "abs", "a.so", absoluteInode, Elf(true)) ||
                !FileWithInode(host / "up", "b.so", climbingInode, Elf(true))) {
         result = "failed: no host file of the process's inode numbers";
@@ -287,8 +288,8 @@ std::string InChild(const std::function<std::string()>& run) {
     if (child == 0) {
         ::close(pipeFds[0]);
         const std::string result = run();
-        const bool written =
-            ::write(pipeFds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+        const bool written = ::write(pipeFds[1], result.data(), result.size()) ==
+                             static_cast<ssize_t>(result.size());
         ::_exit(written ? 0 : 1);
     }
     ::close(pipeFds[1]);
