@@ -3,11 +3,12 @@
 // machine changes. The floor is a minimal reader that makes the reads the backend makes
 // and nothing else: per process the /proc/<pid> directory, maps (opened to check access,
 // read whole), stat and status (one read each), the exe link, the two limits (prlimit),
-// fd/'s size, and the first 4 KiB of each executable file mapped, once per device and inode
-// (opened as a path, checked, reopened through its own descriptor, the file system asked
-// once per device: the least a reader next to hostile processes may do);
-// once per build /proc itself, /proc/stat, /proc/modules, the first piece of
-// /proc/kallsyms, /sys/module with each entry's initstate, modules.dep and modules.builtin.
+// fd/'s size, and the first 64 bytes and the program header table of each executable file
+// mapped, once per device and inode (opened as a path, checked, reopened through its own
+// descriptor, the file system asked once per device: the least a reader next to hostile
+// processes may do); once per build /proc itself, /proc/stat, /proc/modules, the first piece
+// of /proc/kallsyms, modules.dep and modules.builtin (without it /sys/module with each
+// entry's initstate, /proc/filesystems and the bus drivers' module links).
 //   Json/live  building the tree (ProcessTreeBuilder::EnumProcess on LinuxServices) and
 //              writing it as the tree document into /dev/null: at most 1.5 times the floor;
 //   Text/live  the same build, written as text: at most 1.25 times the floor.
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -46,7 +48,7 @@
 namespace ruroviz {
 namespace {
 
-constexpr std::size_t kHeadBytes = 4096;
+constexpr std::size_t kHeadBytes = 64;
 
 std::size_t Drain(int fd, std::vector<char>& buffer) {
     std::size_t total = 0;
@@ -100,6 +102,28 @@ std::size_t ListEntries(int dir, const char* name, const char* statEntry = nullp
     return count;
 }
 
+// The module links of every bus driver (/sys/bus/*/drivers/*/module).
+std::size_t ListDriverModules() {
+    std::size_t count = 0;
+    DIR* buses = ::opendir("/sys/bus");
+    while (const dirent* bus = buses ? ::readdir(buses) : nullptr) {
+        const std::string drivers = std::string("/sys/bus/") + bus->d_name + "/drivers";
+        DIR* listing = ::opendir(drivers.c_str());
+        while (const dirent* driver = listing ? ::readdir(listing) : nullptr) {
+            char link[4096];
+            const std::string name = std::string(driver->d_name) + "/module";
+            count += ::readlinkat(::dirfd(listing), name.c_str(), link, sizeof link) > 0;
+        }
+        if (listing) {
+            ::closedir(listing);
+        }
+    }
+    if (buses) {
+        ::closedir(buses);
+    }
+    return count;
+}
+
 // The first bytes of each executable file of `maps` not read yet in this build.
 std::size_t ReadNewHeads(int dir, std::string_view maps,
                          std::set<std::pair<std::string, std::string>>& seen,
@@ -142,8 +166,21 @@ std::size_t ReadNewHeads(int dir, std::string_view maps,
         const int fd = ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         ::close(path);
         if (fd >= 0) {
+            // The 64 bytes of the header, then as far as the program header table reaches.
             const ssize_t got = ::pread(fd, buffer.data(), kHeadBytes, 0);
             bytes += got > 0 ? static_cast<std::size_t>(got) : 0;
+            if (got == static_cast<ssize_t>(kHeadBytes) && buffer[4] == 2) {
+                std::uint64_t phoff = 0;
+                std::uint16_t phentsize = 0, phnum = 0;
+                std::memcpy(&phoff, buffer.data() + 32, sizeof phoff);
+                std::memcpy(&phentsize, buffer.data() + 54, sizeof phentsize);
+                std::memcpy(&phnum, buffer.data() + 56, sizeof phnum);
+                const std::uint64_t end = phoff + std::uint64_t{phentsize} * phnum;
+                if (end > kHeadBytes && end <= buffer.size()) {
+                    const ssize_t table = ::pread(fd, buffer.data(), end, 0);
+                    bytes += table > 0 ? static_cast<std::size_t>(table) : 0;
+                }
+            }
             ::close(fd);
         }
     }
@@ -160,12 +197,17 @@ std::size_t ReadLikeTheBackend() {
             std::max<ssize_t>(0, ::read(kallsyms, buffer.data(), buffer.size())));
         ::close(kallsyms);
     }
-    bytes += ListEntries(AT_FDCWD, "/sys/module", "initstate");
     utsname system{};
     ::uname(&system);
     const std::string modules = std::string("/lib/modules/") + system.release;
     bytes += ReadWhole(AT_FDCWD, (modules + "/modules.dep").c_str(), buffer);
-    bytes += ReadWhole(AT_FDCWD, (modules + "/modules.builtin").c_str(), buffer);
+    const std::size_t builtin = ReadWhole(AT_FDCWD, (modules + "/modules.builtin").c_str(), buffer);
+    bytes += builtin;
+    if (builtin == 0) {  // what drives something: file systems and bus drivers' module links
+        bytes += ListEntries(AT_FDCWD, "/sys/module", "initstate");
+        bytes += ReadWhole(AT_FDCWD, "/proc/filesystems", buffer);
+        bytes += ListDriverModules();
+    }
     std::set<std::pair<std::string, std::string>> seen;
     std::set<dev_t> devices;
     DIR* proc = ::opendir("/proc");

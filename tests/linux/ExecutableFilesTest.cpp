@@ -75,7 +75,9 @@ TEST(ExecutableFiles, KeepsOnlyWhatTheTypeCheckAndTheEntryPointRead) {
     const fs::path pe = tree.Root() / "app.exe";
     WriteFile(pe, PeImage(0x80));
     const fs::path tiny = tree.Root() / "tiny";
-    WriteFile(tiny, "\x7f" "EL");
+    WriteFile(tiny,
+              "\x7f"
+              "EL");
 
     ExecutableFiles files;
     const FileFacts& elfFacts = files.FactsOf(ModuleOf(elf), OpenerOf(elf));
@@ -101,7 +103,9 @@ TEST(ExecutableFiles, KeepsOnlyWhatTheTypeCheckAndTheEntryPointRead) {
         {peFacts, 0x80 + 24, 2, peImage.substr(0x80 + 24, 2)},
         {peFacts, 0x80, 27, std::nullopt},  // a byte more than is kept: read from the file
         {peFacts, 100, 4, std::nullopt},
-        {files.FactsOf(ModuleOf(tiny), OpenerOf(tiny)), 0, 64, std::string("\x7f" "EL")},
+        {files.FactsOf(ModuleOf(tiny), OpenerOf(tiny)), 0, 64,
+         std::string("\x7f"
+                     "EL")},
     };
     for (const auto& read : reads) {
         EXPECT_EQ(read.facts.Bytes(read.offset, read.count), read.bytes)
