@@ -143,6 +143,7 @@ struct LinuxServices::Process {
     Handle executable = 0;                             // the module that exe names; 0: none of them
     UniqueFd root;                                     // the process's "/", once needed
     int rootError = 0;                                 // why it could not be opened
+    Cached<std::string> mountinfo;                     // read where a device differs
 };
 
 LinuxServices::LinuxServices(LinuxRoots roots)
@@ -521,8 +522,29 @@ int LinuxServices::RootOf(Process& process) {
     return process.root.Get();
 }
 
-int LinuxServices::ReopenIfMapped(int path, const MappedModule& module, int& error,
-                                  std::optional<CallFailure>& refusal) {
+// maps names a file's device by its file system's (the superblock's s_dev); stat(2) reports
+// another one for some file systems (btrfs a device of each subvolume, overlayfs one of each
+// layer). The file system of the mount the file was reached through is in the process's
+// mountinfo, which the kernel writes: no process can make it name another device.
+bool LinuxServices::OnMappedDevice(Process& process, int path, const MappedModule& module) {
+    struct statx about {};
+    if (::statx(path, "", AT_EMPTY_PATH, STATX_MNT_ID, &about) != 0 ||
+        (about.stx_mask & STATX_MNT_ID) == 0) {
+        return false;
+    }
+    Cached<std::string>& mountinfo = process.mountinfo;
+    if (!mountinfo.loaded) {
+        mountinfo.loaded = true;
+        UniqueFd file(::openat(process.dir.Get(), "mountinfo", kReadFlags));
+        if (const auto text = file ? ReadAll(file.Get(), readBuffer_) : std::nullopt) {
+            mountinfo.value = std::string(*text);
+        }
+    }
+    return mountinfo.value && ParseMountDevice(*mountinfo.value, about.stx_mnt_id) == module.device;
+}
+
+int LinuxServices::ReopenIfMapped(Process& process, int path, const MappedModule& module,
+                                  int& error, std::optional<CallFailure>& refusal) {
     struct stat about {};
     if (path < 0 || ::fstat(path, &about) != 0) {
         error = errno;
@@ -531,7 +553,8 @@ int LinuxServices::ReopenIfMapped(int path, const MappedModule& module, int& err
     // The identity maps names: the inode on the device (a file system in a namespace of its
     // own numbers its inodes 1, 2, 3, ... as every other one of its kind does).
     const bool same = static_cast<std::uint64_t>(about.st_ino) == module.inode &&
-                      DeviceNumber(major(about.st_dev), minor(about.st_dev)) == module.device;
+                      (DeviceNumber(major(about.st_dev), minor(about.st_dev)) == module.device ||
+                       (S_ISREG(about.st_mode) && OnMappedDevice(process, path, module)));
     if (!S_ISREG(about.st_mode) || !same) {
         error = S_ISREG(about.st_mode) ? ESTALE : EINVAL;
         return -1;
@@ -566,7 +589,7 @@ std::optional<int> LinuxServices::OpenModuleFile(Process& process, const MappedM
     std::optional<CallFailure> refusal;
     const auto opened = [&](int path) {
         const UniqueFd owned(path);
-        return ReopenIfMapped(owned.Get(), module, error, refusal);
+        return ReopenIfMapped(process, owned.Get(), module, error, refusal);
     };
     int file = -1;
     if (module.base == process.executable) {

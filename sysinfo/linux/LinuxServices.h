@@ -98,8 +98,11 @@ class LinuxServices final : public SystemServices {
                                       CallFailure& failure);
     // The module's file reopened for reading from `path` (an O_PATH descriptor of it),
     // where it is the file maps names; else -1 with `error` or `refusal` set.
-    int ReopenIfMapped(int path, const MappedModule& module, int& error,
+    int ReopenIfMapped(Process& process, int path, const MappedModule& module, int& error,
                        std::optional<CallFailure>& refusal);
+    // Whether the file at `path` (whose stat reports another device than maps names) lies
+    // on the file system maps names, as the process's mountinfo tells.
+    bool OnMappedDevice(Process& process, int path, const MappedModule& module);
     // The process's root directory (O_PATH), opened at the first need; -1 with errno.
     int RootOf(Process& process);
     std::optional<std::uint64_t> HandleCountOf(Process& process);

@@ -384,6 +384,27 @@ std::vector<MappedModule> ModulesOfMaps(std::string_view text) {
     return modules;
 }
 
+std::optional<std::uint64_t> ParseMountDevice(std::string_view mountinfoText,
+                                              std::uint64_t mountId) {
+    std::optional<std::uint64_t> device;
+    ForEachLine(mountinfoText, [&](std::string_view line) {
+        std::string_view rest = line;
+        const auto id = ParseNumber<std::uint64_t>(NextToken(rest));
+        NextToken(rest);  // the parent's ID
+        const std::string_view numbers = NextToken(rest);
+        const auto colon = numbers.find(':');
+        if (device || id != mountId || colon == std::string_view::npos) {
+            return;
+        }
+        const auto major = ParseNumber<std::uint32_t>(numbers.substr(0, colon));
+        const auto minor = ParseNumber<std::uint32_t>(numbers.substr(colon + 1));
+        if (major && minor) {
+            device = DeviceNumber(*major, *minor);
+        }
+    });
+    return device;
+}
+
 std::optional<ResourceLimit> ParseLimit(std::string_view text, std::string_view name) {
     std::optional<ResourceLimit> found;
     ForEachLine(text, [&](std::string_view line) {

@@ -88,6 +88,13 @@ constexpr std::uint64_t DeviceNumber(std::uint32_t major, std::uint32_t minor) {
 
 std::vector<MappedModule> ModulesOfMaps(std::string_view mapsText);
 
+// The device (DeviceNumber) of the file system mounted as mount `mountId` in
+// /proc/<pid>/mountinfo (proc.rst §3.5: "36 35 98:0 /mnt1 /mnt2 ...": the mount ID, its
+// parent's, then major:minor of the file system, what maps names a file's device by);
+// nullopt where no line has that ID.
+std::optional<std::uint64_t> ParseMountDevice(std::string_view mountinfoText,
+                                              std::uint64_t mountId);
+
 // One limit of /proc/<pid>/limits; "unlimited" is RLIM_INFINITY (2^64 - 1), the value
 // getrlimit(2) reports for it.
 struct ResourceLimit {

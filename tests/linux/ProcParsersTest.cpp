@@ -349,6 +349,25 @@ TEST(ParseFileSystems, ListsTheNamesWithOrWithoutABlockDevice) {
     EXPECT_EQ(LastPathComponent("module/"), "");
 }
 
+TEST(ParseMountDevice, GivesTheFileSystemsDeviceOfTheMountWithThatId) {
+    const std::string mountinfo =
+        "22 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+        "36 22 0:31 /@home /home rw shared:2 - btrfs /dev/vdb rw,subvol=/@home\n"
+        "37 22 259:1048575 / /big rw - xfs /dev/nvme rw\n"
+        "garbage\n"
+        "38 22 x:y / /odd rw - tmpfs tmpfs rw\n";
+    const struct {
+        std::uint64_t id;
+        std::optional<std::uint64_t> device;
+    } cases[] = {
+        {22, DeviceNumber(254, 0)}, {36, DeviceNumber(0, 31)}, {37, DeviceNumber(259, 1048575)},
+        {38, std::nullopt},         {99, std::nullopt},        {0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseMountDevice(mountinfo, c.id), c.device) << c.id;
+    }
+}
+
 TEST(IsProcessIdName, AcceptsDecimalNamesOnly) {
     EXPECT_TRUE(IsProcessIdName("1"));
     EXPECT_TRUE(IsProcessIdName("4194304"));
