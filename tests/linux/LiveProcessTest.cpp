@@ -210,6 +210,31 @@ std::string CheckLiveChild(const std::string& program = RUROVIZ_LIVE_CHILD,
 
 TEST(LiveProcess, TheChildIsShownAsTheKernelKnowsIt) { EXPECT_EQ(CheckLiveChild(), ""); }
 
+// The name a process is known by without its module list is the kernel's task name: the
+// program's file name cut to 15 bytes (TASK_COMM_LEN), a kernel thread's own name.
+TEST(LiveProcess, EachProcessIsNamedAsTheKernelNamesIt) {
+    const LiveChild child;
+    ASSERT_TRUE(child.Ready());
+    LinuxServices services;
+    const std::string program = fs::path(RUROVIZ_LIVE_CHILD).filename().string();
+    const Handle process =
+        services.OpenProcess(kAccess, false, static_cast<ProcessId>(child.Pid()));
+    ASSERT_NE(process, 0u) << services.LastFailure();
+    EXPECT_EQ(services.GetProcessImageFileNameA(process), program.substr(0, 15));
+    services.CloseHandle(process);
+    // pid 2 is kthreadd where this process sees the kernel's threads (not in a container).
+    std::ifstream comm("/proc/2/comm");
+    std::string kthread;
+    if (std::getline(comm, kthread) && kthread == "kthreadd") {
+        const Handle thread = services.OpenProcess(kAccess, false, 2);
+        ASSERT_NE(thread, 0u) << services.LastFailure();
+        EXPECT_EQ(services.GetProcessImageFileNameA(thread), "kthreadd");
+        std::vector<Handle> modules;
+        EXPECT_FALSE(services.EnumProcessModules(thread, modules)) << "a kernel thread";
+        services.CloseHandle(thread);
+    }
+}
+
 TEST(LiveProcess, AsAnUnprivilegedUserOtherUsersProcessesAreLeftOut) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to change to another user";
