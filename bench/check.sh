@@ -39,6 +39,7 @@ check snapshot "$build/bench/snapshot/snapshot_bench" --check "${repeat[@]}" \
 check print "$build/bench/print/print_bench" --check "${repeat[@]}"
 if [[ -x $build/bench/linux/ruroviz_linux_bench ]]; then
   check live "$build/bench/linux/ruroviz_linux_bench" --check "${repeat[@]}"
+  check memory "$build/bench/linux/ruroviz_linux_memory_bench" --check
   check syscalls bench/linux/syscalls-per-process.sh "$build/tools/ruroviz-print/ruroviz-print" 100 --check 20
 fi
 exit $failed
