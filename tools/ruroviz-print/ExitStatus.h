@@ -6,10 +6,10 @@
 namespace ruroviz {
 
 enum ExitStatus : int {
-    kExitSuccess = 0,      // printed; --find found something; --diff: the two are alike
+    kExitSuccess = 0,       // printed; --find found something; --diff: the two are alike
     kExitNothingFound = 1,  // --find matched nothing
-    kExitDiffer = 1,       // --diff: the two differ
-    kExitTrouble = 2,      // an input unreadable or invalid, a write error, a usage error
+    kExitDiffer = 1,        // --diff: the two differ
+    kExitTrouble = 2,       // an input unreadable or invalid, a write error, a usage error
 };
 
 }  // namespace ruroviz

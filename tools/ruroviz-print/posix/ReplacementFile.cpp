@@ -5,6 +5,8 @@
 // the file before the rename and of the folder after it: a crash leaves the old file or the
 // new one, whole ("Ensuring data reaches disk", LWN 457667).
 
+#include "tools/ruroviz-print/ReplacementFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-
-#include "tools/ruroviz-print/ReplacementFile.h"
 
 namespace ruroviz {
 

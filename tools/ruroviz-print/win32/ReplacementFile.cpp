@@ -5,13 +5,13 @@
 // file's bytes there ("CreateFileW", "MoveFileExW", "FlushFileBuffers", Win32 API reference).
 // Paths arrive in the ANSI code page, as the C runtime's command line gives them.
 
+#include "tools/ruroviz-print/ReplacementFile.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
-
-#include "tools/ruroviz-print/ReplacementFile.h"
 
 namespace ruroviz {
 
@@ -38,8 +38,8 @@ WriteFailure Failure(std::string_view what, DWORD error) {
 }
 
 std::wstring Wide(const std::string& text) {
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(),
-                                             static_cast<int>(text.size()), nullptr, 0);
+    const int length =
+        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                           length);
