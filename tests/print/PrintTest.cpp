@@ -280,7 +280,7 @@ TEST_F(PrintTest, FindAsJsonGivesEachMatchItsPathProcessAndNode) {
     EXPECT_EQ(drivers["matches"][0]["node"]["key"], "X1");
 }
 
-// -i folds ASCII letters only: a UTF-8 letter matches only itself.
+// -i on the command line (which letters fold: TreeFindTest.cpp).
 TEST_F(PrintTest, FindIgnoresTheCaseOfAsciiLettersWithI) {
     const auto path = Write("names.json", R"({"format": "ruroviz-snapshot", "version": 1,
         "system": {"pathSeparator": "/"},
@@ -295,8 +295,6 @@ TEST_F(PrintTest, FindIgnoresTheCaseOfAsciiLettersWithI) {
         {{"--find", "libssl", "-i"}, 0, 2},  // the process and its ExeFile leaf
         {{"--find", "LIBSSL.SO", "--ignore-case"}, 0, 2},
         {{"-i", "--find", "/OPT/"}, 0, 1},
-        {{"--find", "\xC3\xA4rger", "-i"}, 1, 0},  // 'ä' is not 'Ä'
-        {{"--find", "\xC3\x84rger", "-i"}, 0, 1},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--snapshot", path.string()};

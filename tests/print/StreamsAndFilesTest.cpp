@@ -3,11 +3,10 @@
 // standard input as a snapshot, and write errors on standard output.
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,11 +82,10 @@ TEST_F(StreamsAndFilesTest, ACaptureRefusesATargetThatIsNoRegularFile) {
         void (*plant)(const fs::path& path, const fs::path& victim);
     } cases[] = {
         {"link", [](const fs::path& path, const fs::path& to) { fs::create_symlink(to, path); }},
-        {"dangling",
-         [](const fs::path& path, const fs::path& to) {
-             fs::create_symlink(to.string() + ".absent", path);
-         }},
-        {"fifo", [](const fs::path& path, const fs::path&) { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); }},
+        {"dangling", [](const fs::path& path,
+                        const fs::path& to) { fs::create_symlink(to.string() + ".absent", path); }},
+        {"fifo",
+         [](const fs::path& path, const fs::path&) { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); }},
         {"folder", [](const fs::path& path, const fs::path&) { fs::create_directory(path); }},
     };
     for (const auto& c : cases) {
@@ -109,7 +107,8 @@ TEST_F(StreamsAndFilesTest, ACaptureRefusesATargetThatIsNoRegularFile) {
 // capture or the new one, never a part.
 TEST_F(StreamsAndFilesTest, ACaptureIsANewFileOnlyItsOwnerMayReadRenamedIntoPlace) {
     const fs::path target = Write("snap.json", kOldCapture);
-    const ProgramResult result = Shell("umask 000; exec \"$P\" --capture \"$1\"", {target.string()});
+    const ProgramResult result =
+        Shell("umask 000; exec \"$P\" --capture \"$1\"", {target.string()});
     ASSERT_EQ(result.status, 0) << result.err;
     struct stat status {};
     ASSERT_EQ(::stat(target.c_str(), &status), 0);
@@ -151,7 +150,8 @@ TEST_F(StreamsAndFilesTest, AFullFileSystemLeavesTheOldCaptureWhole) {
     const ProgramResult limited =
         Shell("trap '' XFSZ; ulimit -f 8; exec \"$P\" --capture \"$1\"", {target.string()});
     EXPECT_EQ(limited.status, 2);
-    EXPECT_EQ(limited.err, "ruroviz-print: " + target.string() + ": cannot write: File too large\n");
+    EXPECT_EQ(limited.err,
+              "ruroviz-print: " + target.string() + ": cannot write: File too large\n");
     EXPECT_EQ(Contents(target), kOldCapture);
     EXPECT_THAT(Leftovers({"snap.json"}), ::testing::IsEmpty());
 
@@ -171,15 +171,17 @@ TEST_F(StreamsAndFilesTest, AFullFileSystemLeavesTheOldCaptureWhole) {
                      << full.out << full.err;
     }
     const std::string target2 = (mountPoint / "snap.json").string();
-    EXPECT_EQ(full.out, "ruroviz-print: " + target2 + ": cannot write: No space left on device\n"
-                        "status 2\n" +
+    EXPECT_EQ(full.out, "ruroviz-print: " + target2 +
+                            ": cannot write: No space left on device\n"
+                            "status 2\n" +
                             kOldCapture + "\nsnap.json\n");
 }
 
 // Standard output that cannot take the output is trouble in every mode, said once with
 // the reason.
 TEST_F(StreamsAndFilesTest, AWriteErrorOnStandardOutputIsTroubleWithItsReason) {
-    const std::string kFull = "ruroviz-print: standard output: cannot write: No space left on device\n";
+    const std::string kFull =
+        "ruroviz-print: standard output: cannot write: No space left on device\n";
     const struct {
         std::vector<std::string> args;
         std::string err;
@@ -211,7 +213,8 @@ TEST_F(StreamsAndFilesTest, StandardInputIsASnapshotForEveryInput) {
         ruroviz::testing::RunProgram(kPrinter, {"--snapshot", capture.string()});
     const ProgramResult fromPipe = Shell("exec \"$P\" --snapshot - < \"$1\"", {capture.string()});
     if (fromPipe.status == 2 && fromPipe.err.find("-: cannot read") != std::string::npos) {
-        GTEST_SKIP() << "this build's snapshot reader takes no standard input yet: " << fromPipe.err;
+        GTEST_SKIP() << "this build's snapshot reader takes no standard input yet: "
+                     << fromPipe.err;
     }
     EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
     EXPECT_EQ(fromPipe.out, fromFile.out);
@@ -222,9 +225,8 @@ TEST_F(StreamsAndFilesTest, StandardInputIsASnapshotForEveryInput) {
     EXPECT_THAT(piped.out, ::testing::HasSubstr("\n  ruroviz-print\n")) << "the capturing printer";
 
     // Either side of --diff; the same capture on both is no difference.
-    for (const std::string& script :
-         {std::string("exec \"$P\" --diff - \"$1\" < \"$1\""),
-          std::string("exec \"$P\" --diff \"$1\" - < \"$1\"")}) {
+    for (const std::string& script : {std::string("exec \"$P\" --diff - \"$1\" < \"$1\""),
+                                      std::string("exec \"$P\" --diff \"$1\" - < \"$1\"")}) {
         const ProgramResult diff = Shell(script, {capture.string()});
         EXPECT_EQ(diff.status, 0) << script << ": " << diff.err;
         EXPECT_EQ(diff.out, "") << script;
