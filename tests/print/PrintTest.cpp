@@ -480,6 +480,30 @@ TEST_F(PrintTest, ExitStatusIsZeroOneOrTwoAsGrepAndDiffGiveIt) {
     }
 }
 
+// A capture replaces the file at its name only when it is complete, and leaves a folder
+// there alone; either way no new file stays behind.
+TEST_F(PrintTest, ACaptureReplacesARegularFileAndRefusesAFolder) {
+    const auto target = Write("snap.json", "an older capture");
+    const ProgramResult captured = RunText({"--capture", target.string()});
+    ASSERT_EQ(captured.status, 0) << captured.err;
+    EXPECT_EQ(RunText({"--snapshot", target.string()}).status, 0);
+    EXPECT_NE(Contents(target.string()), "an older capture");
+
+    const fs::path folder = dir_ / "folder.json";
+    fs::create_directory(folder);
+    const ProgramResult refused = RunText({"--capture", folder.string()});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "ruroviz-print: " + ruroviz::EscapeForTerminal(folder.string()) +
+                               ": not a regular file; not overwritten\n");
+    EXPECT_TRUE(fs::is_directory(folder));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder.json", "snap.json"}));
+}
+
 // Documents are the same bytes on every platform; text follows the console's line ends.
 TEST_F(PrintTest, DocumentsEndLinesWithLineFeedsAndTextWithTheConsoleConvention) {
     const ProgramResult json = Run({"--format", "json", "--snapshot", kDemo});
