@@ -224,7 +224,7 @@ TEST_F(PrintTest, ComparesTwoSnapshots) {
         "modules": [{"handle": 4096, "fileName": "C:\\app.exe"},
                     {"handle": 8192, "fileName": "C:\\evil.dll", "info": {"lpBaseOfDll": 8192}}]}]})");
     const ProgramResult text = RunText({"--diff", older.string(), newer.string()});
-    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.status, 1) << text.err;  // as diff(1): they differ
     EXPECT_EQ(text.out, "+ Prozesse@app.exe@Module@evil.dll (ProcessID: &H8, BaseOfDll: &H2000)\n");
     const ProgramResult json = Run({"--format", "json", "--diff", older.string(), newer.string()});
     EXPECT_EQ(nlohmann::json::parse(json.out)["changes"][0]["change"], "added");
@@ -258,7 +258,9 @@ TEST_F(PrintTest, UsageErrorsExitTwoAndHelpExitsZero) {
         {"--diff", "a", "b", "--snapshot", "c"},
         {"--find", "x", "--capture", "y"},
         {"--diff", "a", "b", "--find", "x"},
-        {"--diff", "a", "b", "--diff", "c", "d"}};
+        {"--diff", "a", "b", "--diff", "c", "d"},
+        {"--changes", "structure"},
+        {"--diff", "a", "b", "--changes", "modules"}};
     for (const auto& args : usageErrors) {
         const ProgramResult result = RunText(args);
         EXPECT_EQ(result.status, 2) << args.front();

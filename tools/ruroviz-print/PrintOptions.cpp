@@ -39,6 +39,8 @@ std::string_view PrintUsage() {
            "                    the modules loaded and unloaded, and '~' for the leaves\n"
            "                    whose values changed; '+' and '-' for the drivers; json:\n"
            "                    the ruroviz-diff document\n"
+           "  --changes structure  with --diff: only the processes, modules and drivers\n"
+           "                    that started, ended, loaded or unloaded, no leaves\n"
            "  --format FORMAT   'text' (default): an indented tree, two spaces a level;\n"
            "                    'json': the ruroviz-tree document\n"
            "  --version         show the version\n"
@@ -60,6 +62,9 @@ std::optional<UsageError> ConflictOf(const PrintOptions& options, bool formatGiv
     if (options.capture && (formatGiven || options.find)) {
         return UsageError{formatGiven ? "--format does not apply to --capture"
                                       : "--find does not apply to --capture"};
+    }
+    if (options.changes != DiffChanges::All && !options.diff) {
+        return UsageError{"--changes applies to --diff only"};
     }
     if (options.diff && (options.snapshot || options.capture || options.find)) {
         return UsageError{"--diff compares two systems: no --snapshot, --capture or --find"};
@@ -100,6 +105,12 @@ std::variant<PrintOptions, UsageError> ParsePrintOptions(std::span<const std::st
                 return UsageError{"--diff needs two values: OLD NEW"};
             }
             i += 2;
+        } else if (flag.name == "--changes") {
+            const auto given = value();
+            if (!given || (*given != "structure" && *given != "all")) {
+                return UsageError{"--changes needs a value: structure or all"};
+            }
+            options.changes = *given == "structure" ? DiffChanges::Structure : DiffChanges::All;
         } else if (flag.name == "--snapshot" || flag.name == "--capture" ||
                    flag.name == "--format" || flag.name == "--find") {
             const auto given = value();

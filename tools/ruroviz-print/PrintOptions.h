@@ -24,11 +24,16 @@ inline constexpr std::string_view kLiveSystem = "-";
 // design sets the tree's PathSeparator.
 inline constexpr std::string_view kPrintPathSeparator = "@";
 
+// What --diff lists: every changed fact, or (--changes structure) only the processes,
+// modules and drivers that came and went.
+enum class DiffChanges { All, Structure };
+
 struct PrintOptions {
     std::optional<std::string> snapshot;  // replay this file; absent: the live system
     std::optional<std::string> capture;   // write a snapshot of the live system here ("-": stdout)
     std::optional<std::string> find;      // print only the nodes whose text holds this
     std::optional<DiffSides> diff;        // compare two systems instead of printing one
+    DiffChanges changes = DiffChanges::All;
     OutputFormat format = OutputFormat::Text;
     bool help = false;
     bool version = false;

@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sysinfo/LiveServices.h"
@@ -18,6 +19,7 @@
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
+#include "tools/ruroviz-print/OwnProcess.h"
 #include "tools/ruroviz-print/PrintOptions.h"
 #include "tools/ruroviz-print/SnapshotDiff.h"
 #include "tools/ruroviz-print/StandardOutput.h"
@@ -32,6 +34,7 @@ using namespace ruroviz;
 
 constexpr int kExitUnreadable = 1;
 constexpr int kExitNothingFound = 1;
+constexpr int kExitDiffer = 1;
 constexpr int kExitUsage = 2;
 
 // A document (the tree JSON, a diff, a snapshot) is the same bytes on every platform.
@@ -40,10 +43,6 @@ template <typename Write>
 void WriteDocument(Write write) {
     UseBinaryStandardOutput();
     write(std::cout);
-}
-
-void WriteDocument(const std::string& document) {
-    WriteDocument([&document](std::ostream& out) { out << document; });
 }
 
 // Without a document to hold them, the build's message boxes go to standard error.
@@ -130,8 +129,8 @@ int Capture(SystemServices& live, const std::string& target) {
     return 0;
 }
 
-// --diff: "-" is the live system, captured now.
-int PrintDiff(const DiffSides& sides, OutputFormat format) {
+// --diff: "-" is the live system, captured now; the printer's own process is left out of it.
+int PrintDiff(const DiffSides& sides, const PrintOptions& options) {
     std::unique_ptr<SystemServices> live;
     const auto load = [&live](const std::string& side) -> std::optional<snapshot::Snapshot> {
         if (side != kLiveSystem) {
@@ -155,13 +154,24 @@ int PrintDiff(const DiffSides& sides, OutputFormat format) {
         std::cerr << "ruroviz-print: no live backend in this build; compare two snapshots\n";
         return kExitUsage;
     }
-    const auto entries = DiffSnapshots(*older, *newer, kPrintPathSeparator);
-    if (format == OutputFormat::Json) {
-        WriteDocument(RenderDiffJson(entries, *older, *newer));
+    DiffOptions diffOptions;
+    diffOptions.pathSeparator = kPrintPathSeparator;
+    diffOptions.structureOnly = options.changes == DiffChanges::Structure;
+    const auto ownProcessOn = [](const std::string& side) -> std::optional<ProcessId> {
+        return side == kLiveSystem ? std::optional(OwnProcessId()) : std::nullopt;
+    };
+    diffOptions.olderLeftOut = ownProcessOn(sides.older);
+    diffOptions.newerLeftOut = ownProcessOn(sides.newer);
+    const DiffResult result = DiffSnapshots(std::move(*older), std::move(*newer), diffOptions);
+    if (options.format == OutputFormat::Json) {
+        WriteDocument([&](std::ostream& out) { WriteDiffJson(out, result); });
     } else {
-        std::cout << RenderDiffText(entries);
+        std::cout << RenderDiffText(result);
     }
-    return std::cout.flush() ? 0 : kExitUnreadable;
+    if (!std::cout.flush()) {
+        return kExitUnreadable;
+    }
+    return result.differ ? kExitDiffer : 0;
 }
 
 // The tree of one system, whole or the nodes --find asks for.
@@ -174,7 +184,7 @@ int PrintSystem(SystemServices& services, const PrintOptions& options) {
 
 int Run(const PrintOptions& options) {
     if (options.diff) {
-        return PrintDiff(*options.diff, options.format);
+        return PrintDiff(*options.diff, options);
     }
     if (options.snapshot) {
         std::unique_ptr<SystemServices> services;
