@@ -256,48 +256,56 @@ class Differ {
             AddWhole(DiffChange::Added, newer_, newerNode, id);
             return;
         }
-        const TreeView& olderTree = older_.Tree();
-        const TreeView& newerTree = newer_.Tree();
         ProcessContext process;
         process.id = id;
-        const std::string_view olderName = olderTree.TextOf(olderNode);
-        const std::string_view newerName = newerTree.TextOf(newerNode);
-        if (olderName != newerName) {
-            process.nameChanged = true;
-            DiffEntry& entry = Add(DiffChange::Changed, DiffNode::Process, older_, olderNode, id);
-            entry.oldValue = olderName;
-            entry.newValue = newerName;
-        }
-        const std::string olderModules = std::string(olderTree.KeyOf(olderNode)) + "B";
-        const std::string newerModules = std::string(newerTree.KeyOf(newerNode)) + "B";
-        auto olderCategories = ChildrenOf(olderTree, olderNode);
-        auto newerCategories = ChildrenOf(newerTree, newerNode);
-        const auto moduleCategory = [](const TreeView& tree, const std::vector<Child>& categories,
-                                       const std::string& key) -> std::uint32_t {
-            for (const Child& category : categories) {
-                if (tree.KeyOf(category.node) == key) {
-                    return category.node;
-                }
-            }
-            return 0;
-        };
-        const std::uint32_t olderModuleNode =
-            moduleCategory(olderTree, olderCategories, olderModules);
-        const std::uint32_t newerModuleNode =
-            moduleCategory(newerTree, newerCategories, newerModules);
-        process.sameForm = (olderModuleNode != 0) == (newerModuleNode != 0);
+        process.nameChanged = AddNameChange(olderNode, newerNode, id);
+        const std::uint32_t olderModules = ModuleCategoryOf(older_.Tree(), olderNode);
+        const std::uint32_t newerModules = ModuleCategoryOf(newer_.Tree(), newerNode);
+        process.sameForm = (olderModules != 0) == (newerModules != 0);
         if (!process.sameForm) {
-            DiffEntry& entry = Add(DiffChange::Changed, DiffNode::Process, older_, olderNode, id);
-            entry.details =
-                olderModuleNode != 0 ? DiffDetails::NoLongerReadable : DiffDetails::ReadableNow;
+            Add(DiffChange::Changed, DiffNode::Process, older_, olderNode, id).details =
+                olderModules != 0 ? DiffDetails::NoLongerReadable : DiffDetails::ReadableNow;
         }
         std::vector<std::pair<std::uint32_t, std::uint32_t>> modulesInBoth;
-        if (olderModuleNode != 0 && newerModuleNode != 0) {
-            modulesInBoth = CompareModules(olderModuleNode, newerModuleNode, id);
+        if (olderModules != 0 && newerModules != 0) {
+            modulesInBoth = CompareModules(olderModules, newerModules, id);
         }
-        if (options_.structureOnly) {
-            return;
+        if (!options_.structureOnly) {
+            CompareCategories(olderNode, newerNode, newerModules, modulesInBoth, process);
         }
+    }
+
+    // An exec: the same process under another name. True where the name changed.
+    bool AddNameChange(std::uint32_t olderNode, std::uint32_t newerNode, ProcessId id) {
+        const std::string_view olderName = older_.Tree().TextOf(olderNode);
+        const std::string_view newerName = newer_.Tree().TextOf(newerNode);
+        if (olderName == newerName) {
+            return false;
+        }
+        DiffEntry& entry = Add(DiffChange::Changed, DiffNode::Process, older_, olderNode, id);
+        entry.oldValue = olderName;
+        entry.newValue = newerName;
+        return true;
+    }
+
+    // The "Module" category of a process node (key "C<i>B"); 0 in the short form.
+    static std::uint32_t ModuleCategoryOf(const TreeView& tree, std::uint32_t process) {
+        const std::string key = std::string(tree.KeyOf(process)) + "B";
+        for (auto at = tree.FirstChildIndex(process); at != 0; at = tree.NextIndex(at)) {
+            if (tree.KeyOf(at) == key) {
+                return at;
+            }
+        }
+        return 0;
+    }
+
+    // The leaves of the categories both branches show, the modules' of the modules in both.
+    void CompareCategories(
+        std::uint32_t olderNode, std::uint32_t newerNode, std::uint32_t newerModules,
+        const std::vector<std::pair<std::uint32_t, std::uint32_t>>& modulesInBoth,
+        ProcessContext& process) {
+        auto olderCategories = ChildrenOf(older_.Tree(), olderNode);
+        const auto newerCategories = ChildrenOf(newer_.Tree(), newerNode);
         for (std::size_t j = 0; j < newerCategories.size(); ++j) {
             const Child& category = newerCategories[j];
             const auto i = MatchOf(olderCategories, category, j);
@@ -305,13 +313,13 @@ class Differ {
                 continue;  // a category of one form only: the details line says it
             }
             olderCategories[*i].matched = true;
-            if (category.node == newerModuleNode) {
-                for (const auto& [olderModule, newerModule] : modulesInBoth) {
-                    CompareGroup(olderModule, newerModule, std::string(kModulePlace), process);
-                }
-            } else {
+            if (category.node != newerModules) {
                 CompareGroup(olderCategories[*i].node, category.node, std::string(category.label),
                              process);
+                continue;
+            }
+            for (const auto& [olderModule, newerModule] : modulesInBoth) {
+                CompareGroup(olderModule, newerModule, std::string(kModulePlace), process);
             }
         }
     }
