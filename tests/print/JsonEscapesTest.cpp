@@ -71,7 +71,10 @@ std::string DiffDocument(const std::string& text) {
     DiffEntry entry;
     entry.node = DiffNode::Module;
     entry.path = text;
-    return RenderDiffJson({entry}, snapshot::Snapshot{}, snapshot::Snapshot{});
+    DiffResult result;
+    result.entries.push_back(entry);
+    result.differ = true;
+    return RenderDiffJson(result);
 }
 
 void ExpectEveryTextWrittenAlike(const char* name, const Render& render) {
@@ -105,7 +108,7 @@ TEST(JsonEscapes, TheTreeSnapshotAndFindDocumentsWriteEveryTextAlike) {
     }
 }
 
-TEST(JsonEscapes, DISABLED_TheDiffDocumentWritesEveryTextAsTheOthers) {
+TEST(JsonEscapes, TheDiffDocumentWritesEveryTextAsTheOthers) {
     ExpectEveryTextWrittenAlike("ruroviz-diff", DiffDocument);
 }
 

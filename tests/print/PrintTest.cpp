@@ -362,6 +362,14 @@ TEST_F(PrintTest, ComparesTwoSnapshots) {
     const ProgramResult text = RunText({"--diff", older.string(), newer.string()});
     EXPECT_EQ(text.status, 1) << text.err;
     EXPECT_EQ(text.out, "+ Prozesse@app.exe@Module@evil.dll (ProcessID: &H8, BaseOfDll: &H2000)\n");
+    // The handle a process was opened with is a leaf: --changes structure leaves it out.
+    const auto reopened = Write("reopened.json", kHead + R"({"id": 8, "handle": 12,
+        "modules": [{"handle": 4096, "fileName": "C:\\app.exe"}]}]})");
+    const ProgramResult structure =
+        RunText({"--diff", older.string(), reopened.string(), "--changes", "structure"});
+    EXPECT_EQ(structure.status, 0) << structure.err;
+    EXPECT_EQ(structure.out, "");
+    EXPECT_EQ(RunText({"--diff", older.string(), reopened.string()}).status, 1);
     const ProgramResult json = Run({"--format", "json", "--diff", older.string(), newer.string()});
     EXPECT_EQ(nlohmann::json::parse(json.out)["changes"][0]["change"], "added");
 
@@ -420,6 +428,9 @@ TEST_F(PrintTest, UsageErrorsSayOneLineAndExitTwo) {
         {{"-i"}, "--ignore-case applies to --find only"},
         {{"--help=yes"}, "--help takes no value"},
         {{"--find", "x", "\x1B[2J"}, "unknown argument '\\x1B[2J'"},
+        {{"--changes", "structure"}, "--changes applies to --diff only"},
+        {{"--diff", "a", "b", "--changes", "modules"},
+         "--changes: 'modules' (expected structure or all)"},
     };
     for (const auto& c : cases) {
         const ProgramResult result = RunText(c.args);

@@ -10,7 +10,8 @@ std::string_view PrintUsage() {
     return "Usage: ruroviz-print [--snapshot FILE] [--pid N] [--find TEXT [-i]] [--format "
            "text|json]\n"
            "       ruroviz-print --capture FILE\n"
-           "       ruroviz-print --diff OLD [NEW] [--pid N] [--format text|json]\n"
+           "       ruroviz-print --diff OLD [NEW] [--pid N] [--changes structure]\n"
+           "                     [--format text|json]\n"
            "\n"
            "Prints the process tree: the live system, or the system recorded in a snapshot.\n"
            "FILE, OLD and NEW may be '-': standard input.\n"
@@ -29,6 +30,8 @@ std::string_view PrintUsage() {
            "                    now): '+' and '-' for what started, ended, loaded or\n"
            "                    unloaded, '~' for a value that changed; json: a ruroviz-diff\n"
            "                    document\n"
+           "  --changes WHAT    with --diff: 'all' (default), or 'structure': only the\n"
+           "                    processes, modules and drivers that came and went\n"
            "  --format FORMAT   'text' (default): an indented tree, two spaces a level;\n"
            "                    'json': the ruroviz-tree document\n"
            "  --version         show the version\n"
@@ -132,6 +135,14 @@ const OptionSpec kOptions[] = {
          o.diff = DiffSides{std::string(v), std::nullopt};
          return std::nullopt;
      }},
+    {"--changes", "", Takes::Value,
+     [](PrintOptions& o, std::string_view v) -> std::optional<UsageError> {
+         if (v != "structure" && v != "all") {
+             return UsageError{"--changes: '" + std::string(v) + "' (expected structure or all)"};
+         }
+         o.changes = v == "structure" ? DiffChanges::Structure : DiffChanges::All;
+         return std::nullopt;
+     }},
     {"--format", "", Takes::Value,
      [](PrintOptions& o, std::string_view v) -> std::optional<UsageError> {
          if (v != "text" && v != "json") {
@@ -162,6 +173,7 @@ const std::pair<std::string_view, std::string_view> kExclusive[] = {
 // Options that only mean something beside another.
 const std::pair<std::string_view, std::string_view> kRequires[] = {
     {"--ignore-case", "--find"},
+    {"--changes", "--diff"},
 };
 
 const OptionSpec* SpecOf(std::string_view name) {

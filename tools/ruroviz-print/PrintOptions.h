@@ -28,6 +28,10 @@ struct DiffSides {
 // design sets the tree's PathSeparator.
 inline constexpr std::string_view kPrintPathSeparator = "@";
 
+// What --diff lists: every changed fact, or (--changes structure) only the processes,
+// modules and drivers that came and went.
+enum class DiffChanges { All, Structure };
+
 struct PrintOptions {
     std::optional<std::string> snapshot;  // replay this file ("-": standard input)
     std::optional<std::string> capture;   // write a snapshot of the live system here ("-": stdout)
@@ -35,6 +39,7 @@ struct PrintOptions {
     bool ignoreCase = false;              // --find compares ASCII letters case-insensitively
     std::optional<DiffSides> diff;        // compare two systems instead of printing one
     std::optional<ProcessId> pid;         // only this process's branch
+    DiffChanges changes = DiffChanges::All;
     OutputFormat format = OutputFormat::Text;
     bool help = false;
     bool version = false;

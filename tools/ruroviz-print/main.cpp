@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sysinfo/LiveServices.h"
@@ -18,6 +19,7 @@
 #include "sysinfo/snapshot/SnapshotWriter.h"
 #include "tools/ruroviz-print/CheckedOutput.h"
 #include "tools/ruroviz-print/ExitStatus.h"
+#include "tools/ruroviz-print/OwnProcess.h"
 #include "tools/ruroviz-print/PrintOptions.h"
 #include "tools/ruroviz-print/ProcessBranches.h"
 #include "tools/ruroviz-print/ReplacementFile.h"
@@ -40,10 +42,6 @@ template <typename Write>
 void WriteDocument(Write write) {
     UseBinaryStandardOutput();
     write(std::cout);
-}
-
-void WriteDocument(const std::string& document) {
-    WriteDocument([&document](std::ostream& out) { out << document; });
 }
 
 // Trouble: one line on standard error, its texts shown as a terminal may show them.
@@ -169,9 +167,10 @@ int Capture(SystemServices& live, const std::string& target) {
 
 const char kNoLiveBackend[] = "no live backend in this build; give snapshot files";
 
-// --diff: the newer side left out is the live system, captured now.
+// --diff: the newer side left out is the live system, captured now; the printer's own process
+// is left out of that side.
 int PrintDiff(const DiffSides& sides, const PrintOptions& options) {
-    const snapshot::Snapshot older = snapshot::ReadSnapshotFile(sides.older);
+    snapshot::Snapshot older = snapshot::ReadSnapshotFile(sides.older);
     std::optional<snapshot::Snapshot> newer;
     if (sides.newer) {
         newer = snapshot::ReadSnapshotFile(*sides.newer);
@@ -180,17 +179,20 @@ int PrintDiff(const DiffSides& sides, const PrintOptions& options) {
     } else {
         return Trouble(kNoLiveBackend);
     }
-    auto entries = DiffSnapshots(older, *newer, kPrintPathSeparator);
-    if (options.pid) {
-        std::erase_if(entries,
-                      [&](const DiffEntry& entry) { return entry.processId != options.pid; });
+    DiffOptions diffOptions;
+    diffOptions.pathSeparator = kPrintPathSeparator;
+    diffOptions.structureOnly = options.changes == DiffChanges::Structure;
+    diffOptions.onlyProcess = options.pid;
+    if (!sides.newer) {
+        diffOptions.newerLeftOut = OwnProcessId();
     }
+    const DiffResult result = DiffSnapshots(std::move(older), std::move(*newer), diffOptions);
     if (options.format == OutputFormat::Json) {
-        WriteDocument(RenderDiffJson(entries, older, *newer));
+        WriteDocument([&](std::ostream& out) { WriteDiffJson(out, result); });
     } else {
-        std::cout << RenderDiffText(entries);
+        std::cout << RenderDiffText(result);
     }
-    return entries.empty() ? kExitSuccess : kExitDiffer;
+    return result.differ ? kExitDiffer : kExitSuccess;
 }
 
 int Run(const PrintOptions& options) {
