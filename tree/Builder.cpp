@@ -196,8 +196,14 @@ void ProcessTreeBuilder::AddFullForm(const std::string& key, ProcessId id, Handl
     AddModuleNodes(key + "B", process, path, HexText(id));
 }
 
+// Named after what the system says of the process without its module list: the image file's
+// name (on Windows a device path, on Linux the name the kernel keeps), "System" where it says
+// nothing, as for the system process itself.
 void ProcessTreeBuilder::AddShortForm(const std::string& key, ProcessId id, Handle process) {
-    tree_.Nodes().Add(kProcessRootKey, kChild, key, "System", picture::kProcess, picture::kProcess);
+    const std::string image = services_.GetProcessImageFileNameA(process);
+    const std::string name = image.empty() ? std::string() : FileNameOf(image, separator_);
+    tree_.Nodes().Add(kProcessRootKey, kChild, key, name.empty() ? "System" : name,
+                      picture::kProcess, picture::kProcess);
     AddCategory(key, 'A', "Eigenschaften", picture::kLookInto);
     const std::string properties = key + "A";
     AddLeaf(properties, "ProcessID: &H", HexText(id));

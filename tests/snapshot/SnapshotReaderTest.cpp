@@ -173,7 +173,8 @@ TEST(SnapshotReader, NullIsAbsentAndUnknownMembersAreIgnored) {
     ASSERT_EQ(snapshot.processes->size(), 1u);
     const ProcessRecord& process = snapshot.processes->front();
     EXPECT_EQ(process.handle, 0u);
-    EXPECT_FALSE(process.modules || process.times || process.native.handleCount);
+    EXPECT_FALSE(process.modules || process.times ||
+                 (process.native && process.native->handleCount));
     EXPECT_FALSE(snapshot.drivers.has_value());
     EXPECT_TRUE(snapshot.files.empty());
 }
@@ -204,13 +205,13 @@ TEST(SnapshotReader, ReadsEveryMemberOfAFullSnapshot) {
     EXPECT_EQ(smss.memoryCounters->PeakPagefileUsage, 1036288u);
     EXPECT_EQ(smss.workingSetSize->maximum, 1413120u);
     EXPECT_EQ(smss.times->creation, 134112420000000000u);
-    EXPECT_EQ(smss.native.basicInformation->InheritedFromUniqueProcessId, 8u);
-    EXPECT_EQ(smss.native.vmCounters->PeakPagefileUsage, 1036288u);
-    EXPECT_EQ(smss.native.pooledUsageAndLimits->PagefileUsage, 221184u);
-    EXPECT_EQ(smss.native.defaultHardErrorMode, 1u);
-    EXPECT_EQ(smss.native.handleCount, 33u);
-    EXPECT_EQ((*snapshot.processes)[1].native.handleCount, 160u);
-    EXPECT_FALSE((*snapshot.processes)[1].native.debugPort.has_value());
+    EXPECT_EQ(smss.native->basicInformation->InheritedFromUniqueProcessId, 8u);
+    EXPECT_EQ(smss.native->vmCounters->PeakPagefileUsage, 1036288u);
+    EXPECT_EQ(smss.native->pooledUsageAndLimits->PagefileUsage, 221184u);
+    EXPECT_EQ(smss.native->defaultHardErrorMode, 1u);
+    EXPECT_EQ(smss.native->handleCount, 33u);
+    EXPECT_EQ((*snapshot.processes)[1].native->handleCount, 160u);
+    EXPECT_FALSE((*snapshot.processes)[1].native->debugPort.has_value());
     ASSERT_EQ(snapshot.drivers->size(), 1u);
     EXPECT_EQ(snapshot.drivers->front().imageBase, 2147487744u);
     EXPECT_EQ(snapshot.drivers->front().baseName, "ntoskrnl.exe");
@@ -297,12 +298,11 @@ TEST_F(SnapshotFileTest, ReadsAFileOfManySlicesWhole) {
     EXPECT_EQ(snapshot.processes->back().id, 19'999u);
 }
 
-TEST(SnapshotReader, AStreamThatNeverEndsStopsAtItsFirstByte) {
+TEST(SnapshotReader, AStreamThatNeverEndsIsRefusedBeforeItsFirstByte) {
     if (!std::filesystem::exists("/dev/zero")) {
         GTEST_SKIP() << "no /dev/zero here";
     }
-    EXPECT_THAT(ErrorReading("/dev/zero"),
-                testing::StartsWith("/dev/zero: invalid JSON at line 1, column 1: "));
+    EXPECT_EQ(ErrorReading("/dev/zero"), "/dev/zero: cannot read: not a regular file");
 }
 
 TEST(SnapshotReader, NamesAFileThatCannotBeRead) {

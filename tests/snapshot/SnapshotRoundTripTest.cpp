@@ -46,12 +46,12 @@ Snapshot ExtremeSnapshot() {
     process.memoryCounters.emplace().PeakPagefileUsage = kMax;
     process.workingSetSize = WorkingSetSize{kMax, kMax - 1};
     process.times = Times{kMax, 1, 2, 3};
-    process.native.vmCounters.emplace().PeakVirtualSize = kMax;
-    process.native.priorityBoost = kMax;
+    process.native.emplace().vmCounters.emplace().PeakVirtualSize = kMax;
+    process.native->priorityBoost = kMax;
     ProcessRecord unopened;
     unopened.id = 0;
     unopened.modules.emplace();  // listed but empty
-    snapshot.processes = std::vector<ProcessRecord>{process, unopened};
+    snapshot.processes = ProcessList{process, unopened};
 
     snapshot.drivers = std::vector<DriverRecord>{{kMax, "a\xFF", std::nullopt}, {0, {}, "b"}};
     std::string allBytes;
@@ -85,8 +85,8 @@ TEST(SnapshotWriter, ReadsBackToTheSameSnapshot) {
     EXPECT_EQ(process.modules->front().fileName, "/usr/lib/caf\xC3\xA9/" + r + r + "(x)" + r + r);
     EXPECT_FALSE(process.modules->back().fileName.has_value());
     EXPECT_EQ(process.workingSetSize->maximum, kMax - 1);
-    EXPECT_EQ(process.native.priorityBoost, kMax);
-    EXPECT_FALSE(process.native.handleCount.has_value());
+    EXPECT_EQ(process.native->priorityBoost, kMax);
+    EXPECT_FALSE(process.native->handleCount.has_value());
     EXPECT_EQ(back.processes->back().handle, 0u);
     EXPECT_TRUE(back.processes->back().modules->empty());
     EXPECT_EQ((*back.drivers)[0].baseName, "a" + r);
