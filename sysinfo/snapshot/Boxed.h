@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace ruroviz::snapshot {
@@ -34,6 +35,24 @@ class Boxed {
     }
     Boxed& operator=(Boxed&&) noexcept = default;
     ~Boxed() = default;
+
+    // A value of anything T is made of, as std::optional takes one.
+    template <typename U>
+    requires(!std::is_same_v<std::remove_cvref_t<U>, Boxed> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> &&
+             std::is_constructible_v<T, U>) Boxed&
+    operator=(U&& value) {
+        emplace(std::forward<U>(value));
+        return *this;
+    }
+    Boxed& operator=(std::optional<T> value) {
+        if (value) {
+            emplace(std::move(*value));
+        } else {
+            reset();
+        }
+        return *this;
+    }
 
     template <typename... Args>
     T& emplace(Args&&... args) {
@@ -65,9 +84,7 @@ class Boxed {
         return value_ ? std::move(*value_) : static_cast<T>(std::forward<U>(fallback));
     }
 
-    friend bool operator==(const Boxed& a, const Boxed& b) {
-        return a ? (b && *a == *b) : !b;
-    }
+    friend bool operator==(const Boxed& a, const Boxed& b) { return a ? (b && *a == *b) : !b; }
     friend bool operator==(const Boxed& a, const T& b) { return a && *a == b; }
 
   private:

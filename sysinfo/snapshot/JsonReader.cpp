@@ -142,6 +142,8 @@ void JsonReader::CountToken() {
 
 void JsonReader::SkipBlanks() {
     const std::uint64_t start = offsetOfBuffer_ + next_;
+    const std::size_t startLine = line_;
+    const std::uint64_t startLineStart = lineStart_;
     for (;;) {
         while (next_ < end_) {
             const char c = buffer_[next_];
@@ -154,13 +156,28 @@ void JsonReader::SkipBlanks() {
             ++next_;
         }
         if (offsetOfBuffer_ + next_ - start > kMaxTokenBytes) {
-            FailAt(offsetOfBuffer_ + next_, "a run of blanks longer than " +
-                                                std::to_string(kMaxTokenBytes) + " bytes");
+            // Said where the run begins.
+            throw JsonSyntaxError{
+                startLine, static_cast<std::size_t>(start - startLineStart) + 1,
+                "more than " + std::to_string(kMaxTokenBytes) + " blank bytes in a row"};
         }
         if (!Refill()) {
             return;
         }
     }
+}
+
+// RFC 8259, section 8.1: a reader may ignore a byte order mark before the text.
+JsonReader::Lexed JsonReader::SkipByteOrderMark() {
+    if (Peek() != 0xEF) {
+        return Lexed::EndOfInput;  // none
+    }
+    tokenStart_ = offsetOfBuffer_ + next_;
+    shown_.clear();
+    if (Get() != 0xEF || Get() != 0xBB || Get() != 0xBF) {
+        return LexError("invalid BOM; must be 0xEF 0xBB 0xBF if given");
+    }
+    return Lexed::EndOfInput;
 }
 
 JsonReader::Lexed JsonReader::LexError(std::string message) {
@@ -169,6 +186,12 @@ JsonReader::Lexed JsonReader::LexError(std::string message) {
 }
 
 JsonReader::Lexed JsonReader::Lex() {
+    if (!started_) {
+        started_ = true;
+        if (SkipByteOrderMark() == Lexed::Error) {
+            return Lexed::Error;
+        }
+    }
     SkipBlanks();
     tokenStart_ = offsetOfBuffer_ + next_;
     shown_.clear();

@@ -137,6 +137,7 @@ class JsonReader {
     int Peek();
     bool Refill();
     void SkipBlanks();
+    Lexed SkipByteOrderMark();
     void Keep(int byte);
     void CountToken();
 
@@ -151,15 +152,16 @@ class JsonReader {
     std::size_t end_ = 0;
     std::uint64_t offsetOfBuffer_ = 0;  // offset in the text of buffer_[0]
     bool atEnd_ = false;
+    bool started_ = false;  // past a byte order mark
 
     std::size_t line_ = 1;
     std::uint64_t lineStart_ = 0;  // offset of the first byte of the line
 
     std::uint64_t tokenStart_ = 0;
-    std::uint64_t tokenLast_ = 0;    // offset of the byte the token (or its fault) ends at
-    std::string shown_;              // the token's first bytes, for messages
-    std::string problem_;            // Lexed::Error: what is wrong
-    std::optional<Lexed> pending_;   // lexed ahead: an array's first element
+    std::uint64_t tokenLast_ = 0;   // offset of the byte the token (or its fault) ends at
+    std::string shown_;             // the token's first bytes, for messages
+    std::string problem_;           // Lexed::Error: what is wrong
+    std::optional<Lexed> pending_;  // lexed ahead: an array's first element
 
     std::vector<Open> open_;
     std::string text_;
