@@ -3,11 +3,10 @@
 // opening never waits; "-" is standard input, whatever it is.
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -37,8 +36,8 @@ std::string ErrorReading(const std::string& path) {
 class SnapshotInputTest : public testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("ruroviz-input-" + std::to_string(std::random_device{}()));
+        folder_ =
+            fs::temp_directory_path() / ("ruroviz-input-" + std::to_string(std::random_device{}()));
         fs::create_directory(folder_);
     }
     void TearDown() override { fs::remove_all(folder_); }
@@ -62,9 +61,7 @@ bool Link(const std::string& target, const std::string& path) {
 TEST_F(SnapshotInputTest, RefusesWhatIsNoRegularFileOfStoredBytesBeforeReadingIt) {
     const Planted planted[] = {
         {"a FIFO nobody writes to (opening it must not wait)",
-         [](const std::string& path, const fs::path&) {
-             return ::mkfifo(path.c_str(), 0600) == 0;
-         },
+         [](const std::string& path, const fs::path&) { return ::mkfifo(path.c_str(), 0600) == 0; },
          "not a regular file"},
         {"a link to a FIFO",
          [](const std::string& path, const fs::path& folder) {
@@ -138,8 +135,8 @@ int PipeOf(const std::string& text) {
     if (::pipe(ends) != 0) {
         return -1;
     }
-    const bool written = ::write(ends[1], text.data(), text.size()) ==
-                         static_cast<ssize_t>(text.size());
+    const bool written =
+        ::write(ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(ends[1]);
     if (!written) {
         ::close(ends[0]);
