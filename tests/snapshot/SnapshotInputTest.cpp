@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <string>
 
@@ -91,6 +92,8 @@ TEST_F(SnapshotInputTest, RefusesWhatIsNoRegularFileOfStoredBytesBeforeReadingIt
         {"nothing", [](const std::string&, const fs::path&) { return true; },
          "No such file or directory"},
     };
+    // An open that waits would hang here: the alarm ends the test program instead.
+    ::alarm(60);
     for (const Planted& input : planted) {
         const std::string path = At("x.json");
         if (!input.make(path, folder_)) {
@@ -101,6 +104,7 @@ TEST_F(SnapshotInputTest, RefusesWhatIsNoRegularFileOfStoredBytesBeforeReadingIt
         fs::remove_all(folder_);
         fs::create_directory(folder_);
     }
+    ::alarm(0);
 }
 
 TEST_F(SnapshotInputTest, ReadsARegularFileAlsoThroughALink) {
