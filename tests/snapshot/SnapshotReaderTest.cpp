@@ -165,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "snap.json: invalid JSON at line 1, column " + std::to_string(kHead.size() + 19) +
                       ": syntax error while parsing value - invalid literal; last read: 'x'; "
                       "expected end of input"},
+        Malformed{"TrailingNul", kHead + R"("capturedAt": ""})" + std::string(1, '\0') + "x",
+                  "snap.json: invalid JSON at line 1, column " + std::to_string(kHead.size() + 18) +
+                      ": syntax error while parsing value - invalid literal; last read: "
+                      "'<U+0000>'; expected end of input"},
         Malformed{"NoColon", R"({"format" "ruroviz-snapshot"})",
                   "snap.json: invalid JSON at line 1, column 28: syntax error while parsing "
                   "object separator - unexpected string literal; expected ':'"},
