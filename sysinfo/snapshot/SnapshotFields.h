@@ -314,7 +314,8 @@ void CheckList(const List&, ValueInput&) {}
 
 // An id stands at most once in `processes`; the message names the first repeat in the order
 // of the text and the element it repeats. Checked once the list is read, from a sorted copy
-// of the ids (8 bytes an id more, for a moment).
+// of the ids and their places (16 bytes a process, for a moment; a table of ids kept while
+// reading would cost more than a process that holds nothing but its id).
 inline void CheckList(const ProcessList& processes, ValueInput& in) {
     std::vector<std::pair<ProcessId, std::size_t>> ids;
     ids.reserve(processes.size());
