@@ -1,8 +1,8 @@
 // The cost of snapshot files and of recording, for generated systems, against baselines
 // measured in the same run:
 //   SaxParse    the JSON library reading the same text and reporting every token to a
-//               handler that does nothing: the floor of any reader built on it; the reader
-//               builds the records as the tokens come, so it stays within twice that;
+//               handler that does nothing: a well-known tokenizer's floor; the reader, with
+//               its own tokenizer, builds the records as the tokens come within twice that;
 //   JsonParse   the library parsing the text into a document (what the reader once did);
 //   JsonDump    serialising that document again; the writer writes the same layout as it
 //               goes (repairing and escaping every text), within three times as long;
