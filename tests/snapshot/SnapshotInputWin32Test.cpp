@@ -1,9 +1,8 @@
 // Opening a snapshot input on Windows: only a file on a disk is read; a device or a named
 // pipe, which opens as well, is refused before a byte is read and without waiting.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
