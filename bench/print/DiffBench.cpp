@@ -45,7 +45,7 @@ snapshot::Snapshot Later(snapshot::Snapshot system) {
     for (std::size_t p = 0; p < processes.size(); ++p) {
         auto& process = processes[p];
         process.memoryCounters->WorkingSetSize += 4096 * (p + 1);
-        process.native.vmCounters->WorkingSetSize = process.memoryCounters->WorkingSetSize;
+        process.native->vmCounters->WorkingSetSize = process.memoryCounters->WorkingSetSize;
         if (p % 10 == 3) {
             process.times->creation += 1;
             (*process.modules)[0].fileName = "C:\\apps\\started" + std::to_string(p) + ".exe";

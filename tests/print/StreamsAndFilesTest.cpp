@@ -212,10 +212,6 @@ TEST_F(StreamsAndFilesTest, StandardInputIsASnapshotForEveryInput) {
     const ProgramResult fromFile =
         ruroviz::testing::RunProgram(kPrinter, {"--snapshot", capture.string()});
     const ProgramResult fromPipe = Shell("exec \"$P\" --snapshot - < \"$1\"", {capture.string()});
-    if (fromPipe.status == 2 && fromPipe.err.find("-: cannot read") != std::string::npos) {
-        GTEST_SKIP() << "this build's snapshot reader takes no standard input yet: "
-                     << fromPipe.err;
-    }
     EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
     EXPECT_EQ(fromPipe.out, fromFile.out);
 
