@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     using namespace ruroviz;
     std::vector<char*> args(argv, argv + argc);
     const bool checking = bench::TakeFlag(args, "--check");
-    std::string pattern = (std::filesystem::temp_directory_path() / "ruroviz-memory-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "ruroviz-memory-XXXXXX").string();
     const std::filesystem::path folder = ::mkdtemp(pattern.data());
     Measure measure;
     {
@@ -70,10 +71,9 @@ int main(int argc, char** argv) {
     std::printf("peak %.1f MB, tree %.1f MB, beside the tree %.0f bytes a mapped file\n",
                 static_cast<double>(measure.peak) / 1e6, static_cast<double>(measure.tree) / 1e6,
                 static_cast<double>(measure.peak - std::min(measure.peak, measure.tree)) / kFiles);
-    const bool met = bench::PrintTarget("live build's peak heap / tree + files' budget + one map",
-                                        static_cast<double>(measure.peak) /
-                                            static_cast<double>(bound),
-                                        1.0);
+    const bool met =
+        bench::PrintTarget("live build's peak heap / tree + files' budget + one map",
+                           static_cast<double>(measure.peak) / static_cast<double>(bound), 1.0);
     if (checking && !met) {
         std::printf("a target was missed\n");
         return 1;

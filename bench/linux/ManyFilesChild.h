@@ -26,7 +26,9 @@ inline void WriteFarTable(const fs::path& path) {
     // An ELF64 header (elf(5)): e_phoff at 32, e_phentsize 56 at 54, e_phnum 1 at 56, and
     // one PT_LOAD program header at kTableOffset.
     std::string header(64, '\0');
-    header.replace(0, 6, "\x7f" "ELF\x02\x01");
+    header.replace(0, 6,
+                   "\x7f"
+                   "ELF\x02\x01");
     header[24] = 0x40;  // e_entry 0x1040
     header[25] = 0x10;
     for (int i = 0; i < 8; ++i) {

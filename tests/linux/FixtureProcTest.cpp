@@ -515,7 +515,8 @@ TEST_F(FixtureProc, BuildsTheTreeFromTheFixture) {
 
     const auto kthread = ProcessKeyOf(tree, kKernelThreadPid);
     ASSERT_TRUE(kthread);
-    EXPECT_EQ(tree.Nodes().Find(*kthread)->Text(), "System");
+    // The short form, named after status's Name.
+    EXPECT_EQ(tree.Nodes().Find(*kthread)->Text(), "kthreadd");
     EXPECT_EQ(ChildTexts(tree, *kthread + "A").size(), 2u);
     EXPECT_FALSE(ProcessKeyOf(tree, kNoMapsPid));
 
