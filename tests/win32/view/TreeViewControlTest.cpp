@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "control/Pictures.h"
 #include "control/win32/Input.h"
@@ -347,6 +348,47 @@ TEST(TreeViewControl, AClickGivesItsEventsInOrderInTwips) {
     }
 }
 
+std::vector<std::string> NodeClicks(const std::vector<std::string>& events) {
+    std::vector<std::string> clicks;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(clicks),
+                 [](const std::string& event) { return event.rfind("NodeClick", 0) == 0; });
+    return clicks;
+}
+
+TEST(TreeViewControl, EveryClickOnANodesPictureOrTextIsANodeClickAlsoWhenItIsSelected) {
+    HostedControl hosted;
+    const HWND tree = hosted.Tree();
+    hosted.control.Nodes().Find("r")->SetExpanded(true);
+    const std::string process = testing_tree::ChildKeys(hosted.control.Tree(), "r").at(1);
+    const RECT text = testing::TextRectOf(tree, hosted.ItemOf(process));
+    const POINT onText = testing::CentreOf(text);
+    const POINT onPicture = {text.left - 8, onText.y};  // the 16-pixel picture left of it
+    const RECT root = testing::TextRectOf(tree, hosted.ItemOf("r"));
+    const POINT onPlusMinus = {root.left - 16 - 10, testing::CentreOf(root).y};
+    const std::string clicked =
+        "NodeClick Prozesse|" + std::string(hosted.control.Nodes().Find(process)->Text());
+    const struct {
+        POINT at;
+        std::vector<std::string> clicks;
+    } steps[] = {
+        {onText, {clicked}},
+        {onText, {clicked}},  // selected already: the texts take their values again
+        {onPicture, {clicked}},
+        {onPlusMinus, {}},  // opens or closes "Prozesse"; no node is clicked
+    };
+    for (std::size_t step = 0; step < std::size(steps); ++step) {
+        hosted.sink.events.clear();
+        testing::ClickAt(tree, steps[step].at);
+        EXPECT_EQ(NodeClicks(hosted.sink.events), steps[step].clicks) << "step " << step;
+        EXPECT_EQ(hosted.sink.events.back(), "Click") << "step " << step;
+    }
+
+    // A host that changed NodeText in between sees it set again by the next click.
+    hosted.control.SetNodeText("changed");
+    testing::ClickAt(tree, onText);
+    EXPECT_EQ(hosted.control.NodeText(), hosted.control.Nodes().Find(process)->Text());
+}
+
 TEST(TreeViewControl, AButtonSetToZeroSwallowsThePress) {
     HostedControl hosted;
     hosted.sink.onMouseDown = [](std::int16_t& button, std::int16_t&, float&, float&) {
@@ -399,6 +441,115 @@ TEST(TreeViewControl, ADoubleClickRaisesDblClickAndOpensTheNode) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"MouseDown", "DblClick", "MouseUp"}));
     EXPECT_TRUE(hosted.control.Nodes().Find("r")->Expanded());
+}
+
+// One typed character as WM_CHAR brings it (UTF-16) in the code page the view is told.
+TEST(TreeViewControl, KeyPressCarriesTheCharactersCodeInTheAnsiCodePage) {
+    const struct {
+        unsigned codePage;
+        wchar_t typed;
+        std::vector<std::string> events;
+    } cases[] = {
+        {1252, L'd', {"KeyPress 100"}},
+        {1252, L'\u20AC', {"KeyPress 128"}},  // the euro sign
+        {1252, L'\u00E4', {"KeyPress 228"}},  // a-umlaut
+        {1252, L'\u0080', {}},                // no character of 1252
+        {1252, L'\u0416', {}},                // Cyrillic Zhe
+        {1251, L'\u0416', {"KeyPress 198"}},
+        {1251, L'\u20AC', {"KeyPress 136"}},
+        {1251, L'\u00E4', {}},
+        {932, L'\u3042', {"KeyPress " + std::to_string(static_cast<std::int16_t>(0x82A0))}},
+    };
+    for (const auto& c : cases) {
+        HostedControl hosted;
+        hosted.View().SetCodePage(c.codePage);
+        SendMessageW(hosted.Tree(), WM_CHAR, c.typed, 1);
+        std::vector<std::string> presses;
+        std::copy_if(hosted.sink.events.begin(), hosted.sink.events.end(),
+                     std::back_inserter(presses),
+                     [](const std::string& event) { return event.rfind("KeyPress", 0) == 0; });
+        EXPECT_EQ(presses, c.events) << c.codePage << " " << static_cast<int>(c.typed);
+    }
+}
+
+// The character a changed code stands for in the code page is what the tree view gets
+// (its search here); a code of no character gives it nothing. (The code page's characters
+// both ways: tests/win32/AnsiTextTest.cpp.)
+TEST(TreeViewControl, AChangedKeyAsciiReachesTheTreeViewThroughTheCodePage) {
+    const struct {
+        unsigned codePage;
+        std::int16_t answer;
+        const char* selected;  // the key of the node the tree view's search then selects
+    } cases[] = {
+        {1252, 100, "d"},  // "d": "Device Driver"
+        {1251, 100, "d"},
+        {932, 100, "d"},
+        {932, 0x82, "r"},  // a lead byte alone: no character
+    };
+    for (const auto& c : cases) {
+        HostedControl hosted;
+        hosted.View().SetCodePage(c.codePage);
+        SendMessageW(hosted.Tree(), TVM_SELECTITEM, TVGN_CARET,
+                     reinterpret_cast<LPARAM>(hosted.ItemOf("r")));
+        hosted.sink.onKeyPress = [&](std::int16_t& ascii) { ascii = c.answer; };
+        SendMessageW(hosted.Tree(), WM_CHAR, L'x', 1);
+        EXPECT_EQ(testing::Selected(hosted.Tree()), hosted.ItemOf(c.selected))
+            << c.codePage << " " << c.answer;
+    }
+}
+
+std::string ClipboardText(HWND owner) {
+    std::string text = "(none)";
+    if (!OpenClipboard(owner)) {
+        return "(not opened)";
+    }
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = TextOf(wide);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+TEST(TreeViewControl, CtrlCCopiesTheSelectedNodesTextAndCtrlShiftCItsFullPath) {
+    const struct {
+        bool ctrl, shift;
+        bool path;  // the full path copied, not the text
+        const char* copied;
+    } cases[] = {
+        {false, false, false, "(none)"},  // a plain C is the tree view's search
+        {true, false, false, "Eigenschaften"},
+        {true, true, true, nullptr},
+        {false, true, false, "(none)"},
+    };
+    for (const auto& c : cases) {
+        HostedControl hosted;
+        auto node = hosted.control.Nodes().Find("C2A");
+        node->EnsureVisible();
+        const std::string process(
+            hosted.control.Tree().TextOf(hosted.control.Tree().ParentIndex(node->Index())));
+        SendMessageW(hosted.Tree(), TVM_SELECTITEM, TVGN_CARET,
+                     reinterpret_cast<LPARAM>(hosted.ItemOf("C2A")));
+        if (OpenClipboard(hosted.Tree())) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        BYTE pressed[256];
+        std::copy(std::begin(keys), std::end(keys), pressed);
+        pressed[VK_CONTROL] = c.ctrl ? 0x80 : 0;
+        pressed[VK_SHIFT] = c.shift ? 0x80 : 0;
+        SetKeyboardState(pressed);
+        SendMessageW(hosted.Tree(), WM_KEYDOWN, 'C', 1);
+        SetKeyboardState(keys);
+        const std::string expected =
+            c.path ? "Prozesse|" + process + "|Eigenschaften" : std::string(c.copied);
+        EXPECT_EQ(ClipboardText(hosted.Tree()), expected) << c.ctrl << c.shift;
+        EXPECT_EQ(testing::Selected(hosted.Tree()), hosted.ItemOf("C2A"));
+    }
 }
 
 // Answers KeyDown with `keyCode` (-1: leaves it).
@@ -460,6 +611,23 @@ TEST(TreeViewControl, GetVisibleCountIsTheTreeViewsOwnCount) {
     }
     // The control learned its size in twips.
     EXPECT_NEAR(hosted.control.Tree().Height(), PixelsToTwips(60, hosted.View().Dpi()), 0.01);
+}
+
+// The build reveals "Device Driver" (inside its update batch): in a tree one row high, the
+// rebuilt items scroll to it.
+TEST(TreeViewControl, TheBuildsEnsureVisibleReachesTheRebuiltItems) {
+    HostedControl hosted;
+    const auto row = SendMessageW(hosted.Tree(), TVM_GETITEMHEIGHT, 0, 0);
+    SetWindowPos(hosted.window, nullptr, 0, 0, 400, static_cast<int>(row) + 4,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    hosted.control.ShowRootOnly();
+    hosted.control.EnumProcess();
+    testing::Pump();
+    RECT client{};
+    GetClientRect(hosted.Tree(), &client);
+    const RECT place = testing::TextRectOf(hosted.Tree(), hosted.ItemOf("d"));
+    EXPECT_GE(place.top, 0);
+    EXPECT_LE(place.bottom, client.bottom);
 }
 
 TEST(TreeViewControl, ShowLastRevealsTheLastNodeAndRefreshRepaintsAtOnce) {
