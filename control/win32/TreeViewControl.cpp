@@ -17,6 +17,8 @@ namespace ruroviz::win32 {
 namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
+// The node tooltip's one tool (the ToolTipText tool is identified by the tree's window).
+constexpr UINT_PTR kNodeToolId = 1;
 
 // The control whose press the tree view is handling on this thread, for ReleaseHook:
 // a message hook carries no data of its own.
@@ -147,12 +149,18 @@ TreeViewControl::TreeViewControl(HWND parent, TreeView& tree, TreeEvents& events
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
+    // The second tooltip: a node's whole text over the node while it is cut at the edge.
+    nodeTip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
     pictures_ = CreatePictureList();
     SetWindowSubclass(window_, &TreeViewControl::SubclassProc, kSubclassId,
                       reinterpret_cast<DWORD_PTR>(this));
     model_ = std::make_unique<TreeModel>(tree_, window_);
     tree_.AddObserver(this);
     ApplyAll();
+    AddNodeTool();
 }
 
 TreeViewControl::~TreeViewControl() {
@@ -163,6 +171,9 @@ TreeViewControl::~TreeViewControl() {
     }
     if (IsWindow(toolTip_)) {
         DestroyWindow(toolTip_);
+    }
+    if (IsWindow(nodeTip_)) {
+        DestroyWindow(nodeTip_);
     }
     if (pictures_ != nullptr) {
         ImageList_Destroy(pictures_);
@@ -274,6 +285,68 @@ void TreeViewControl::ApplyToolTip() {
     } else {
         toolAdded_ = SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != 0;
     }
+}
+
+namespace {
+
+TTTOOLINFOW NodeTool(HWND tree, RECT place, wchar_t* text) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_SUBCLASS | TTF_TRANSPARENT;
+    tool.hwnd = tree;
+    tool.uId = kNodeToolId;
+    tool.rect = place;
+    tool.lpszText = text;
+    return tool;
+}
+
+}  // namespace
+
+void TreeViewControl::AddNodeTool() {
+    wchar_t none[] = L"";
+    TTTOOLINFOW tool = NodeTool(window_, RECT{}, none);
+    SendMessageW(nodeTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+std::uint32_t TreeViewControl::CutNodeAt(POINT at, RECT& place) const {
+    TVHITTESTINFO hit{};
+    hit.pt = at;
+    const auto item = reinterpret_cast<HTREEITEM>(
+        SendMessageW(window_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (item == nullptr || (hit.flags & TVHT_ONITEMLABEL) == 0) {
+        return 0;
+    }
+    RECT client{};
+    GetClientRect(window_, &client);
+    RECT text{};
+    *reinterpret_cast<HTREEITEM*>(&text) = item;
+    if (!SendMessageW(window_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text)) ||
+        (text.right <= client.right && text.left >= 0)) {
+        return 0;
+    }
+    IntersectRect(&place, &text, &client);
+    TVITEMW data{};
+    data.mask = TVIF_PARAM | TVIF_HANDLE;
+    data.hItem = item;
+    SendMessageW(window_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+    return TreeModel::NodeOf(data.lParam);
+}
+
+void TreeViewControl::ShowCutNodeAt(POINT at) {
+    RECT place{};
+    const std::uint32_t node = CutNodeAt(at, place);
+    if (node == tippedNode_ && tippedResets_ == model_->Resets()) {
+        return;
+    }
+    tippedNode_ = node;
+    tippedResets_ = model_->Resets();
+    std::wstring text = node != 0 ? WideOf(tree_.TextOf(node)) : std::wstring();
+    TTTOOLINFOW tool = NodeTool(window_, place, text.data());
+    SendMessageW(nodeTip_, TTM_POP, 0, 0);
+    SendMessageW(nodeTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(nodeTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Over a cut node its text is the one tooltip; elsewhere the tree's ToolTipText.
+    SendMessageW(toolTip_, TTM_ACTIVATE, node == 0 ? TRUE : FALSE, 0);
 }
 
 template <typename Event>
@@ -420,6 +493,7 @@ LRESULT TreeViewControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MBUTTONUP:
             return OnButtonUp(message, wParam, lParam);
         case WM_MOUSEMOVE: {
+            ShowCutNodeAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             UINT changed = message;
             if (!RaiseMouse(changed, wParam, lParam, [this](auto& b, auto& s, auto& x, auto& y) {
                     events_.Tree_MouseMove(b, s, x, y);

@@ -12,7 +12,9 @@
 //   Style (0 to 7)          TVS_HASLINES (lines), TVS_HASBUTTONS (plus/minus), the image
 //                           list attached (pictures)
 //   Sorted                  the items' order (TVM_SORTCHILDRENCB)
-//   ToolTipText             a tooltip over the whole tree (TTM_ADDTOOLW), none when empty
+//   ToolTipText             a tooltip over the whole tree (TTM_ADDTOOLW), none when empty;
+//                           over a node cut at the edge a second tooltip shows the node's
+//                           whole text instead
 //   Enabled                 EnableWindow
 //   Font                    a real font (WM_SETFONT) from the shared font object; a change
 //                           made through that object reaches the tree view too
@@ -73,6 +75,9 @@ class TreeViewControl : private TreeViewObserver {
 
     HWND Handle() const { return window_; }
     HWND ToolTip() const { return toolTip_; }
+    // The tooltip that shows a node's whole text while the mouse is over a node cut at the
+    // tree view's edge; its one tool covers that node's text, and is empty elsewhere.
+    HWND NodeToolTip() const { return nodeTip_; }
     TreeModel& Model() const { return *model_; }
     StyleParts Parts() const { return parts_; }
     int Dpi() const;
@@ -105,6 +110,11 @@ class TreeViewControl : private TreeViewObserver {
     void ListenToFont();
     void ApplyIndentation();
     void ApplyToolTip();
+    void AddNodeTool();
+    // The node whose text is at `at` and does not fit in the client area, with the part of
+    // its text that shows; 0 for none.
+    std::uint32_t CutNodeAt(POINT at, RECT& place) const;
+    void ShowCutNodeAt(POINT at);
 
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                          UINT_PTR id, DWORD_PTR self);
@@ -132,6 +142,9 @@ class TreeViewControl : private TreeViewObserver {
     TreeEvents& events_;
     HWND window_ = nullptr;
     HWND toolTip_ = nullptr;
+    HWND nodeTip_ = nullptr;
+    std::uint32_t tippedNode_ = 0;  // the node the node tooltip shows, with the resets then
+    int tippedResets_ = 0;
     HIMAGELIST pictures_ = nullptr;
     HFONT font_ = nullptr;
     std::shared_ptr<void> fontToken_;

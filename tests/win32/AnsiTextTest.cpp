@@ -45,7 +45,9 @@ TEST(AnsiTexts, TheTreesTextsAreUtf8OrWhereNotTheAnsiCodePages) {
     if (::GetACP() != 1252) {
         GTEST_SKIP() << "the ANSI code page is " << ::GetACP() << ", not 1252";
     }
-    EXPECT_EQ(win32::WideOf("Gr\xC3\xB6\xC3\x9F" "e"), L"Gr\u00F6\u00DFe");
+    EXPECT_EQ(win32::WideOf("Gr\xC3\xB6\xC3\x9F"
+                            "e"),
+              L"Gr\u00F6\u00DFe");
     EXPECT_EQ(win32::WideOf("caf\xE9.exe"), L"caf\u00E9.exe");  // ANSI, not UTF-8
     EXPECT_EQ(win32::WideOf(""), L"");
     EXPECT_EQ(win32::TextOf(L"\u20AC"), "\xE2\x82\xAC");

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
+#include <stdexcept>
 
 #include "control/Pictures.h"
 #include "control/win32/Input.h"
@@ -126,6 +128,50 @@ TEST(TreeViewControl, IndentationEnabledToolTipAndTheSharedFontReachTheTreeView)
     EXPECT_TRUE(FontOfWindow(hosted.Tree()).lfItalic);
     first->SetSize(30.0f);  // no longer the tree's
     EXPECT_EQ(FontOfWindow(hosted.Tree()).lfHeight, -std::lround(10.0 * dpi / 72.0));
+}
+
+// The node tooltip's tool: its text and where it covers.
+struct NodeTip {
+    std::string text;
+    RECT place{};
+};
+NodeTip NodeTipOf(const TreeViewControl& view) {
+    wchar_t text[1024] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = view.Handle();
+    tool.uId = 1;
+    tool.lpszText = text;
+    SendMessageW(view.NodeToolTip(), TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool));
+    return {TextOf(text), tool.rect};
+}
+
+TEST(TreeViewControl, ANodeCutAtTheEdgeShowsItsWholeTextAsATooltip) {
+    HostedControl hosted;
+    auto& nodes = hosted.control.Nodes();
+    const std::string longText = "Long: " + std::string(150, 'x') + " end";
+    nodes.Add(std::nullopt, std::nullopt, "long", longText, 2, 2);
+    nodes.Add(std::nullopt, std::nullopt, "short", "Short", 2, 2);
+    hosted.control.SetToolTipText("Prozesse und Treiber");
+    RECT client{};
+    GetClientRect(hosted.Tree(), &client);
+    const struct {
+        const char* key;
+        const char* text;  // nullptr: the long text
+    } cases[] = {{"long", nullptr}, {"short", ""}, {"long", nullptr}, {"d", ""}};
+    for (const auto& c : cases) {
+        const RECT text = testing::TextRectOf(hosted.Tree(), hosted.ItemOf(c.key));
+        const POINT at = {std::min<LONG>(text.left + 20, client.right - 2),
+                          (text.top + text.bottom) / 2};
+        SendMessageW(hosted.Tree(), WM_MOUSEMOVE, 0, testing::PointParam(at));
+        const NodeTip tip = NodeTipOf(hosted.View());
+        EXPECT_EQ(tip.text, c.text != nullptr ? std::string(c.text) : longText) << c.key;
+        if (c.text == nullptr) {
+            EXPECT_EQ(tip.place.top, text.top);
+            EXPECT_LE(tip.place.right, client.right);
+        }
+    }
+    EXPECT_EQ(ToolTipTextOf(hosted.View()), "Prozesse und Treiber") << "the tree's own stays";
 }
 
 TEST(TreeViewControl, TheImageListHoldsTheTenPicturesAt16By16) {
@@ -549,6 +595,38 @@ TEST(TreeViewControl, CtrlCCopiesTheSelectedNodesTextAndCtrlShiftCItsFullPath) {
             c.path ? "Prozesse|" + process + "|Eigenschaften" : std::string(c.copied);
         EXPECT_EQ(ClipboardText(hosted.Tree()), expected) << c.ctrl << c.shift;
         EXPECT_EQ(testing::Selected(hosted.Tree()), hosted.ItemOf("C2A"));
+    }
+}
+
+// A handler that fails: KeyDown throws what the case gives.
+class FailingKeyDown final : public ZevudarEvents {
+  public:
+    explicit FailingKeyDown(std::function<void()> fail) : fail_(std::move(fail)) {}
+    void KeyDown(std::int16_t&, std::int16_t&) override { fail_(); }
+
+  private:
+    std::function<void()> fail_;
+};
+
+// The control hosted in a window of its own (not Form1's): a failure inside an event is
+// reported through the host's toolkit, as the host reports any failure.
+TEST(TreeViewControl, AFailureInsideAnEventIsReportedThroughTheHostsToolkit) {
+    const struct {
+        std::function<void()> fail;
+        const char* text;
+    } cases[] = {
+        {[] { throw ControlError(382); }, "Laufzeitfehler '382'"},
+        {[] { throw std::runtime_error("the handler failed"); }, "the handler failed"},
+    };
+    for (const auto& c : cases) {
+        HostedControl hosted;
+        FailingKeyDown failing(c.fail);
+        hosted.control.SetEventSink(&failing);
+        SendMessageW(hosted.Tree(), WM_KEYDOWN, VK_DOWN, 1);
+        ASSERT_EQ(hosted.toolkit.boxes.size(), 1u) << c.text;
+        EXPECT_EQ(hosted.toolkit.boxes[0].text, c.text);
+        EXPECT_EQ(hosted.toolkit.boxes[0].title, "host");
+        EXPECT_EQ(hosted.toolkit.boxes[0].icon, MessageIcon::Critical);
     }
 }
 
