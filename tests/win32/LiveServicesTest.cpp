@@ -201,6 +201,13 @@ TEST(LiveServices, A32BitBuildShows64BitProcessesInTheShortForm) {
     ASSERT_FALSE(key.empty());
     EXPECT_EQ(tree.Nodes().Find(key)->Text(), "System");
     EXPECT_EQ(ChildTexts(tree, key), (std::vector<std::string>{"Eigenschaften", "DDK"}));
+    // What the short form can be named after: the image's device path, which the system
+    // answers without the module list, also across the bitness.
+    const Handle process = services.OpenProcess(kAccess, false, native64);
+    ASSERT_NE(process, 0u) << services.LastFailure();
+    const std::string image = services.GetProcessImageFileNameA(process);
+    services.CloseHandle(process);
+    EXPECT_EQ(image.rfind("\\Device\\", 0), 0u) << image << " " << services.LastFailure();
 }
 
 TEST(LiveServices, DatesAndTimesAreTheSystemsPicturesApplied) {
