@@ -30,6 +30,17 @@ make_prefix() {
   touch "$prefix/.ruroviz-ready"
 }
 
+# Wine draws the caption's buttons with the Marlett font (the close box is its letter "r").
+# Debian's fonts-wine puts Wine's own TrueType fonts in /usr/share/wine/fonts, where this
+# Wine (8.0) does not look for them (a new prefix lists neither Marlett nor Tahoma): Marlett
+# is copied into the prefix's Fonts folder, where it does.
+add_marlett() {
+  local font=/usr/share/wine/fonts/marlett.ttf fonts=$prefix/drive_c/windows/Fonts
+  if [ -f "$font" ] && [ -d "$fonts" ] && [ ! -f "$fonts/marlett.ttf" ]; then
+    cp "$font" "$fonts/"
+  fi
+}
+
 # The wine server, and the services Wine starts with it, keep the descriptors of the
 # program that started them: started by a test program, they would hold its output pipe
 # open, and whoever reads that (ctest, GoogleTest's discovery) would wait for them to end.
@@ -48,6 +59,7 @@ mkdir -p "$(dirname "$prefix")"
 (
   flock 9
   [ -f "$prefix/.ruroviz-ready" ] || make_prefix
+  add_marlett
   start_server
 ) 9>"$prefix.lock"
 

@@ -51,6 +51,9 @@ class Zevudar final : public TreeEvents {
     Zevudar(const Zevudar&) = delete;
     Zevudar& operator=(const Zevudar&) = delete;
 
+    // The host's toolkit services, through which a view reports what it cannot pass on.
+    HostToolkit& Toolkit() const { return toolkit_; }
+
     // The delegated properties below have no store here: every read asks the tree, every
     // write goes to the tree and then notifies the site with the property's name. A value
     // the tree refuses reaches the caller, and no notice is sent.

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the window need, where missing
 # (clang and its sanitizer and libFuzzer runtimes for the clang and fuzz builds, valgrind
 # for scripts/valgrind.sh). With --windows also the MinGW-w64 cross compilers and Wine
-# (64-bit and, through Debian's i386 architecture, 32-bit), for the Windows builds and
+# (64-bit and, through Debian's i386 architecture, 32-bit) with its Marlett font (fonts-wine:
+# the caption buttons), for the Windows builds and
 # their tests.
 set -euo pipefail
 
@@ -19,6 +20,7 @@ packages=(
 windows_packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 wine32:i386
+  fonts-wine
 )
 [ "${1:-}" = --windows ] && packages+=("${windows_packages[@]}")
 

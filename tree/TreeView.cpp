@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace ruroviz {
 
@@ -124,6 +125,7 @@ void TreeView::NodeCollection::Clear() {
     tree.count_ = 0;
     tree.lastRelativeKey_ = {};
     tree.lastRelativeIndex_ = 0;
+    tree.batchVisible_ = 0;
     ++tree.generation_;
     if (tree.InBatch()) {
         tree.batchChanged_ = true;
@@ -306,7 +308,9 @@ bool TreeView::EnsureVisibleOf(std::uint32_t index) {
             expandedAny = true;
         }
     }
-    if (!InBatch()) {
+    if (InBatch()) {
+        batchVisible_ = index;  // asked of the views once the batch has reached them
+    } else {
         for (auto* observer : observers_) {
             observer->EnsureVisibleRequested(index);
         }
@@ -339,6 +343,12 @@ void TreeView::EndUpdate() {
         batchChanged_ = false;
         for (auto* observer : observers_) {
             observer->TreeReset();
+        }
+    }
+    if (batchDepth_ == 0 && batchVisible_ != 0) {
+        const std::uint32_t index = std::exchange(batchVisible_, 0);
+        for (auto* observer : observers_) {
+            observer->EnsureVisibleRequested(index);
         }
     }
 }

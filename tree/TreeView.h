@@ -91,7 +91,8 @@ class Node {
 };
 
 // What a view learns from the model. Indexes are the nodes' 1-based indexes; 0 stands for
-// the top level. Inside BeginUpdate/EndUpdate only TreeReset arrives, once, at the end.
+// the top level. Inside BeginUpdate/EndUpdate only TreeReset arrives, once, at the end,
+// followed by EnsureVisibleRequested for the last node revealed inside the batch.
 class TreeViewObserver {
   public:
     virtual ~TreeViewObserver() = default;
@@ -262,6 +263,7 @@ class TreeView {
     std::uint64_t generation_ = 1;
     int batchDepth_ = 0;
     bool batchChanged_ = false;
+    std::uint32_t batchVisible_ = 0;  // the last node revealed inside the batch
     std::vector<TreeViewObserver*> observers_;
 
     bool enabled_ = tree_default::kEnabled;

@@ -4,7 +4,7 @@
 
 #include "control/SortOrder.h"
 #include "control/win32/Pictures.h"
-#include "control/win32/Text.h"
+#include "sysinfo/win32/AnsiText.h"
 
 namespace ruroviz::win32 {
 

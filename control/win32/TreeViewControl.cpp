@@ -4,17 +4,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "control/win32/Input.h"
 #include "control/win32/Pictures.h"
-#include "control/win32/Text.h"
+#include "sysinfo/win32/AnsiText.h"
 
 namespace ruroviz::win32 {
 
 namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
+// The node tooltip's one tool (the ToolTipText tool is identified by the tree's window).
+constexpr UINT_PTR kNodeToolId = 1;
 
 // The control whose press the tree view is handling on this thread, for ReleaseHook:
 // a message hook carries no data of its own.
@@ -55,6 +59,39 @@ UINT MessageForButton(UINT message, std::int16_t button) {
         }
     }
     return message;
+}
+
+// Enter and Escape: the window has no default or cancel button, so the keys are the tree's
+// own (KeyDown, KeyPress, KeyUp), not the dialog manager's IDOK and IDCANCEL.
+bool WantsFromDialog(const MSG* message) {
+    if (message == nullptr) {
+        return false;
+    }
+    switch (message->message) {
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+            return message->wParam == VK_RETURN || message->wParam == VK_ESCAPE;
+        case WM_CHAR:
+            return message->wParam == L'\r' || message->wParam == 0x1B;
+        default:
+            return false;
+    }
+}
+
+// Ctrl+C and Ctrl+Shift+C: the keys that copy the selected node's text and full path.
+enum class Copy { None, Text, FullPath };
+Copy CopyOf(WPARAM key, std::int16_t shift) {
+    if (key != 'C') {
+        return Copy::None;
+    }
+    switch (shift) {
+        case kCtrlMask:
+            return Copy::Text;
+        case kCtrlMask | kShiftMask:
+            return Copy::FullPath;
+        default:
+            return Copy::None;
+    }
 }
 
 LPARAM PointParam(int x, int y) {
@@ -112,12 +149,18 @@ TreeViewControl::TreeViewControl(HWND parent, TreeView& tree, TreeEvents& events
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
+    // The second tooltip: a node's whole text over the node while it is cut at the edge.
+    nodeTip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
     pictures_ = CreatePictureList();
     SetWindowSubclass(window_, &TreeViewControl::SubclassProc, kSubclassId,
                       reinterpret_cast<DWORD_PTR>(this));
     model_ = std::make_unique<TreeModel>(tree_, window_);
     tree_.AddObserver(this);
     ApplyAll();
+    AddNodeTool();
 }
 
 TreeViewControl::~TreeViewControl() {
@@ -128,6 +171,9 @@ TreeViewControl::~TreeViewControl() {
     }
     if (IsWindow(toolTip_)) {
         DestroyWindow(toolTip_);
+    }
+    if (IsWindow(nodeTip_)) {
+        DestroyWindow(nodeTip_);
     }
     if (pictures_ != nullptr) {
         ImageList_Destroy(pictures_);
@@ -241,6 +287,68 @@ void TreeViewControl::ApplyToolTip() {
     }
 }
 
+namespace {
+
+TTTOOLINFOW NodeTool(HWND tree, RECT place, wchar_t* text) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_SUBCLASS | TTF_TRANSPARENT;
+    tool.hwnd = tree;
+    tool.uId = kNodeToolId;
+    tool.rect = place;
+    tool.lpszText = text;
+    return tool;
+}
+
+}  // namespace
+
+void TreeViewControl::AddNodeTool() {
+    wchar_t none[] = L"";
+    TTTOOLINFOW tool = NodeTool(window_, RECT{}, none);
+    SendMessageW(nodeTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+std::uint32_t TreeViewControl::CutNodeAt(POINT at, RECT& place) const {
+    TVHITTESTINFO hit{};
+    hit.pt = at;
+    const auto item = reinterpret_cast<HTREEITEM>(
+        SendMessageW(window_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (item == nullptr || (hit.flags & TVHT_ONITEMLABEL) == 0) {
+        return 0;
+    }
+    RECT client{};
+    GetClientRect(window_, &client);
+    RECT text{};
+    *reinterpret_cast<HTREEITEM*>(&text) = item;
+    if (!SendMessageW(window_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text)) ||
+        (text.right <= client.right && text.left >= 0)) {
+        return 0;
+    }
+    IntersectRect(&place, &text, &client);
+    TVITEMW data{};
+    data.mask = TVIF_PARAM | TVIF_HANDLE;
+    data.hItem = item;
+    SendMessageW(window_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+    return TreeModel::NodeOf(data.lParam);
+}
+
+void TreeViewControl::ShowCutNodeAt(POINT at) {
+    RECT place{};
+    const std::uint32_t node = CutNodeAt(at, place);
+    if (node == tippedNode_ && tippedResets_ == model_->Resets()) {
+        return;
+    }
+    tippedNode_ = node;
+    tippedResets_ = model_->Resets();
+    std::wstring text = node != 0 ? WideOf(tree_.TextOf(node)) : std::wstring();
+    TTTOOLINFOW tool = NodeTool(window_, place, text.data());
+    SendMessageW(nodeTip_, TTM_POP, 0, 0);
+    SendMessageW(nodeTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(nodeTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Over a cut node its text is the one tooltip; elsewhere the tree's ToolTipText.
+    SendMessageW(toolTip_, TTM_ACTIVATE, node == 0 ? TRUE : FALSE, 0);
+}
+
 template <typename Event>
 void TreeViewControl::Guarded(Event event) {
     try {
@@ -274,13 +382,20 @@ bool TreeViewControl::OnNotify(const NMHDR& header, LRESULT& result) {
             const bool byUser = change.action == TVC_BYMOUSE || change.action == TVC_BYKEYBOARD;
             if (byUser && !model_->Resetting() && change.itemNew.hItem != nullptr) {
                 const std::uint32_t node = TreeModel::NodeOf(change.itemNew.lParam);
-                Guarded([&] { events_.Tree_NodeClick(tree_.NodeAt(node)); });
+                // A press on the node's picture or text raises NodeClick with its click,
+                // whether or not it changed the selection.
+                const bool raisedByClick = change.action == TVC_BYMOUSE && node == pressedNode_;
+                if (!raisedByClick) {
+                    Guarded([&] { events_.Tree_NodeClick(tree_.NodeAt(node)); });
+                }
             }
             return true;
         }
         case NM_CLICK:
             // Raised after the release, which the tree view may not have seen yet.
             clickPending_ = true;
+            clickedNode_ = pressedNode_;
+            clickedResets_ = pressedResets_;
             if (pressed_ == 0) {
                 RaisePendingClick();
             }
@@ -294,10 +409,31 @@ bool TreeViewControl::OnNotify(const NMHDR& header, LRESULT& result) {
 }
 
 void TreeViewControl::RaisePendingClick() {
-    if (clickPending_) {
-        clickPending_ = false;
-        Guarded([&] { events_.Tree_Click(); });
+    if (!clickPending_) {
+        return;
     }
+    clickPending_ = false;
+    const std::uint32_t node = std::exchange(clickedNode_, 0);
+    // Where the items were rebuilt since the press, the node is another one or gone.
+    if (node != 0 && clickedResets_ == model_->Resets() && model_->ItemOf(node) != nullptr) {
+        Guarded([&] { events_.Tree_NodeClick(tree_.NodeAt(node)); });
+    }
+    Guarded([&] { events_.Tree_Click(); });
+}
+
+std::uint32_t TreeViewControl::NodeOnPictureOrText(LPARAM point) const {
+    TVHITTESTINFO hit{};
+    hit.pt = {GET_X_LPARAM(point), GET_Y_LPARAM(point)};
+    const auto item = reinterpret_cast<HTREEITEM>(
+        SendMessageW(window_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (item == nullptr || (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL)) == 0) {
+        return 0;
+    }
+    TVITEMW data{};
+    data.mask = TVIF_PARAM | TVIF_HANDLE;
+    data.hItem = item;
+    SendMessageW(window_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+    return TreeModel::NodeOf(data.lParam);
 }
 
 template <typename Relay>
@@ -309,6 +445,7 @@ bool TreeViewControl::RaiseMouse(UINT& message, WPARAM& wParam, LPARAM& lParam, 
     float x = PixelsToTwips(GET_X_LPARAM(lParam), dpi);
     float y = PixelsToTwips(GET_Y_LPARAM(lParam), dpi);
     const std::int16_t button0 = button;
+    const std::int16_t shift0 = shift;
     const float x0 = x;
     const float y0 = y;
     Guarded([&] { relay(button, shift, x, y); });
@@ -317,6 +454,12 @@ bool TreeViewControl::RaiseMouse(UINT& message, WPARAM& wParam, LPARAM& lParam, 
     }
     if (x != x0 || y != y0) {
         lParam = PointParam(TwipsToPixels(x, dpi), TwipsToPixels(y, dpi));
+    }
+    if (shift != shift0) {
+        // The tree view reads Shift and Ctrl of a mouse message from its key flags.
+        wParam = (wParam & ~static_cast<WPARAM>(MK_SHIFT | MK_CONTROL)) |
+                 ((shift & kShiftMask) != 0 ? MK_SHIFT : 0) |
+                 ((shift & kCtrlMask) != 0 ? MK_CONTROL : 0);
     }
     if (button != button0) {
         wParam = WithButton(wParam, button0, button);
@@ -350,6 +493,7 @@ LRESULT TreeViewControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MBUTTONUP:
             return OnButtonUp(message, wParam, lParam);
         case WM_MOUSEMOVE: {
+            ShowCutNodeAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             UINT changed = message;
             if (!RaiseMouse(changed, wParam, lParam, [this](auto& b, auto& s, auto& x, auto& y) {
                     events_.Tree_MouseMove(b, s, x, y);
@@ -365,6 +509,9 @@ LRESULT TreeViewControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return OnKey(message, wParam, lParam);
         case WM_CHAR:
             return OnChar(message, wParam, lParam);
+        case WM_GETDLGCODE:
+            return DefSubclassProc(window_, message, wParam, lParam) |
+                   (WantsFromDialog(reinterpret_cast<const MSG*>(lParam)) ? DLGC_WANTMESSAGE : 0);
         case WM_PAINT:
             ++paints_;
             return DefSubclassProc(window_, message, wParam, lParam);
@@ -385,6 +532,8 @@ LRESULT TreeViewControl::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam
     pressed_ = message;
     released_ = false;
     clickPending_ = false;
+    pressedNode_ = message == WM_LBUTTONDOWN ? NodeOnPictureOrText(lParam) : 0;
+    pressedResets_ = model_->Resets();
     TreeViewControl* const outer = pressing;
     pressing = this;
     HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &TreeViewControl::ReleaseHook, nullptr,
@@ -458,23 +607,71 @@ LRESULT TreeViewControl::OnKey(UINT message, WPARAM wParam, LPARAM lParam) {
     if (original != 0 && keyCode == 0) {
         return 0;  // the host swallowed the key
     }
+    if (message == WM_KEYDOWN) {
+        if (const Copy copy = CopyOf(static_cast<WPARAM>(keyCode), shift); copy != Copy::None) {
+            CopySelected(copy == Copy::FullPath);
+            return 0;
+        }
+    }
     const WPARAM key =
         keyCode == original ? wParam : static_cast<WPARAM>(static_cast<WORD>(keyCode));
     return DefSubclassProc(window_, message, key, lParam);
 }
 
 LRESULT TreeViewControl::OnChar(UINT message, WPARAM wParam, LPARAM lParam) {
-    // KeyPress carries a character of the ANSI range; other characters raise none.
-    if (wParam == 0 || wParam > 0xFF) {
+    // KeyPress carries the character's code in the ANSI code page; a character the code
+    // page lacks raises none.
+    const auto code = AnsiCodeOf(static_cast<wchar_t>(wParam), codePage_);
+    if (wParam == 0 || !code) {
         return DefSubclassProc(window_, message, wParam, lParam);
     }
-    auto keyAscii = static_cast<std::int16_t>(wParam);
+    auto keyAscii = static_cast<std::int16_t>(*code);
     Guarded([&] { events_.Tree_KeyPress(keyAscii); });
     if (keyAscii == 0) {
         return 0;
     }
-    return DefSubclassProc(window_, message,
-                           static_cast<WPARAM>(static_cast<std::uint8_t>(keyAscii)), lParam);
+    if (keyAscii == static_cast<std::int16_t>(*code)) {
+        return DefSubclassProc(window_, message, wParam, lParam);
+    }
+    // A changed character goes to the tree view as the code page has it; a code that is no
+    // character of it goes nowhere.
+    const auto changed = CharacterOfAnsiCode(static_cast<std::uint16_t>(keyAscii), codePage_);
+    return changed ? DefSubclassProc(window_, message, static_cast<WPARAM>(*changed), lParam) : 0;
+}
+
+void TreeViewControl::CopySelected(bool fullPath) const {
+    const auto item =
+        reinterpret_cast<HTREEITEM>(SendMessageW(window_, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    if (item == nullptr) {
+        return;
+    }
+    TVITEMW data{};
+    data.mask = TVIF_PARAM | TVIF_HANDLE;
+    data.hItem = item;
+    SendMessageW(window_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+    const std::uint32_t node = TreeModel::NodeOf(data.lParam);
+    const std::wstring text =
+        WideOf(fullPath ? tree_.FullPathOf(node) : std::string(tree_.TextOf(node)));
+    // CF_UNICODETEXT: the text and its terminating null in movable global memory, which the
+    // clipboard then owns ("Standard Clipboard Formats", Microsoft Learn).
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory == nullptr) {
+        return;
+    }
+    if (void* target = GlobalLock(memory)) {
+        std::memcpy(target, text.c_str(), bytes);
+        GlobalUnlock(memory);
+    }
+    if (!OpenClipboard(window_)) {
+        GlobalFree(memory);
+        return;
+    }
+    EmptyClipboard();
+    if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+        GlobalFree(memory);
+    }
+    CloseClipboard();
 }
 
 }  // namespace ruroviz::win32

@@ -12,19 +12,24 @@
 //   Style (0 to 7)          TVS_HASLINES (lines), TVS_HASBUTTONS (plus/minus), the image
 //                           list attached (pictures)
 //   Sorted                  the items' order (TVM_SORTCHILDRENCB)
-//   ToolTipText             a tooltip over the whole tree (TTM_ADDTOOLW), none when empty
+//   ToolTipText             a tooltip over the whole tree (TTM_ADDTOOLW), none when empty;
+//                           over a node cut at the edge a second tooltip shows the node's
+//                           whole text instead
 //   Enabled                 EnableWindow
 //   Font                    a real font (WM_SETFONT) from the shared font object; a change
 //                           made through that object reaches the tree view too
 //
-// Events, in order. A left click on a node: MouseDown, MouseUp, NodeClick (where the
-// press selected another node: the tree view's TVN_SELCHANGED), Click (NM_CLICK, raised
-// once the release has been). Other buttons: MouseDown and MouseUp only. A double click's
+// Events, in order. A left click on a node's picture or text: MouseDown, MouseUp,
+// NodeClick (every click, also on the node already selected), Click (NM_CLICK, raised once
+// the release has been). Other buttons: MouseDown and MouseUp only. A double click's
 // second press: MouseDown, DblClick (NM_DBLCLK; the node opens or closes), then MouseUp.
-// A key: KeyDown, KeyPress where it types a character of the ANSI range (WM_CHAR below
-// 256), NodeClick where it moves the selection, KeyUp. Every argument is by reference: a
-// KeyCode, KeyAscii or Button set to 0 swallows the key or the press; a changed key,
-// character, button or position is what the tree view then receives.
+// A key: KeyDown, KeyPress where it types a character of the ANSI code page (its code
+// there: WideCharToMultiByte with CP_ACP), NodeClick where it moves the selection, KeyUp;
+// Enter and Escape are the tree's keys too, not the dialog manager's. Every argument is by
+// reference: a KeyCode, KeyAscii or Button set to 0 swallows the key or the press; a
+// changed key, character (back through the code page), button or position is what the
+// tree view then receives. Ctrl+C copies the selected node's text, Ctrl+Shift+C its full
+// path (with PathSeparator), to the clipboard.
 
 #include <windows.h>
 // The common controls need <windows.h> first.
@@ -70,6 +75,9 @@ class TreeViewControl : private TreeViewObserver {
 
     HWND Handle() const { return window_; }
     HWND ToolTip() const { return toolTip_; }
+    // The tooltip that shows a node's whole text while the mouse is over a node cut at the
+    // tree view's edge; its one tool covers that node's text, and is empty elsewhere.
+    HWND NodeToolTip() const { return nodeTip_; }
     TreeModel& Model() const { return *model_; }
     StyleParts Parts() const { return parts_; }
     int Dpi() const;
@@ -87,6 +95,9 @@ class TreeViewControl : private TreeViewObserver {
     // Where a failure inside an event goes (an event cannot pass it through the window
     // system); none: it is dropped.
     void SetErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
+    // The code page KeyPress codes are in: the system's ANSI code page (CP_ACP), or another
+    // where a host or a test asks for it.
+    void SetCodePage(unsigned codePage) { codePage_ = codePage; }
 
   private:
     void PropertyChanged(std::string_view name) override;
@@ -99,6 +110,11 @@ class TreeViewControl : private TreeViewObserver {
     void ListenToFont();
     void ApplyIndentation();
     void ApplyToolTip();
+    void AddNodeTool();
+    // The node whose text is at `at` and does not fit in the client area, with the part of
+    // its text that shows; 0 for none.
+    std::uint32_t CutNodeAt(POINT at, RECT& place) const;
+    void ShowCutNodeAt(POINT at);
 
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                          UINT_PTR id, DWORD_PTR self);
@@ -114,6 +130,11 @@ class TreeViewControl : private TreeViewObserver {
     template <typename Relay>
     bool RaiseMouse(UINT& message, WPARAM& wParam, LPARAM& lParam, Relay relay);
     void RaisePendingClick();
+    // The node whose picture or text is at `point` (the tree view's client coordinates of a
+    // mouse message); 0 for none.
+    std::uint32_t NodeOnPictureOrText(LPARAM point) const;
+    // The selected node's text, or its full path, to the clipboard as Unicode text.
+    void CopySelected(bool fullPath) const;
     template <typename Event>
     void Guarded(Event event);
 
@@ -121,6 +142,9 @@ class TreeViewControl : private TreeViewObserver {
     TreeEvents& events_;
     HWND window_ = nullptr;
     HWND toolTip_ = nullptr;
+    HWND nodeTip_ = nullptr;
+    std::uint32_t tippedNode_ = 0;  // the node the node tooltip shows, with the resets then
+    int tippedResets_ = 0;
     HIMAGELIST pictures_ = nullptr;
     HFONT font_ = nullptr;
     std::shared_ptr<void> fontToken_;
@@ -134,6 +158,13 @@ class TreeViewControl : private TreeViewObserver {
     UINT pressed_ = 0;
     bool released_ = false;
     bool clickPending_ = false;
+    // The node whose picture or text the last left press hit, with the resets the items had
+    // then, and the same for the click the tree view reported (NM_CLICK).
+    std::uint32_t pressedNode_ = 0;
+    int pressedResets_ = 0;
+    std::uint32_t clickedNode_ = 0;
+    int clickedResets_ = 0;
+    unsigned codePage_ = CP_ACP;
 };
 
 }  // namespace ruroviz::win32

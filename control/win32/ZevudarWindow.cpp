@@ -1,8 +1,12 @@
 #include "control/win32/ZevudarWindow.h"
 
+#include <exception>
+
+#include "control/ErrorReport.h"
 #include "control/Zevudar.h"
 #include "control/win32/Input.h"
 #include "control/win32/WindowClass.h"
+#include "sysinfo/win32/AnsiText.h"
 
 namespace ruroviz::win32 {
 
@@ -12,11 +16,25 @@ namespace {
 // changed (declared only for newer targets than ours).
 constexpr UINT kDpiChangedAfterParent = 0x02E3;
 
+// A failure inside an event, where the host set no handler of its own: shown as the host
+// shows any failure, through its toolkit's message box, titled as the window the control
+// sits in.
+void ReportThroughHost(HWND window, Zevudar& control, const std::exception& error) {
+    wchar_t title[256] = {};
+    GetWindowTextW(GetAncestor(window, GA_ROOT), title, 256);
+    control.Toolkit().ShowMessageBox(
+        {TextOf(title), ErrorReportText(error), MessageIcon::Critical, MessageButtons::Ok});
+}
+
 // What the window holds from WM_CREATE to WM_NCDESTROY (GWLP_USERDATA): the control it
 // shows and the tree view that shows the control's tree and raises its events.
 struct Hosted {
     explicit Hosted(HWND window, Zevudar& shown)
-        : control(shown), tree(window, shown.Tree(), shown) {}
+        : control(shown), tree(window, shown.Tree(), shown) {
+        tree.SetErrorHandler([window, &shown](const std::exception& error) {
+            ReportThroughHost(window, shown, error);
+        });
+    }
     Zevudar& control;
     TreeViewControl tree;
 };

@@ -5,7 +5,10 @@
 // window's top-left corner taking its whole size, and the control sized (in twips) as the
 // window is sized. The control stays the headless Zevudar; this window holds no state of
 // its own beyond what the tree view draws. It passes the focus and tab stops on to the
-// tree (WS_EX_CONTROLPARENT), so the dialog manager's Tab key reaches it.
+// tree (WS_EX_CONTROLPARENT), so the dialog manager's Tab key reaches it. A failure inside
+// an event handler is shown through the control's host toolkit (a critical box titled as
+// the top-level window, with the error's report text) unless the host sets a handler of
+// its own (TreeViewControl::SetErrorHandler).
 
 #include <windows.h>
 

@@ -1,13 +1,14 @@
 #include "host/win32/Form1Window.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "control/InputValues.h"
 #include "control/win32/Input.h"
-#include "control/win32/Text.h"
 #include "control/win32/WindowClass.h"
 #include "control/win32/ZevudarWindow.h"
 #include "host/ErrorReport.h"
+#include "sysinfo/win32/AnsiText.h"
 
 namespace ruroviz::win32 {
 
@@ -28,6 +29,19 @@ constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 }
 
 }  // namespace
+
+void ReportFailure(HostToolkit& toolkit, const std::exception& error) {
+    toolkit.ShowMessageBox({std::string(kErrorTitle), ErrorReportText(error), MessageIcon::Critical,
+                            MessageButtons::Ok});
+}
+
+POINT CentredPlace(const RECT& area, int width, int height) {
+    // Larger than the area: its top left corner there, so that the title bar stays on it.
+    const auto centred = [](LONG from, LONG to, int size) {
+        return std::max<LONG>(from, from + (to - from - size) / 2);
+    };
+    return {centred(area.left, area.right, width), centred(area.top, area.bottom, height)};
+}
 
 RECT PixelRectOf(const form1::Rect& twips, int dpi) {
     const int left = TwipsToPixels(twips.left, dpi);
@@ -108,10 +122,7 @@ void Form1Window::CreateControls() {
     if (zevudar1_ == nullptr) {
         FailCreating("creating Zevudar1");
     }
-    Tree().SetErrorHandler([this](const std::exception& error) {
-        toolkit_.ShowMessageBox({std::string(kErrorTitle), ErrorReportText(error),
-                                 MessageIcon::Critical, MessageButtons::Ok});
-    });
+    Tree().SetErrorHandler([this](const std::exception& error) { ReportFailure(toolkit_, error); });
 }
 
 void Form1Window::Layout(int dpi) {
@@ -158,11 +169,9 @@ void Form1Window::Centre() {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
     GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& area = monitor.rcWork;
-    const int width = window.right - window.left;
-    const int height = window.bottom - window.top;
-    SetWindowPos(window_, nullptr, area.left + (area.right - area.left - width) / 2,
-                 area.top + (area.bottom - area.top - height) / 2, 0, 0,
+    const POINT place =
+        CentredPlace(monitor.rcWork, window.right - window.left, window.bottom - window.top);
+    SetWindowPos(window_, nullptr, place.x, place.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -173,7 +182,24 @@ void Form1Window::Show(int showCommand) {
 }
 
 bool Form1Window::HandleDialogMessage(MSG& message) {
-    return IsWindow(window_) && IsDialogMessageW(window_, &message);
+    if (!IsWindow(window_) || !IsDialogMessageW(window_, &message)) {
+        return false;
+    }
+    ShowFocusedButtonOnly();
+    return true;
+}
+
+void Form1Window::ShowFocusedButtonOnly() {
+    // The dialog manager marks the button it moves the focus to as the default one
+    // (BS_DEFPUSHBUTTON) and, without a default button of the window's own, never takes the
+    // mark back: no button is the default, so only the focused one may look so.
+    const HWND focused = GetFocus();
+    for (const auto& entry : buttons_) {
+        const auto style = static_cast<DWORD>(GetWindowLongPtrW(entry.second, GWL_STYLE));
+        if (entry.second != focused && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+            SendMessageW(entry.second, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        }
+    }
 }
 
 LRESULT CALLBACK Form1Window::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -201,6 +227,22 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             OnCommand(LOWORD(wParam));
             return 0;
+        case WM_ACTIVATE:
+            // As a dialog does: the control that had the focus when another window (a
+            // message box) took the activation has it again when the window gets it back.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                if (const HWND focused = GetFocus();
+                    focused != nullptr && IsChild(window_, focused)) {
+                    lastFocus_ = focused;
+                }
+                return 0;
+            }
+            if (lastFocus_ != nullptr && IsWindow(lastFocus_) && IsChild(window_, lastFocus_)) {
+                SetFocus(lastFocus_);
+                ShowFocusedButtonOnly();
+                return 0;
+            }
+            return DefWindowProcW(window_, message, wParam, lParam);
         case WM_CLOSE:
             // The close box ends the program, as "Be&enden" does.
             DestroyWindow(window_);
@@ -239,8 +281,7 @@ void Form1Window::Click(int index) {
     try {
         form_.btnCommand_Click(index);
     } catch (const std::exception& error) {
-        toolkit_.ShowMessageBox({std::string(kErrorTitle), ErrorReportText(error),
-                                 MessageIcon::Critical, MessageButtons::Ok});
+        ReportFailure(toolkit_, error);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <vector>
 
 #include "control/HostToolkit.h"
@@ -26,6 +27,14 @@ inline constexpr int kZevudar1Id = 1100;
 
 // A twips rectangle in pixels at `dpi`.
 RECT PixelRectOf(const form1::Rect& twips, int dpi);
+
+// Where a window of `width` x `height` pixels (its frame included) opens on the work area
+// `area`: centred, and where it is larger, at the area's top left corner, title bar visible.
+POINT CentredPlace(const RECT& area, int width, int height);
+
+// A failure shown as the window shows every failure, at the start as well as of a command:
+// a critical box titled "Ruroviz" with the error's report text ("Laufzeitfehler '382'").
+void ReportFailure(HostToolkit& toolkit, const std::exception& error);
 
 class Form1Window {
   public:
@@ -58,6 +67,7 @@ class Form1Window {
     void ApplyButtonFont(int dpi);
     void Centre();
     void OnCommand(int id);
+    void ShowFocusedButtonOnly();
     void Click(int index);
 
     Form1& form_;
@@ -67,6 +77,7 @@ class Form1Window {
     HWND zevudar1_ = nullptr;
     std::vector<std::pair<int, HWND>> buttons_;
     HFONT buttonFont_ = nullptr;
+    HWND lastFocus_ = nullptr;  // the focus when the window last lost the activation
     int dpi_ = 96;
 };
 

@@ -1,6 +1,6 @@
 #include "host/win32/Win32HostToolkit.h"
 
-#include "control/win32/Text.h"
+#include "sysinfo/win32/AnsiText.h"
 
 namespace ruroviz::win32 {
 

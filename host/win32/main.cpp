@@ -6,7 +6,6 @@
 #include <exception>
 #include <memory>
 
-#include "control/win32/Text.h"
 #include "host/Form1.h"
 #include "host/win32/Form1Window.h"
 #include "host/win32/Win32HostToolkit.h"
@@ -40,8 +39,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
         window.Show(showCommand);
         return ruroviz::win32::RunMessageLoop(window);
     } catch (const std::exception& error) {
-        const std::wstring text = ruroviz::win32::WideOf(error.what());
-        MessageBoxW(nullptr, text.c_str(), L"Ruroviz", MB_OK | MB_ICONERROR);
+        ruroviz::win32::ReportFailure(toolkit, error);
         return 1;
     }
 }

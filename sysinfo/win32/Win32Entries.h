@@ -52,6 +52,8 @@ using EnumProcessModulesFunction = BOOL(WINAPI*)(HANDLE process, HMODULE* module
                                                  LPDWORD bytesNeeded);  // psapi.h
 using GetModuleFileNameExAFunction = DWORD(WINAPI*)(HANDLE process, HMODULE module, LPSTR name,
                                                     DWORD size);  // psapi.h
+using GetProcessImageFileNameAFunction = DWORD(WINAPI*)(HANDLE process, LPSTR imageFileName,
+                                                        DWORD size);  // psapi.h
 using GetModuleInformationFunction = BOOL(WINAPI*)(HANDLE process, HMODULE module,
                                                    NativeModuleInfo* information,
                                                    DWORD bytes);  // psapi.h
@@ -69,10 +71,17 @@ using NtQueryInformationProcessFunction = LONG(WINAPI*)(HANDLE process, ULONG in
                                                         PVOID information, ULONG length,
                                                         PULONG returnedLength);  // winternl.h
 
-// One row of the table: where an entry lives, and its address once the first call asked.
-template <typename Function>
+// How an entry says that it failed: the Windows calls by a zero, false or null answer and
+// the thread's last error (GetLastError); the native calls by the NTSTATUS they return.
+enum class FailureReport { LastError, Status };
+
+// One row of the table: where an entry lives, how it reports a failure, and its address
+// once the first call asked.
+template <typename Function, FailureReport kReport = FailureReport::LastError>
 class BoundEntry {
   public:
+    static constexpr FailureReport kReports = kReport;
+
     constexpr BoundEntry(const char* library, const char* name) : library_(library), name_(name) {}
 
     // The entry's address, or nullptr where its library or the entry itself is missing.
@@ -114,6 +123,8 @@ struct Win32Entries {
     BoundEntry<EnumProcessesFunction> EnumProcesses{kPsApi, "EnumProcesses"};
     BoundEntry<EnumProcessModulesFunction> EnumProcessModules{kPsApi, "EnumProcessModules"};
     BoundEntry<GetModuleFileNameExAFunction> GetModuleFileNameExA{kPsApi, "GetModuleFileNameExA"};
+    BoundEntry<GetProcessImageFileNameAFunction> GetProcessImageFileNameA{
+        kPsApi, "GetProcessImageFileNameA"};
     BoundEntry<GetModuleInformationFunction> GetModuleInformation{kPsApi, "GetModuleInformation"};
     BoundEntry<GetProcessMemoryInfoFunction> GetProcessMemoryInfo{kPsApi, "GetProcessMemoryInfo"};
     BoundEntry<EnumDeviceDriversFunction> EnumDeviceDrivers{kPsApi, "EnumDeviceDrivers"};
@@ -122,7 +133,7 @@ struct Win32Entries {
     BoundEntry<GetDeviceDriverFileNameAFunction> GetDeviceDriverFileNameA{
         kPsApi, "GetDeviceDriverFileNameA"};
 
-    BoundEntry<NtQueryInformationProcessFunction> NtQueryInformationProcess{
+    BoundEntry<NtQueryInformationProcessFunction, FailureReport::Status> NtQueryInformationProcess{
         kNtDll, "NtQueryInformationProcess"};
 };
 

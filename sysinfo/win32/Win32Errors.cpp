@@ -12,10 +12,10 @@ namespace {
 
 // The system's own message for a code: winerror.h's from the system's message table, an
 // NTSTATUS's from NTDLL's ("FormatMessage function", Microsoft Learn).
-std::string SystemMessage(const Win32Failure& failure) {
+std::string SystemMessage(const CallFailure& failure) {
     DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     HMODULE source = nullptr;
-    if (failure.kind == Win32Failure::Kind::NtStatus) {
+    if (failure.kind == CallFailure::Kind::NtStatus) {
         source = ::GetModuleHandleA("NTDLL.DLL");
         flags = FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS;
     }
@@ -30,8 +30,8 @@ std::string SystemMessage(const Win32Failure& failure) {
 
 }  // namespace
 
-std::string DescribeFailure(const Win32Failure& failure) {
-    if (failure.kind == Win32Failure::Kind::None) {
+std::string DescribeFailure(const CallFailure& failure) {
+    if (failure.kind == CallFailure::Kind::None) {
         return {};
     }
     std::string text = failure.operation;
@@ -40,7 +40,7 @@ std::string DescribeFailure(const Win32Failure& failure) {
         text += failure.subject;
     }
     char code[32];
-    if (failure.kind == Win32Failure::Kind::NtStatus) {
+    if (failure.kind == CallFailure::Kind::NtStatus) {
         std::snprintf(code, sizeof code, ": status 0x%08lX",
                       static_cast<unsigned long>(failure.code));
     } else {

@@ -6,19 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "sysinfo/CallFailure.h"
+
 namespace ruroviz::win32 {
 
-// A failed call, kept as numbers; the text is made only when someone asks for it.
-struct Win32Failure {
-    enum class Kind { None, WindowsError, NtStatus };
-    Kind kind = Kind::None;
-    const char* operation = "";
-    std::string subject;  // a process id, a handle, a path; may be empty
-    std::uint32_t code = 0;
-};
-
-// "OpenProcess 1234: error 87 (The parameter is incorrect.)"; empty where nothing failed.
-std::string DescribeFailure(const Win32Failure& failure);
+// "OpenProcess 1234: error 87 (The parameter is incorrect.)", "NtQueryInformationProcess
+// 1234: status 0xC0000004 (...)"; empty where nothing failed.
+std::string DescribeFailure(const CallFailure& failure);
 
 // The failure of a call whose library or entry could not be bound: winerror.h
 // ERROR_PROC_NOT_FOUND, and for a native call ntstatus.h STATUS_PROCEDURE_NOT_FOUND.

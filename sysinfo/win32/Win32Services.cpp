@@ -17,6 +17,9 @@ namespace {
 // most paths at once.
 constexpr std::size_t kFirstListLength = 1024;
 constexpr std::size_t kFirstTextLength = MAX_PATH + 1;
+// No text of the system is longer: a UNICODE_STRING holds at most 32767 UTF-16 characters
+// (ntdef.h), each at most two bytes in an ANSI code page.
+constexpr std::size_t kLongestText = 2 * 32768;
 // The date and time texts: the size the services always passed (255 characters).
 constexpr int kFormatBufferSize = 255;
 
@@ -24,7 +27,6 @@ constexpr int kFormatBufferSize = 255;
 // bytes it wrote (a full buffer may have cut the list), EnumProcessModules and
 // EnumDeviceDrivers the bytes the whole list needs ("EnumProcesses function (psapi.h)",
 // Microsoft Learn).
-enum class ListAnswer { BytesWritten, BytesNeeded };
 
 // The size of a single value of NtQueryInformationProcess, by class: handles are
 // pointer-sized, the others ULONGs (winternl.h, ntddk.h; measured on Windows and Wine: a
@@ -142,87 +144,115 @@ Win32Services::Win32Services(EntryResolver resolver)
 
 Win32Services::~Win32Services() = default;
 
-template <typename Entry>
-auto Win32Services::Bind(Entry& entry) {
-    return entry.Get(resolver_);
-}
-
-bool Win32Services::Fail(const char* operation, std::string subject, std::uint32_t error) {
-    lastFailure_ = {Win32Failure::Kind::WindowsError, operation, std::move(subject), error};
+bool Win32Services::Fail(CallFailure::Kind kind, const char* operation, std::string subject,
+                         std::uint32_t code) {
+    lastFailure_ = {kind, operation, std::move(subject), code};
     return false;
 }
 
-NTSTATUS Win32Services::FailNt(const char* operation, Handle process, NTSTATUS status) {
-    lastFailure_ = {Win32Failure::Kind::NtStatus, operation, std::to_string(process), status};
-    return status;
+// The one way an entry of the table is called: bound at its first call, called, and a
+// failure recorded under the entry's own name, with the code the entry reports it by. A
+// missing library or entry fails as the system fails a call it cannot find (winerror.h
+// ERROR_PROC_NOT_FOUND, ntstatus.h STATUS_PROCEDURE_NOT_FOUND), answering zero, false or
+// null, or that status.
+template <typename Function, FailureReport kReport, typename... Args>
+auto Win32Services::Call(BoundEntry<Function, kReport>& entry, const std::string& subject,
+                         Args... args) {
+    const Function function = entry.Get(resolver_);
+    using Result = decltype(function(args...));
+    if constexpr (kReport == FailureReport::Status) {
+        if (function == nullptr) {
+            Fail(CallFailure::Kind::NtStatus, entry.Name(), subject, kStatusProcedureNotFound);
+            return static_cast<Result>(kStatusProcedureNotFound);
+        }
+        const Result status = function(args...);
+        if (status != 0) {
+            Fail(CallFailure::Kind::NtStatus, entry.Name(), subject,
+                 static_cast<std::uint32_t>(status));
+        }
+        return status;
+    } else {
+        if (function == nullptr) {
+            Fail(CallFailure::Kind::WindowsError, entry.Name(), subject, kMissingEntryError);
+            return Result{};
+        }
+        const Result result = function(args...);
+        if (result == Result{}) {
+            // Read first: anything called before it may set the thread's last error.
+            const DWORD error = ::GetLastError();
+            Fail(CallFailure::Kind::WindowsError, entry.Name(), subject, error);
+        }
+        return result;
+    }
+}
+
+bool Win32Services::FailedWith(std::uint32_t error) const {
+    return lastFailure_.kind == CallFailure::Kind::WindowsError && lastFailure_.code == error;
 }
 
 // A text from an ANSI call that returns the characters it wrote: the buffer grows while
-// the answer fills it, so a longer text is read whole.
-template <typename Length, typename Call>
-std::string Win32Services::ReadText(const char* operation, const std::string& subject, Call call) {
+// the answer fills it (or the call says it is too small), so a longer text is read whole.
+template <typename Length, typename Reader>
+std::string Win32Services::ReadText(const char* operation, const std::string& subject,
+                                    Reader call) {
     if (textBuffer_.size() < kFirstTextLength) {
         textBuffer_.resize(kFirstTextLength);
     }
+    const CallFailure before = lastFailure_;
     for (;;) {
         const auto size = static_cast<Length>(textBuffer_.size());
         const auto length = call(textBuffer_.data(), size);
-        if (length == 0) {
-            Fail(operation, subject, ::GetLastError());
+        const bool tooSmall = length == 0 && FailedWith(ERROR_INSUFFICIENT_BUFFER);
+        if (length == 0 && !tooSmall) {
             return {};
         }
-        if (length + 1 < size) {
+        if (length != 0 && length + 1 < size) {
             return AnsiToUtf8(std::string_view(textBuffer_.data(), length));
         }
-        if (textBuffer_.size() > MAXDWORD / 2) {
-            Fail(operation, subject, ERROR_INSUFFICIENT_BUFFER);
+        if (textBuffer_.size() >= kLongestText) {
+            Fail(CallFailure::Kind::WindowsError, operation, subject, ERROR_INSUFFICIENT_BUFFER);
             return {};
         }
+        lastFailure_ = before;  // a buffer too small is no failure of the operation
         textBuffer_.resize(textBuffer_.size() * 2);
     }
 }
 
 // A list from a PSAPI call that fills a buffer of items: the buffer grows until the whole
 // list fits, however long it is. The answer is the count of items at the buffer's start.
-template <typename Item, typename Call>
+template <typename Item, typename Reader>
 std::optional<std::size_t> Win32Services::ReadList(const char* operation,
-                                                   const std::string& subject,
-                                                   bool answersBytesNeeded,
-                                                   std::vector<Item>& buffer, Call call) {
+                                                   const std::string& subject, ListAnswer answer,
+                                                   std::vector<Item>& buffer, Reader call) {
     if (buffer.size() < kFirstListLength && !Resize(buffer, kFirstListLength)) {
-        Fail(operation, subject, ERROR_NOT_ENOUGH_MEMORY);
+        Fail(CallFailure::Kind::WindowsError, operation, subject, ERROR_NOT_ENOUGH_MEMORY);
         return std::nullopt;
     }
     for (;;) {
         const DWORD capacity = ByteSize(buffer);
         DWORD answered = 0;
         if (!call(buffer.data(), capacity, &answered)) {
-            Fail(operation, subject, ::GetLastError());
             return std::nullopt;
         }
         // EnumProcesses reports the bytes it wrote, so only a buffer it left part empty
         // surely holds the whole list; the others report the bytes the whole list needs.
-        const bool complete = answersBytesNeeded ? answered <= capacity : answered < capacity;
-        if (complete) {
+        const bool needed = answer == ListAnswer::BytesNeeded;
+        if (needed ? answered <= capacity : answered < capacity) {
             return answered / sizeof(Item);
         }
-        const std::size_t needed = answersBytesNeeded ? answered / sizeof(Item) + 1 : 0;
-        if (!Resize(buffer, needed > 2 * buffer.size() ? needed : 2 * buffer.size())) {
-            Fail(operation, subject, ERROR_NOT_ENOUGH_MEMORY);
+        const std::size_t length = needed ? answered / sizeof(Item) + 1 : 0;
+        if (!Resize(buffer, length > 2 * buffer.size() ? length : 2 * buffer.size())) {
+            Fail(CallFailure::Kind::WindowsError, operation, subject, ERROR_NOT_ENOUGH_MEMORY);
             return std::nullopt;
         }
     }
 }
 
 bool Win32Services::GetVersionExA(OSVERSIONINFOA& info) {
-    const auto getVersion = Bind(entries_->GetVersionExA);
-    if (getVersion == nullptr) {
-        return Fail("GetVersionExA", {}, kMissingEntryError);
-    }
     ::OSVERSIONINFOA native{};
     native.dwOSVersionInfoSize = sizeof native;  // 148 bytes
-    if (!getVersion(&native)) {
-        return Fail("GetVersionExA", {}, ::GetLastError());
+    if (!Call(entries_->GetVersionExA, {}, &native)) {
+        return false;
     }
     info.dwOSVersionInfoSize = native.dwOSVersionInfoSize;
     info.dwMajorVersion = native.dwMajorVersion;
@@ -235,73 +265,58 @@ bool Win32Services::GetVersionExA(OSVERSIONINFOA& info) {
 }
 
 std::string Win32Services::GetWindowsDirectoryA() {
-    const auto getDirectory = Bind(entries_->GetWindowsDirectoryA);
-    if (getDirectory == nullptr) {
-        Fail("GetWindowsDirectoryA", {}, kMissingEntryError);
-        return {};
-    }
+    auto& entry = entries_->GetWindowsDirectoryA;
     // Too small a buffer returns the size needed, which is never below the buffer's.
-    return ReadText<UINT>("GetWindowsDirectoryA", {},
-                          [&](char* text, UINT size) { return getDirectory(text, size); });
+    return ReadText<UINT>(entry.Name(), {},
+                          [&](char* text, UINT size) { return Call(entry, {}, text, size); });
 }
 
 bool Win32Services::CloseHandle(Handle handle) {
-    const auto close = Bind(entries_->CloseHandle);
-    if (close == nullptr) {
-        return Fail("CloseHandle", std::to_string(handle), kMissingEntryError);
-    }
-    return close(NativeHandle(handle))
-               ? true
-               : Fail("CloseHandle", std::to_string(handle), ::GetLastError());
+    return Call(entries_->CloseHandle, std::to_string(handle), NativeHandle(handle)) != FALSE;
 }
 
 bool Win32Services::FileTimeToLocalFileTime(const FILETIME& fileTime, FILETIME& localFileTime) {
-    const auto toLocal = Bind(entries_->FileTimeToLocalFileTime);
-    if (toLocal == nullptr) {
-        return Fail("FileTimeToLocalFileTime", {}, kMissingEntryError);
-    }
     const ::FILETIME native = NativeFileTime(fileTime);
     ::FILETIME local{};
-    if (!toLocal(&native, &local)) {
-        return Fail("FileTimeToLocalFileTime", std::to_string(fileTime.Ticks()), ::GetLastError());
+    if (!Call(entries_->FileTimeToLocalFileTime, std::to_string(fileTime.Ticks()), &native,
+              &local)) {
+        return false;
     }
     localFileTime = FileTimeOf(local);
     return true;
 }
 
 bool Win32Services::FileTimeToSystemTime(const FILETIME& fileTime, SYSTEMTIME& systemTime) {
-    const auto toSystem = Bind(entries_->FileTimeToSystemTime);
-    if (toSystem == nullptr) {
-        return Fail("FileTimeToSystemTime", {}, kMissingEntryError);
-    }
     const ::FILETIME native = NativeFileTime(fileTime);
     ::SYSTEMTIME fields{};
-    if (!toSystem(&native, &fields)) {
-        return Fail("FileTimeToSystemTime", std::to_string(fileTime.Ticks()), ::GetLastError());
+    if (!Call(entries_->FileTimeToSystemTime, std::to_string(fileTime.Ticks()), &native, &fields)) {
+        return false;
     }
     systemTime = SystemTimeOf(fields);
     return true;
 }
 
-namespace {
-
 // GetDateFormatA and GetTimeFormatA with locale 0, flags 0 and no picture: the user's
-// default formats. The answer counts the terminating null.
-template <typename Format>
-std::optional<std::string> FormatDefault(Format format, const SYSTEMTIME& fields) {
+// default formats. The answer counts the terminating null; where the first buffer is too
+// small, the call says the size it needs.
+template <typename Entry>
+std::optional<std::string> Win32Services::FormatDefault(Entry& entry, const SYSTEMTIME& fields) {
     const ::SYSTEMTIME native = NativeSystemTime(fields);
     char text[kFormatBufferSize];
-    int length = format(0, 0, &native, nullptr, text, kFormatBufferSize);
+    const CallFailure before = lastFailure_;
+    int length = Call(entry, {}, 0, 0, &native, nullptr, text, kFormatBufferSize);
     if (length > 0) {
         return AnsiToUtf8(std::string_view(text, static_cast<std::size_t>(length - 1)));
     }
-    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    if (!FailedWith(ERROR_INSUFFICIENT_BUFFER)) {
         return std::nullopt;
     }
-    std::string longer(static_cast<std::size_t>(format(0, 0, &native, nullptr, nullptr, 0)), '\0');
-    length = longer.empty()
-                 ? 0
-                 : format(0, 0, &native, nullptr, longer.data(), static_cast<int>(longer.size()));
+    lastFailure_ = before;
+    std::string longer(
+        static_cast<std::size_t>(Call(entry, {}, 0, 0, &native, nullptr, nullptr, 0)), '\0');
+    length = longer.empty() ? 0
+                            : Call(entry, {}, 0, 0, &native, nullptr, longer.data(),
+                                   static_cast<int>(longer.size()));
     if (length <= 0) {
         return std::nullopt;
     }
@@ -309,64 +324,33 @@ std::optional<std::string> FormatDefault(Format format, const SYSTEMTIME& fields
     return AnsiToUtf8(longer);
 }
 
-}  // namespace
-
 std::optional<std::string> Win32Services::GetDateFormatA(const SYSTEMTIME& date) {
-    const auto format = Bind(entries_->GetDateFormatA);
-    if (format == nullptr) {
-        Fail("GetDateFormatA", {}, kMissingEntryError);
-        return std::nullopt;
-    }
-    auto text = FormatDefault(format, date);
-    if (!text) {
-        Fail("GetDateFormatA", {}, ::GetLastError());
-    }
-    return text;
+    return FormatDefault(entries_->GetDateFormatA, date);
 }
 
 std::optional<std::string> Win32Services::GetTimeFormatA(const SYSTEMTIME& time) {
-    const auto format = Bind(entries_->GetTimeFormatA);
-    if (format == nullptr) {
-        Fail("GetTimeFormatA", {}, kMissingEntryError);
-        return std::nullopt;
-    }
-    auto text = FormatDefault(format, time);
-    if (!text) {
-        Fail("GetTimeFormatA", {}, ::GetLastError());
-    }
-    return text;
+    return FormatDefault(entries_->GetTimeFormatA, time);
 }
 
 Handle Win32Services::OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
                                   ProcessId processId) {
-    const auto open = Bind(entries_->OpenProcess);
-    if (open == nullptr) {
-        Fail("OpenProcess", std::to_string(processId), kMissingEntryError);
-        return 0;
-    }
+    const std::string subject = std::to_string(processId);
     if (processId > MAXDWORD) {
-        Fail("OpenProcess", std::to_string(processId), ERROR_INVALID_PARAMETER);
+        Fail(CallFailure::Kind::WindowsError, entries_->OpenProcess.Name(), subject,
+             ERROR_INVALID_PARAMETER);
         return 0;
     }
     // Exactly the rights asked for; where they are refused, nothing else is tried.
-    const HANDLE process =
-        open(desiredAccess, inheritHandle ? TRUE : FALSE, static_cast<DWORD>(processId));
-    if (process == nullptr) {
-        Fail("OpenProcess", std::to_string(processId), ::GetLastError());
-        return 0;
-    }
-    return Address(process);
+    return Address(Call(entries_->OpenProcess, subject, static_cast<DWORD>(desiredAccess),
+                        inheritHandle ? TRUE : FALSE, static_cast<DWORD>(processId)));
 }
 
 bool Win32Services::GetProcessTimes(Handle process, FILETIME& creationTime, FILETIME& exitTime,
                                     FILETIME& kernelTime, FILETIME& userTime) {
-    const auto getTimes = Bind(entries_->GetProcessTimes);
-    if (getTimes == nullptr) {
-        return Fail("GetProcessTimes", std::to_string(process), kMissingEntryError);
-    }
     ::FILETIME creation{}, exit{}, kernel{}, user{};
-    if (!getTimes(NativeHandle(process), &creation, &exit, &kernel, &user)) {
-        return Fail("GetProcessTimes", std::to_string(process), ::GetLastError());
+    if (!Call(entries_->GetProcessTimes, std::to_string(process), NativeHandle(process), &creation,
+              &exit, &kernel, &user)) {
+        return false;
     }
     creationTime = FileTimeOf(creation);
     exitTime = FileTimeOf(exit);
@@ -377,14 +361,11 @@ bool Win32Services::GetProcessTimes(Handle process, FILETIME& creationTime, FILE
 
 bool Win32Services::GetProcessWorkingSetSize(Handle process, std::uint64_t& minimumWorkingSetSize,
                                              std::uint64_t& maximumWorkingSetSize) {
-    const auto getSize = Bind(entries_->GetProcessWorkingSetSize);
-    if (getSize == nullptr) {
-        return Fail("GetProcessWorkingSetSize", std::to_string(process), kMissingEntryError);
-    }
     SIZE_T minimum = 0;
     SIZE_T maximum = 0;
-    if (!getSize(NativeHandle(process), &minimum, &maximum)) {
-        return Fail("GetProcessWorkingSetSize", std::to_string(process), ::GetLastError());
+    if (!Call(entries_->GetProcessWorkingSetSize, std::to_string(process), NativeHandle(process),
+              &minimum, &maximum)) {
+        return false;
     }
     minimumWorkingSetSize = minimum;
     maximumWorkingSetSize = maximum;
@@ -392,14 +373,12 @@ bool Win32Services::GetProcessWorkingSetSize(Handle process, std::uint64_t& mini
 }
 
 bool Win32Services::EnumProcesses(std::vector<ProcessId>& processIds) {
-    const auto enumerate = Bind(entries_->EnumProcesses);
-    if (enumerate == nullptr) {
-        return Fail("EnumProcesses", {}, kMissingEntryError);
-    }
-    const auto count = ReadList("EnumProcesses", {}, false, processBuffer_,
-                                [&](std::uint32_t* ids, DWORD bytes, DWORD* written) {
-                                    return enumerate(reinterpret_cast<DWORD*>(ids), bytes, written);
-                                });
+    auto& entry = entries_->EnumProcesses;
+    const auto count =
+        ReadList(entry.Name(), {}, ListAnswer::BytesWritten, processBuffer_,
+                 [&](std::uint32_t* ids, DWORD bytes, DWORD* written) {
+                     return Call(entry, {}, reinterpret_cast<DWORD*>(ids), bytes, written);
+                 });
     if (!count) {
         return false;
     }
@@ -408,16 +387,13 @@ bool Win32Services::EnumProcesses(std::vector<ProcessId>& processIds) {
 }
 
 bool Win32Services::EnumProcessModules(Handle process, std::vector<Handle>& modules) {
-    const auto enumerate = Bind(entries_->EnumProcessModules);
-    if (enumerate == nullptr) {
-        return Fail("EnumProcessModules", std::to_string(process), kMissingEntryError);
-    }
-    const auto count =
-        ReadList("EnumProcessModules", std::to_string(process), true, moduleBuffer_,
-                 [&](void** items, DWORD bytes, DWORD* needed) {
-                     return enumerate(NativeHandle(process), reinterpret_cast<HMODULE*>(items),
-                                      bytes, needed);
-                 });
+    auto& entry = entries_->EnumProcessModules;
+    const std::string subject = std::to_string(process);
+    const auto count = ReadList(entry.Name(), subject, ListAnswer::BytesNeeded, moduleBuffer_,
+                                [&](void** items, DWORD bytes, DWORD* needed) {
+                                    return Call(entry, subject, NativeHandle(process),
+                                                reinterpret_cast<HMODULE*>(items), bytes, needed);
+                                });
     if (!count) {
         return false;
     }
@@ -428,30 +404,32 @@ bool Win32Services::EnumProcessModules(Handle process, std::vector<Handle>& modu
     return true;
 }
 
-std::string Win32Services::GetProcessImageFileNameA(Handle) { return {}; }
-
 std::string Win32Services::GetModuleFileNameExA(Handle process, Handle module) {
-    const auto getName = Bind(entries_->GetModuleFileNameExA);
-    if (getName == nullptr) {
-        Fail("GetModuleFileNameExA", std::to_string(process), kMissingEntryError);
-        return {};
-    }
-    return ReadText<DWORD>(
-        "GetModuleFileNameExA", std::to_string(process), [&](char* text, DWORD size) {
-            return getName(NativeHandle(process), static_cast<HMODULE>(NativeHandle(module)), text,
-                           size);
-        });
+    auto& entry = entries_->GetModuleFileNameExA;
+    const std::string subject = std::to_string(process);
+    return ReadText<DWORD>(entry.Name(), subject, [&](char* text, DWORD size) {
+        return Call(entry, subject, NativeHandle(process),
+                    static_cast<HMODULE>(NativeHandle(module)), text, size);
+    });
+}
+
+// The image's device path (\Device\HarddiskVolume1\Windows\notepad.exe), answered without
+// the module list: too small a buffer fails with ERROR_INSUFFICIENT_BUFFER
+// ("GetProcessImageFileNameA function (psapi.h)", Microsoft Learn).
+std::string Win32Services::GetProcessImageFileNameA(Handle process) {
+    auto& entry = entries_->GetProcessImageFileNameA;
+    const std::string subject = std::to_string(process);
+    return ReadText<DWORD>(entry.Name(), subject, [&](char* text, DWORD size) {
+        return Call(entry, subject, NativeHandle(process), text, size);
+    });
 }
 
 bool Win32Services::GetModuleInformation(Handle process, Handle module, MODULEINFO& info) {
-    const auto getInformation = Bind(entries_->GetModuleInformation);
-    if (getInformation == nullptr) {
-        return Fail("GetModuleInformation", std::to_string(process), kMissingEntryError);
-    }
     NativeModuleInfo native{};
-    if (!getInformation(NativeHandle(process), static_cast<HMODULE>(NativeHandle(module)), &native,
-                        sizeof native)) {
-        return Fail("GetModuleInformation", std::to_string(process), ::GetLastError());
+    if (!Call(entries_->GetModuleInformation, std::to_string(process), NativeHandle(process),
+              static_cast<HMODULE>(NativeHandle(module)), &native,
+              static_cast<DWORD>(sizeof native))) {
+        return false;
     }
     info.lpBaseOfDll = Address(native.lpBaseOfDll);
     info.SizeOfImage = native.SizeOfImage;
@@ -460,14 +438,11 @@ bool Win32Services::GetModuleInformation(Handle process, Handle module, MODULEIN
 }
 
 bool Win32Services::GetProcessMemoryInfo(Handle process, PROCESS_MEMORY_COUNTERS& counters) {
-    const auto getCounters = Bind(entries_->GetProcessMemoryInfo);
-    if (getCounters == nullptr) {
-        return Fail("GetProcessMemoryInfo", std::to_string(process), kMissingEntryError);
-    }
     NativeProcessMemoryCounters native{};
     native.cb = sizeof native;
-    if (!getCounters(NativeHandle(process), &native, sizeof native)) {
-        return Fail("GetProcessMemoryInfo", std::to_string(process), ::GetLastError());
+    if (!Call(entries_->GetProcessMemoryInfo, std::to_string(process), NativeHandle(process),
+              &native, static_cast<DWORD>(sizeof native))) {
+        return false;
     }
     counters.cb = native.cb;
     counters.PageFaultCount = native.PageFaultCount;
@@ -483,13 +458,11 @@ bool Win32Services::GetProcessMemoryInfo(Handle process, PROCESS_MEMORY_COUNTERS
 }
 
 bool Win32Services::EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) {
-    const auto enumerate = Bind(entries_->EnumDeviceDrivers);
-    if (enumerate == nullptr) {
-        return Fail("EnumDeviceDrivers", {}, kMissingEntryError);
-    }
-    const auto count = ReadList(
-        "EnumDeviceDrivers", {}, true, driverBuffer_,
-        [&](void** bases, DWORD bytes, DWORD* needed) { return enumerate(bases, bytes, needed); });
+    auto& entry = entries_->EnumDeviceDrivers;
+    const auto count = ReadList(entry.Name(), {}, ListAnswer::BytesNeeded, driverBuffer_,
+                                [&](void** bases, DWORD bytes, DWORD* needed) {
+                                    return Call(entry, {}, bases, bytes, needed);
+                                });
     if (!count) {
         return false;
     }
@@ -502,39 +475,32 @@ bool Win32Services::EnumDeviceDrivers(std::vector<std::uint64_t>& imageBases) {
 
 // Windows names a driver by its image base; the position is not needed.
 std::string Win32Services::GetDeviceDriverBaseNameA(std::size_t, std::uint64_t imageBase) {
-    const auto getName = Bind(entries_->GetDeviceDriverBaseNameA);
-    if (getName == nullptr) {
-        Fail("GetDeviceDriverBaseNameA", std::to_string(imageBase), kMissingEntryError);
-        return {};
-    }
-    return ReadText<DWORD>(
-        "GetDeviceDriverBaseNameA", std::to_string(imageBase),
-        [&](char* text, DWORD size) { return getName(NativeHandle(imageBase), text, size); });
+    auto& entry = entries_->GetDeviceDriverBaseNameA;
+    const std::string subject = std::to_string(imageBase);
+    return ReadText<DWORD>(entry.Name(), subject, [&](char* text, DWORD size) {
+        return Call(entry, subject, static_cast<LPVOID>(NativeHandle(imageBase)), text, size);
+    });
 }
 
 std::string Win32Services::GetDeviceDriverFileNameA(std::size_t, std::uint64_t imageBase) {
-    const auto getName = Bind(entries_->GetDeviceDriverFileNameA);
-    if (getName == nullptr) {
-        Fail("GetDeviceDriverFileNameA", std::to_string(imageBase), kMissingEntryError);
-        return {};
-    }
-    return ReadText<DWORD>(
-        "GetDeviceDriverFileNameA", std::to_string(imageBase),
-        [&](char* text, DWORD size) { return getName(NativeHandle(imageBase), text, size); });
+    auto& entry = entries_->GetDeviceDriverFileNameA;
+    const std::string subject = std::to_string(imageBase);
+    return ReadText<DWORD>(entry.Name(), subject, [&](char* text, DWORD size) {
+        return Call(entry, subject, static_cast<LPVOID>(NativeHandle(imageBase)), text, size);
+    });
 }
 
-// One native query into a zeroed record of the running build's layout.
+// One native query into a zeroed record of the running build's layout (or a single value
+// of `length` bytes).
 template <typename Native>
-NTSTATUS Win32Services::QueryNative(Handle process, std::uint32_t infoClass, Native& native) {
-    const auto query = Bind(entries_->NtQueryInformationProcess);
-    if (query == nullptr) {
-        return FailNt("NtQueryInformationProcess", process, kStatusProcedureNotFound);
-    }
+NTSTATUS Win32Services::QueryNative(Handle process, std::uint32_t infoClass, Native& native,
+                                    unsigned long length) {
     native = Native{};
     ULONG returned = 0;
-    const auto status = static_cast<NTSTATUS>(
-        query(NativeHandle(process), infoClass, &native, sizeof native, &returned));
-    return status == kStatusSuccess ? status : FailNt("NtQueryInformationProcess", process, status);
+    return static_cast<NTSTATUS>(Call(entries_->NtQueryInformationProcess, std::to_string(process),
+                                      NativeHandle(process), static_cast<ULONG>(infoClass),
+                                      static_cast<PVOID>(&native), static_cast<ULONG>(length),
+                                      &returned));
 }
 
 NTSTATUS Win32Services::NtQueryInformationProcess(Handle process,
@@ -594,20 +560,13 @@ NTSTATUS Win32Services::NtQueryInformationProcess(Handle process,
 
 NTSTATUS Win32Services::NtQueryInformationProcess(Handle process, PROCESSINFOCLASS singleValueClass,
                                                   std::uint64_t& value) {
-    const auto query = Bind(entries_->NtQueryInformationProcess);
-    if (query == nullptr) {
-        return FailNt("NtQueryInformationProcess", process, kStatusProcedureNotFound);
-    }
     // A ULONG answer fills the low half of the zeroed pointer-sized buffer (little endian).
     ULONG_PTR native = 0;
-    ULONG returned = 0;
-    const auto status =
-        static_cast<NTSTATUS>(query(NativeHandle(process), static_cast<ULONG>(singleValueClass),
-                                    &native, SingleValueSizeOf(singleValueClass), &returned));
-    if (status != kStatusSuccess) {
-        return FailNt("NtQueryInformationProcess", process, status);
+    const NTSTATUS status = QueryNative(process, static_cast<std::uint32_t>(singleValueClass),
+                                        native, SingleValueSizeOf(singleValueClass));
+    if (status == kStatusSuccess) {
+        value = native;
     }
-    value = native;
     return status;
 }
 
@@ -635,14 +594,14 @@ std::string Win32Services::DefaultTimePicture() const { return LocaleText(LOCALE
 std::optional<std::string> Win32Services::ReadFileBytes(const FileOwner& /*owner*/,
                                                         const std::string& path,
                                                         std::uint64_t offset, std::size_t count) {
-    const OwnedFile file(::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+    const OwnedFile file(::CreateFileW(WideOf(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE) {
-        Fail("CreateFileW", path, ::GetLastError());
+        Fail(CallFailure::Kind::WindowsError, "CreateFileW", path, ::GetLastError());
         return std::nullopt;
     }
     if (!IsRegularFile(file.Get())) {
-        Fail("GetFileType", path, ERROR_INVALID_FUNCTION);
+        Fail(CallFailure::Kind::WindowsError, "GetFileType", path, ERROR_INVALID_FUNCTION);
         return std::nullopt;
     }
     LARGE_INTEGER position{};

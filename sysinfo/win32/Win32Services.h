@@ -25,6 +25,9 @@
 namespace ruroviz::win32 {
 
 struct Win32Entries;
+enum class FailureReport;
+template <typename Function, FailureReport kReport>
+class BoundEntry;
 
 class Win32Services final : public SystemServices {
   public:
@@ -77,18 +80,28 @@ class Win32Services final : public SystemServices {
     std::string LastFailure() const override { return DescribeFailure(lastFailure_); }
 
   private:
-    template <typename Entry>
-    auto Bind(Entry& entry);
-    template <typename Length, typename Call>
-    std::string ReadText(const char* operation, const std::string& subject, Call call);
-    template <typename Item, typename Call>
+    // How a list call says that its buffer was too small: PSAPI's EnumProcesses reports the
+    // bytes it wrote (a full buffer may have cut the list), EnumProcessModules and
+    // EnumDeviceDrivers the bytes the whole list needs ("EnumProcesses function (psapi.h)",
+    // Microsoft Learn).
+    enum class ListAnswer { BytesWritten, BytesNeeded };
+
+    template <typename Function, FailureReport kReport, typename... Args>
+    auto Call(BoundEntry<Function, kReport>& entry, const std::string& subject, Args... args);
+    template <typename Length, typename Reader>
+    std::string ReadText(const char* operation, const std::string& subject, Reader call);
+    template <typename Item, typename Reader>
     std::optional<std::size_t> ReadList(const char* operation, const std::string& subject,
-                                        bool answersBytesNeeded, std::vector<Item>& buffer,
-                                        Call call);
+                                        ListAnswer answer, std::vector<Item>& buffer, Reader call);
+    template <typename Entry>
+    std::optional<std::string> FormatDefault(Entry& entry, const SYSTEMTIME& fields);
     template <typename Native>
-    NTSTATUS QueryNative(Handle process, std::uint32_t infoClass, Native& native);
-    bool Fail(const char* operation, std::string subject, std::uint32_t error);
-    NTSTATUS FailNt(const char* operation, Handle process, NTSTATUS status);
+    NTSTATUS QueryNative(Handle process, std::uint32_t infoClass, Native& native,
+                         unsigned long length = sizeof(Native));
+    bool Fail(CallFailure::Kind kind, const char* operation, std::string subject,
+              std::uint32_t code);
+    // Whether the last failed call failed with this Windows error code.
+    bool FailedWith(std::uint32_t error) const;
 
     EntryResolver resolver_;
     std::unique_ptr<Win32Entries> entries_;
@@ -97,7 +110,7 @@ class Win32Services final : public SystemServices {
     std::vector<void*> moduleBuffer_;
     std::vector<void*> driverBuffer_;
     std::string textBuffer_;
-    Win32Failure lastFailure_;
+    CallFailure lastFailure_;
 };
 
 }  // namespace ruroviz::win32

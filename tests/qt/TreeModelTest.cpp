@@ -83,11 +83,12 @@ TEST(TreeModel, RebuildIsOneResetAndRowsComeOnlyAsTheViewAsks) {
     demo.Build();
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(insertions, 0);
-    EXPECT_EQ(model.CachedParents(), 0u);
+    // The build reveals "Device Driver": that orders the top level, nothing below it.
+    EXPECT_EQ(model.CachedParents(), 1u);
 
-    // Counting rows orders nothing; the view asking for the top level orders only that.
+    // Counting rows orders nothing more; the view asking for the top level has it.
     EXPECT_EQ(model.rowCount(), 2);
-    EXPECT_EQ(model.CachedParents(), 0u);
+    EXPECT_EQ(model.CachedParents(), 1u);
     EXPECT_EQ(RowTexts(model, {}), (std::vector<std::string>{"Prozesse", "Device Driver"}));
     EXPECT_EQ(model.CachedParents(), 1u);
 

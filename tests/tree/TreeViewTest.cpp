@@ -164,7 +164,8 @@ TEST(TreeView, ObserversSeeSingleInsertionsAndOneResetPerBatch) {
     AddSample(tree);
     tree.Nodes()(2).EnsureVisible();
     tree.EndUpdate();
-    EXPECT_EQ(observer.events, (std::vector<std::string>{"reset"}));
+    // The node revealed inside the batch is revealed to the views once they have it.
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"reset", "visible 2"}));
     observer.events.clear();
     tree.SetSorted(true);
     EXPECT_EQ(observer.events, (std::vector<std::string>{"Sorted"}));

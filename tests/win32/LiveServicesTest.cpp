@@ -12,6 +12,7 @@
 
 #include "sysinfo/DatePicture.h"
 #include "sysinfo/PsApi.h"
+#include "sysinfo/win32/AnsiText.h"
 #include "sysinfo/win32/Win32Services.h"
 #include "tests/support/TreeQueries.h"
 #include "tests/win32/LiveChild.h"
@@ -29,19 +30,10 @@ using win32::Win32Services;
 
 constexpr std::uint32_t kAccess = kProcessQueryInformation | kProcessVmRead;
 
-std::string Utf8(const std::wstring& wide) {
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                          nullptr, nullptr);
-    return text;
-}
-
 std::string OwnPath() {
     wchar_t path[32768];
     const DWORD length = ::GetModuleFileNameW(nullptr, path, 32768);
-    return Utf8(std::wstring(path, length));
+    return win32::TextOf(std::wstring_view(path, length));
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -90,7 +82,7 @@ TEST(LiveServices, NtdllAndKernel32AreModulesWithTheirBaseAndSize) {
         << "the executable comes first";
     for (const wchar_t* name : {L"ntdll.dll", L"kernel32.dll"}) {
         const HMODULE loaded = ::GetModuleHandleW(name);
-        const std::string file = Utf8(name);
+        const std::string file = win32::TextOf(name);
         SCOPED_TRACE(file);
         const auto found = std::find_if(modules.begin(), modules.end(), [&](Handle module) {
             return Lower(FileNameOf(services.GetModuleFileNameExA(self, module))) == file;
@@ -152,6 +144,30 @@ TEST(LiveServices, AChildShowsTheLibraryItLoaded) {
                 Contains("InheritedFromUniqueProcessId: &H" + HexText(::GetCurrentProcessId())));
 }
 
+// The image's device path, as the system names it without the module list: of this
+// process, and of a child, whichever its bitness, where the module list may not be read.
+TEST(LiveServices, TheImageFileNameIsTheDevicePathOfTheProgram) {
+    const testing_win32::LiveChild child(RUROVIZ_TEST_CHILD, RUROVIZ_TEST_LIBRARY);
+    ASSERT_TRUE(child.Ready());
+    Win32Services services;
+    const struct {
+        DWORD pid;
+        std::string program;
+    } cases[] = {{::GetCurrentProcessId(), OwnPath()}, {child.Pid(), RUROVIZ_TEST_CHILD}};
+    for (const auto& c : cases) {
+        const Handle process = services.OpenProcess(kAccess, false, c.pid);
+        ASSERT_NE(process, 0u) << services.LastFailure();
+        const std::string image = services.GetProcessImageFileNameA(process);
+        services.CloseHandle(process);
+        EXPECT_EQ(image.rfind("\\Device\\", 0), 0u) << image;
+        EXPECT_EQ(Lower(FileNameOf(image)), Lower(FileNameOf(c.program))) << image;
+        // The rest of the path is the program's without its drive ("C:").
+        std::string path = Lower(c.program).substr(2);
+        std::replace(path.begin(), path.end(), '/', '\\');
+        EXPECT_EQ(Lower(image).substr(image.size() - path.size()), path) << image;
+    }
+}
+
 // A 32-bit program on 64-bit Windows cannot read a 64-bit process's module list
 // (EnumProcessModules fails): such a process has the short "System" form.
 TEST(LiveServices, A32BitBuildShows64BitProcessesInTheShortForm) {
@@ -185,6 +201,13 @@ TEST(LiveServices, A32BitBuildShows64BitProcessesInTheShortForm) {
     ASSERT_FALSE(key.empty());
     EXPECT_EQ(tree.Nodes().Find(key)->Text(), "System");
     EXPECT_EQ(ChildTexts(tree, key), (std::vector<std::string>{"Eigenschaften", "DDK"}));
+    // What the short form can be named after: the image's device path, which the system
+    // answers without the module list, also across the bitness.
+    const Handle process = services.OpenProcess(kAccess, false, native64);
+    ASSERT_NE(process, 0u) << services.LastFailure();
+    const std::string image = services.GetProcessImageFileNameA(process);
+    services.CloseHandle(process);
+    EXPECT_EQ(image.rfind("\\Device\\", 0), 0u) << image << " " << services.LastFailure();
 }
 
 TEST(LiveServices, DatesAndTimesAreTheSystemsPicturesApplied) {
@@ -247,11 +270,13 @@ TEST(LiveServices, ReadFileBytesReadsRegularFilesOnlyByTheirUtf8Path) {
     ::CloseHandle(file);
 
     Win32Services services;
-    EXPECT_EQ(services.ReadFileBytes({}, Utf8(folder.File()), 2, 4), "0123");
-    EXPECT_EQ(services.ReadFileBytes({}, Utf8(folder.File()), 10, 100), "89");
-    EXPECT_EQ(services.ReadFileBytes({}, Utf8(folder.File()), 100, 4), "");
-    EXPECT_EQ(services.ReadFileBytes({}, Utf8(folder.Path()), 0, 4), std::nullopt) << "a folder";
-    EXPECT_EQ(services.ReadFileBytes({}, Utf8(folder.Path()) + "\\missing", 0, 4), std::nullopt);
+    EXPECT_EQ(services.ReadFileBytes({}, win32::TextOf(folder.File()), 2, 4), "0123");
+    EXPECT_EQ(services.ReadFileBytes({}, win32::TextOf(folder.File()), 10, 100), "89");
+    EXPECT_EQ(services.ReadFileBytes({}, win32::TextOf(folder.File()), 100, 4), "");
+    EXPECT_EQ(services.ReadFileBytes({}, win32::TextOf(folder.Path()), 0, 4), std::nullopt)
+        << "a folder";
+    EXPECT_EQ(services.ReadFileBytes({}, win32::TextOf(folder.Path()) + "\\missing", 0, 4),
+              std::nullopt);
     EXPECT_THAT(services.LastFailure(), testing::HasSubstr("missing"));
     EXPECT_EQ(services.ReadFileBytes({}, "NUL", 0, 4), std::nullopt) << "a device";
 
@@ -261,7 +286,7 @@ TEST(LiveServices, ReadFileBytesReadsRegularFilesOnlyByTheirUtf8Path) {
     const HANDLE pipe = ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND,
                                            PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(services.ReadFileBytes({}, Utf8(pipeName), 0, 4), std::nullopt);
+    EXPECT_EQ(services.ReadFileBytes({}, win32::TextOf(pipeName), 0, 4), std::nullopt);
     ::CloseHandle(pipe);
 }
 

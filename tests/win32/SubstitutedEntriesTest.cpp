@@ -58,6 +58,7 @@ struct Scenario {
     std::vector<DWORD> processesAsked;
     DWORD refusedProcess = 0;
     std::string executablePath;
+    bool imageCutWhenShort = false;
     int calls = 0;
 };
 Scenario* scenario = nullptr;
@@ -211,6 +212,22 @@ HANDLE WINAPI RecordedOpenProcess(DWORD access, BOOL inherit, DWORD pid) {
     return ::OpenProcess(access, inherit, pid);
 }
 
+// The image's name as the system answers it: a buffer too small fails with
+// ERROR_INSUFFICIENT_BUFFER, or (as some versions do) is filled with the text cut.
+DWORD WINAPI ImageFileName(HANDLE, LPSTR name, DWORD size) {
+    ++scenario->calls;
+    const std::string& text = scenario->executablePath;
+    if (scenario->refusedProcess != 0) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    if (!scenario->imageCutWhenShort && text.size() + 1 > size) {
+        ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    return CopyAnsi(text, name, size);
+}
+
 // The entries the backend binds, by library: the one table it may ask from.
 const std::set<std::pair<std::string, std::string>> kBoundEntries = {
     {"kernel32", "GetVersionExA"},
@@ -226,6 +243,7 @@ const std::set<std::pair<std::string, std::string>> kBoundEntries = {
     {"PSAPI.DLL", "EnumProcesses"},
     {"PSAPI.DLL", "EnumProcessModules"},
     {"PSAPI.DLL", "GetModuleFileNameExA"},
+    {"PSAPI.DLL", "GetProcessImageFileNameA"},
     {"PSAPI.DLL", "GetModuleInformation"},
     {"PSAPI.DLL", "GetProcessMemoryInfo"},
     {"PSAPI.DLL", "EnumDeviceDrivers"},
@@ -246,8 +264,13 @@ TEST(Binding, EachEntryIsBoundByLibraryAndNameOnceAtItsFirstCall) {
 
     Build(services);
     Build(services);
-    // Only a "\SystemRoot\" path asks for the Windows directory.
+    // Only a "\SystemRoot\" path asks for the Windows directory, only a process whose
+    // modules cannot be read for its image's name.
     EXPECT_FALSE(services.GetWindowsDirectoryA().empty());
+    const Handle self = services.OpenProcess(kProcessQueryInformation | kProcessVmRead, false,
+                                             ::GetCurrentProcessId());
+    EXPECT_FALSE(services.GetProcessImageFileNameA(self).empty());
+    services.CloseHandle(self);
     const std::set<std::pair<std::string, std::string>> asked(entries.asked.begin(),
                                                               entries.asked.end());
     EXPECT_EQ(asked.size(), entries.asked.size()) << "an entry was bound twice";
@@ -477,6 +500,49 @@ TEST(OpenProcess, AsksForQueryAndReadRightsOnlyAndTriesNothingElse) {
     EXPECT_EQ(services.OpenProcess(0x410, false, ::GetCurrentProcessId()), 0u);
     EXPECT_THAT(services.LastFailure(),
                 HasSubstr("OpenProcess " + std::to_string(::GetCurrentProcessId()) + ": error 5"));
+}
+
+TEST(ImageFileName, IsReadWholeHoweverTheSystemSaysTheBufferIsShort) {
+    const std::string shortPath = "\\Device\\HarddiskVolume1\\Windows\\notepad.exe";
+    const std::string longPath = "\\Device\\HarddiskVolume1\\" + std::string(900, 'x') + "\\a.exe";
+    const struct {
+        const std::string& path;
+        bool cutWhenShort;
+        int calls;  // the first buffer holds MAX_PATH + 1 characters and doubles
+    } cases[] = {
+        {shortPath, false, 1},
+        {longPath, false, 3},
+        {longPath, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.size());
+        SCOPED_TRACE(c.cutWhenShort);
+        ScenarioScope scope;
+        scope.state.executablePath = c.path;
+        scope.state.imageCutWhenShort = c.cutWhenShort;
+        SubstitutedEntries entries;
+        entries.With("GetProcessImageFileNameA", AddressOf(&ImageFileName));
+        Win32Services services(entries.Resolver());
+        EXPECT_EQ(services.GetProcessImageFileNameA(0x40), c.path);
+        EXPECT_EQ(scope.state.calls, c.calls);
+        EXPECT_EQ(services.LastFailure(), "") << "a short buffer is no failure";
+    }
+}
+
+TEST(ImageFileName, AFailedOrMissingEntryAnswersNothingAndSaysWhy) {
+    ScenarioScope scope;
+    scope.state.refusedProcess = 1;
+    SubstitutedEntries refusing;
+    refusing.With("GetProcessImageFileNameA", AddressOf(&ImageFileName));
+    Win32Services refused(refusing.Resolver());
+    EXPECT_EQ(refused.GetProcessImageFileNameA(0x40), "");
+    EXPECT_THAT(refused.LastFailure(), HasSubstr("GetProcessImageFileNameA 64: error 5"));
+
+    SubstitutedEntries noPsApi;
+    noPsApi.WithoutLibrary("PSAPI.DLL");
+    Win32Services missing(noPsApi.Resolver());
+    EXPECT_EQ(missing.GetProcessImageFileNameA(0x40), "");
+    EXPECT_THAT(missing.LastFailure(), HasSubstr("GetProcessImageFileNameA 64: error 127"));
 }
 
 TEST(AnsiTexts, LongPathsAreReadWholeAndConvertedToUtf8) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "control/Zevudar.h"
 #include "control/win32/Input.h"
 #include "host/win32/Form1Window.h"
 #include "host/win32/Win32HostToolkit.h"
@@ -178,6 +181,88 @@ TEST(Form1Window, EnterPressesTheFocusedButtonAndAccessKeysTheirs) {
     EXPECT_EQ(demo.toolkit.boxes.size(), 2u);
 }
 
+// Enter and Escape in the tree: the window has no default or cancel button, so the keys
+// are the tree's, as every other key is. On a focused button, Enter presses it (above).
+TEST(Form1Window, EnterAndEscapeInTheTreeGiveTheTreesKeyEvents) {
+    for (const WPARAM key : {VK_RETURN, VK_ESCAPE}) {
+        DemoWindow demo;
+        ruroviz::testing::RecordingSink sink;
+        demo.form.Zevudar1.SetEventSink(&sink);
+        const HWND tree = demo.window.Tree().Handle();
+        SetFocus(tree);
+        demo.Key(tree, WM_KEYDOWN, key);
+        demo.Key(tree, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+        const std::string code = std::to_string(key);
+        EXPECT_EQ(sink.events,
+                  (std::vector<std::string>{"KeyDown " + code + " 0", "KeyPress " + code,
+                                            "KeyUp " + code + " 0"}));
+        EXPECT_TRUE(demo.toolkit.boxes.empty());
+        EXPECT_EQ(GetFocus(), tree);
+    }
+}
+
+// Only the focused button may look like the default one, whatever moved the focus.
+TEST(Form1Window, NoButtonButTheFocusedOneShowsTheDefaultBorder) {
+    DemoWindow demo;
+    SetFocus(demo.window.btnCommand(0));
+    const struct {
+        UINT message;
+        WPARAM key;
+        LPARAM flags;
+    } steps[] = {
+        {WM_KEYDOWN, VK_TAB, 1},           // to "Über..."
+        {WM_SYSCHAR, 'i', 1 | (1 << 29)},  // Alt+I: "Informationen"
+        {WM_KEYDOWN, VK_ESCAPE, 1},        // nothing to cancel
+        {WM_SYSCHAR, 'a', 1 | (1 << 29)},  // Alt+A: "Aktualisieren"
+        {WM_KEYDOWN, VK_TAB, 1},           // to "Über..."
+        {WM_KEYDOWN, VK_TAB, 1},           // to "Beenden"
+        {WM_KEYDOWN, VK_TAB, 1},           // to "Informationen"
+        {WM_KEYDOWN, VK_TAB, 1},           // to the tree
+    };
+    for (std::size_t step = 0; step < std::size(steps); ++step) {
+        demo.Key(GetFocus(), steps[step].message, steps[step].key, steps[step].flags);
+        for (const int index : {0, 2, 4, 5}) {
+            const HWND button = demo.window.btnCommand(index);
+            const auto type =
+                static_cast<DWORD>(GetWindowLongPtrW(button, GWL_STYLE)) & BS_TYPEMASK;
+            if (button != GetFocus()) {
+                EXPECT_EQ(type, static_cast<DWORD>(BS_PUSHBUTTON))
+                    << "step " << step << ", button " << index;
+            }
+        }
+    }
+}
+
+TEST(Form1Window, OpensCentredOnTheWorkAreaAndWhereLargerAtItsTopLeft) {
+    const struct {
+        RECT area;
+        int width, height;
+        POINT place;
+    } cases[] = {
+        {{0, 0, 1024, 768}, 760, 550, {132, 109}},
+        {{100, 50, 1124, 818}, 760, 550, {232, 159}},
+        {{0, 0, 640, 480}, 760, 550, {0, 0}},
+        {{0, 0, 800, 480}, 760, 550, {20, 0}},
+        {{-1280, 0, 0, 1024}, 2000, 550, {-1280, 237}},
+    };
+    for (const auto& c : cases) {
+        const POINT place = CentredPlace(c.area, c.width, c.height);
+        EXPECT_EQ(place.x, c.place.x) << c.area.right << "x" << c.area.bottom;
+        EXPECT_EQ(place.y, c.place.y) << c.area.right << "x" << c.area.bottom;
+    }
+}
+
+TEST(Form1Window, AFailureIsReportedWithOneTextAtTheStartAndOfACommand) {
+    ruroviz::testing::RecordingToolkit toolkit;
+    ReportFailure(toolkit, ControlError(382));
+    ReportFailure(toolkit, std::runtime_error("creating the window: CreateWindowExW failed"));
+    ASSERT_EQ(toolkit.boxes.size(), 2u);
+    EXPECT_EQ(toolkit.boxes[0].title, "Ruroviz");
+    EXPECT_EQ(toolkit.boxes[0].text, "Laufzeitfehler '382'");
+    EXPECT_EQ(toolkit.boxes[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(toolkit.boxes[1].text, "creating the window: CreateWindowExW failed");
+}
+
 TEST(Form1Window, AClickOnEigenschaftenFillsTheInformationBoxWithTheAtPath) {
     DemoWindow demo;
     auto& nodes = demo.form.Zevudar1.Nodes();
@@ -336,6 +421,31 @@ TEST(Win32HostToolkit, ShowsMessageBoxWOwnedByTheWindowWithTheRequestsTitleTextA
             MessageResult::No);
         ASSERT_EQ(watch.boxes.size(), 1u);
         EXPECT_EQ(watch.boxes[0].buttons, (std::vector<int>{IDYES, IDNO}));
+    }
+}
+
+// After a message box the control that had the focus has it again, as in a dialog: the
+// keys go on where they were.
+TEST(Win32HostToolkit, AfterABoxTheFocusIsWhereItWas) {
+    ruroviz::testing::RecordingToolkit unused;
+    auto services = testing::DemoServices();
+    Form1 form(unused, *services);
+    Form1Window window(form, unused, GetModuleHandleW(nullptr));
+    window.Show(SW_SHOWNORMAL);
+    testing::Pump();
+    Win32HostToolkit toolkit;
+    toolkit.SetWindow(window.Handle());
+    for (const HWND focused : {window.Tree().Handle(), window.btnCommand(4)}) {
+        SetFocus(focused);
+        {
+            BoxWatch watch(IDOK);
+            toolkit.ShowMessageBox(
+                {"Eigenschaften", "x", MessageIcon::Information, MessageButtons::Ok});
+            ASSERT_EQ(watch.boxes.size(), 1u);
+        }
+        testing::Pump();
+        EXPECT_EQ(GetActiveWindow(), window.Handle());
+        EXPECT_EQ(GetFocus(), focused);
     }
 }
 

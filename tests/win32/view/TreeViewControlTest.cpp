@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
 
 #include "control/Pictures.h"
 #include "control/win32/Input.h"
@@ -125,6 +128,50 @@ TEST(TreeViewControl, IndentationEnabledToolTipAndTheSharedFontReachTheTreeView)
     EXPECT_TRUE(FontOfWindow(hosted.Tree()).lfItalic);
     first->SetSize(30.0f);  // no longer the tree's
     EXPECT_EQ(FontOfWindow(hosted.Tree()).lfHeight, -std::lround(10.0 * dpi / 72.0));
+}
+
+// The node tooltip's tool: its text and where it covers.
+struct NodeTip {
+    std::string text;
+    RECT place{};
+};
+NodeTip NodeTipOf(const TreeViewControl& view) {
+    wchar_t text[1024] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = view.Handle();
+    tool.uId = 1;
+    tool.lpszText = text;
+    SendMessageW(view.NodeToolTip(), TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool));
+    return {TextOf(text), tool.rect};
+}
+
+TEST(TreeViewControl, ANodeCutAtTheEdgeShowsItsWholeTextAsATooltip) {
+    HostedControl hosted;
+    auto& nodes = hosted.control.Nodes();
+    const std::string longText = "Long: " + std::string(150, 'x') + " end";
+    nodes.Add(std::nullopt, std::nullopt, "long", longText, 2, 2);
+    nodes.Add(std::nullopt, std::nullopt, "short", "Short", 2, 2);
+    hosted.control.SetToolTipText("Prozesse und Treiber");
+    RECT client{};
+    GetClientRect(hosted.Tree(), &client);
+    const struct {
+        const char* key;
+        const char* text;  // nullptr: the long text
+    } cases[] = {{"long", nullptr}, {"short", ""}, {"long", nullptr}, {"d", ""}};
+    for (const auto& c : cases) {
+        const RECT text = testing::TextRectOf(hosted.Tree(), hosted.ItemOf(c.key));
+        const POINT at = {std::min<LONG>(text.left + 20, client.right - 2),
+                          (text.top + text.bottom) / 2};
+        SendMessageW(hosted.Tree(), WM_MOUSEMOVE, 0, testing::PointParam(at));
+        const NodeTip tip = NodeTipOf(hosted.View());
+        EXPECT_EQ(tip.text, c.text != nullptr ? std::string(c.text) : longText) << c.key;
+        if (c.text == nullptr) {
+            EXPECT_EQ(tip.place.top, text.top);
+            EXPECT_LE(tip.place.right, client.right);
+        }
+    }
+    EXPECT_EQ(ToolTipTextOf(hosted.View()), "Prozesse und Treiber") << "the tree's own stays";
 }
 
 TEST(TreeViewControl, TheImageListHoldsTheTenPicturesAt16By16) {
@@ -347,6 +394,47 @@ TEST(TreeViewControl, AClickGivesItsEventsInOrderInTwips) {
     }
 }
 
+std::vector<std::string> NodeClicks(const std::vector<std::string>& events) {
+    std::vector<std::string> clicks;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(clicks),
+                 [](const std::string& event) { return event.rfind("NodeClick", 0) == 0; });
+    return clicks;
+}
+
+TEST(TreeViewControl, EveryClickOnANodesPictureOrTextIsANodeClickAlsoWhenItIsSelected) {
+    HostedControl hosted;
+    const HWND tree = hosted.Tree();
+    hosted.control.Nodes().Find("r")->SetExpanded(true);
+    const std::string process = testing_tree::ChildKeys(hosted.control.Tree(), "r").at(1);
+    const RECT text = testing::TextRectOf(tree, hosted.ItemOf(process));
+    const POINT onText = testing::CentreOf(text);
+    const POINT onPicture = {text.left - 8, onText.y};  // the 16-pixel picture left of it
+    const RECT root = testing::TextRectOf(tree, hosted.ItemOf("r"));
+    const POINT onPlusMinus = {root.left - 16 - 10, testing::CentreOf(root).y};
+    const std::string clicked =
+        "NodeClick Prozesse|" + std::string(hosted.control.Nodes().Find(process)->Text());
+    const struct {
+        POINT at;
+        std::vector<std::string> clicks;
+    } steps[] = {
+        {onText, {clicked}},
+        {onText, {clicked}},  // selected already: the texts take their values again
+        {onPicture, {clicked}},
+        {onPlusMinus, {}},  // opens or closes "Prozesse"; no node is clicked
+    };
+    for (std::size_t step = 0; step < std::size(steps); ++step) {
+        hosted.sink.events.clear();
+        testing::ClickAt(tree, steps[step].at);
+        EXPECT_EQ(NodeClicks(hosted.sink.events), steps[step].clicks) << "step " << step;
+        EXPECT_EQ(hosted.sink.events.back(), "Click") << "step " << step;
+    }
+
+    // A host that changed NodeText in between sees it set again by the next click.
+    hosted.control.SetNodeText("changed");
+    testing::ClickAt(tree, onText);
+    EXPECT_EQ(hosted.control.NodeText(), hosted.control.Nodes().Find(process)->Text());
+}
+
 TEST(TreeViewControl, AButtonSetToZeroSwallowsThePress) {
     HostedControl hosted;
     hosted.sink.onMouseDown = [](std::int16_t& button, std::int16_t&, float&, float&) {
@@ -399,6 +487,147 @@ TEST(TreeViewControl, ADoubleClickRaisesDblClickAndOpensTheNode) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"MouseDown", "DblClick", "MouseUp"}));
     EXPECT_TRUE(hosted.control.Nodes().Find("r")->Expanded());
+}
+
+// One typed character as WM_CHAR brings it (UTF-16) in the code page the view is told.
+TEST(TreeViewControl, KeyPressCarriesTheCharactersCodeInTheAnsiCodePage) {
+    const struct {
+        unsigned codePage;
+        wchar_t typed;
+        std::vector<std::string> events;
+    } cases[] = {
+        {1252, L'd', {"KeyPress 100"}},
+        {1252, L'\u20AC', {"KeyPress 128"}},  // the euro sign
+        {1252, L'\u00E4', {"KeyPress 228"}},  // a-umlaut
+        {1252, L'\u0080', {}},                // no character of 1252
+        {1252, L'\u0416', {}},                // Cyrillic Zhe
+        {1251, L'\u0416', {"KeyPress 198"}},
+        {1251, L'\u20AC', {"KeyPress 136"}},
+        {1251, L'\u00E4', {}},
+        {932, L'\u3042', {"KeyPress " + std::to_string(static_cast<std::int16_t>(0x82A0))}},
+    };
+    for (const auto& c : cases) {
+        HostedControl hosted;
+        hosted.View().SetCodePage(c.codePage);
+        SendMessageW(hosted.Tree(), WM_CHAR, c.typed, 1);
+        std::vector<std::string> presses;
+        std::copy_if(hosted.sink.events.begin(), hosted.sink.events.end(),
+                     std::back_inserter(presses),
+                     [](const std::string& event) { return event.rfind("KeyPress", 0) == 0; });
+        EXPECT_EQ(presses, c.events) << c.codePage << " " << static_cast<int>(c.typed);
+    }
+}
+
+// The character a changed code stands for in the code page is what the tree view gets
+// (its search here); a code of no character gives it nothing. (The code page's characters
+// both ways: tests/win32/AnsiTextTest.cpp.)
+TEST(TreeViewControl, AChangedKeyAsciiReachesTheTreeViewThroughTheCodePage) {
+    const struct {
+        unsigned codePage;
+        std::int16_t answer;
+        const char* selected;  // the key of the node the tree view's search then selects
+    } cases[] = {
+        {1252, 100, "d"},  // "d": "Device Driver"
+        {1251, 100, "d"},
+        {932, 100, "d"},
+        {932, 0x82, "r"},  // a lead byte alone: no character
+    };
+    for (const auto& c : cases) {
+        HostedControl hosted;
+        hosted.View().SetCodePage(c.codePage);
+        SendMessageW(hosted.Tree(), TVM_SELECTITEM, TVGN_CARET,
+                     reinterpret_cast<LPARAM>(hosted.ItemOf("r")));
+        hosted.sink.onKeyPress = [&](std::int16_t& ascii) { ascii = c.answer; };
+        SendMessageW(hosted.Tree(), WM_CHAR, L'x', 1);
+        EXPECT_EQ(testing::Selected(hosted.Tree()), hosted.ItemOf(c.selected))
+            << c.codePage << " " << c.answer;
+    }
+}
+
+std::string ClipboardText(HWND owner) {
+    std::string text = "(none)";
+    if (!OpenClipboard(owner)) {
+        return "(not opened)";
+    }
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = TextOf(wide);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+TEST(TreeViewControl, CtrlCCopiesTheSelectedNodesTextAndCtrlShiftCItsFullPath) {
+    const struct {
+        bool ctrl, shift;
+        bool path;  // the full path copied, not the text
+        const char* copied;
+    } cases[] = {
+        {false, false, false, "(none)"},  // a plain C is the tree view's search
+        {true, false, false, "Eigenschaften"},
+        {true, true, true, nullptr},
+        {false, true, false, "(none)"},
+    };
+    for (const auto& c : cases) {
+        HostedControl hosted;
+        auto node = hosted.control.Nodes().Find("C2A");
+        node->EnsureVisible();
+        const std::string process(
+            hosted.control.Tree().TextOf(hosted.control.Tree().ParentIndex(node->Index())));
+        SendMessageW(hosted.Tree(), TVM_SELECTITEM, TVGN_CARET,
+                     reinterpret_cast<LPARAM>(hosted.ItemOf("C2A")));
+        if (OpenClipboard(hosted.Tree())) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        BYTE pressed[256];
+        std::copy(std::begin(keys), std::end(keys), pressed);
+        pressed[VK_CONTROL] = c.ctrl ? 0x80 : 0;
+        pressed[VK_SHIFT] = c.shift ? 0x80 : 0;
+        SetKeyboardState(pressed);
+        SendMessageW(hosted.Tree(), WM_KEYDOWN, 'C', 1);
+        SetKeyboardState(keys);
+        const std::string expected =
+            c.path ? "Prozesse|" + process + "|Eigenschaften" : std::string(c.copied);
+        EXPECT_EQ(ClipboardText(hosted.Tree()), expected) << c.ctrl << c.shift;
+        EXPECT_EQ(testing::Selected(hosted.Tree()), hosted.ItemOf("C2A"));
+    }
+}
+
+// A handler that fails: KeyDown throws what the case gives.
+class FailingKeyDown final : public ZevudarEvents {
+  public:
+    explicit FailingKeyDown(std::function<void()> fail) : fail_(std::move(fail)) {}
+    void KeyDown(std::int16_t&, std::int16_t&) override { fail_(); }
+
+  private:
+    std::function<void()> fail_;
+};
+
+// The control hosted in a window of its own (not Form1's): a failure inside an event is
+// reported through the host's toolkit, as the host reports any failure.
+TEST(TreeViewControl, AFailureInsideAnEventIsReportedThroughTheHostsToolkit) {
+    const struct {
+        std::function<void()> fail;
+        const char* text;
+    } cases[] = {
+        {[] { throw ControlError(382); }, "Laufzeitfehler '382'"},
+        {[] { throw std::runtime_error("the handler failed"); }, "the handler failed"},
+    };
+    for (const auto& c : cases) {
+        HostedControl hosted;
+        FailingKeyDown failing(c.fail);
+        hosted.control.SetEventSink(&failing);
+        SendMessageW(hosted.Tree(), WM_KEYDOWN, VK_DOWN, 1);
+        ASSERT_EQ(hosted.toolkit.boxes.size(), 1u) << c.text;
+        EXPECT_EQ(hosted.toolkit.boxes[0].text, c.text);
+        EXPECT_EQ(hosted.toolkit.boxes[0].title, "host");
+        EXPECT_EQ(hosted.toolkit.boxes[0].icon, MessageIcon::Critical);
+    }
 }
 
 // Answers KeyDown with `keyCode` (-1: leaves it).
@@ -460,6 +689,23 @@ TEST(TreeViewControl, GetVisibleCountIsTheTreeViewsOwnCount) {
     }
     // The control learned its size in twips.
     EXPECT_NEAR(hosted.control.Tree().Height(), PixelsToTwips(60, hosted.View().Dpi()), 0.01);
+}
+
+// The build reveals "Device Driver" (inside its update batch): in a tree one row high, the
+// rebuilt items scroll to it.
+TEST(TreeViewControl, TheBuildsEnsureVisibleReachesTheRebuiltItems) {
+    HostedControl hosted;
+    const auto row = SendMessageW(hosted.Tree(), TVM_GETITEMHEIGHT, 0, 0);
+    SetWindowPos(hosted.window, nullptr, 0, 0, 400, static_cast<int>(row) + 4,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    hosted.control.ShowRootOnly();
+    hosted.control.EnumProcess();
+    testing::Pump();
+    RECT client{};
+    GetClientRect(hosted.Tree(), &client);
+    const RECT place = testing::TextRectOf(hosted.Tree(), hosted.ItemOf("d"));
+    EXPECT_GE(place.top, 0);
+    EXPECT_LE(place.bottom, client.bottom);
 }
 
 TEST(TreeViewControl, ShowLastRevealsTheLastNodeAndRefreshRepaintsAtOnce) {

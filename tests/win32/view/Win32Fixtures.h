@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "control/Zevudar.h"
-#include "control/win32/Text.h"
 #include "control/win32/TreeViewControl.h"
 #include "control/win32/ZevudarWindow.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
+#include "sysinfo/win32/AnsiText.h"
 #include "tests/support/Recorders.h"
 
 namespace ruroviz::win32::testing {

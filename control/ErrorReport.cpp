@@ -1,4 +1,4 @@
-#include "host/ErrorReport.h"
+#include "control/ErrorReport.h"
 
 #include "control/Zevudar.h"
 #include "tree/TreeView.h"
