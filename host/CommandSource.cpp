@@ -112,14 +112,13 @@ std::string LastLineOf(const std::string& errors) {
 SourceReading ReadingOfOutcome(const Command& command, const ChildOutcome& outcome) {
     const std::string name = ProgramName(command);
     if (!outcome.exited) {
-        return {nullptr, WithReason(name + " was ended by signal " +
-                                        std::to_string(outcome.status),
+        return {nullptr, WithReason(name + " was ended by signal " + std::to_string(outcome.status),
                                     outcome.errors)};
     }
     if (outcome.status != 0) {
-        return {nullptr, WithReason(name + " ended with exit status " +
-                                        std::to_string(outcome.status),
-                                    outcome.errors)};
+        return {nullptr,
+                WithReason(name + " ended with exit status " + std::to_string(outcome.status),
+                           outcome.errors)};
     }
     try {
         return {std::make_shared<snapshot::SnapshotServices>(

@@ -88,7 +88,10 @@ struct SpawnSetup {
 class PosixChild final : public ChildProcess {
   public:
     PosixChild(pid_t pid, Descriptor output, Descriptor errors, Pipe wake)
-        : pid_(pid), output_(std::move(output)), errors_(std::move(errors)), wake_(std::move(wake)) {}
+        : pid_(pid),
+          output_(std::move(output)),
+          errors_(std::move(errors)),
+          wake_(std::move(wake)) {}
     ~PosixChild() override {
         Kill();
         if (!reaped_) {

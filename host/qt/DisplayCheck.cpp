@@ -19,8 +19,7 @@ std::string QtOption(const std::vector<std::string>& arguments, std::string_view
 }
 
 // One platform plugin's name without its options ("offscreen:fontengine=freetype").
-bool CanOpen(std::string_view platform, const std::string& display,
-             const DisplayEnvironment& env) {
+bool CanOpen(std::string_view platform, const std::string& display, const DisplayEnvironment& env) {
     platform = platform.substr(0, platform.find(':'));
     if (platform == "xcb") {
         return !display.empty();

@@ -28,8 +28,7 @@ FindBox::FindBox(Form1& form, std::function<void(std::size_t)> goTo, QWidget* pa
     layout->addWidget(field_);
     layout->addWidget(list_);
     const QFontMetrics metrics(font());
-    resize(metrics.averageCharWidth() * kWidthInCharacters,
-           metrics.height() * (kListLines + 3));
+    resize(metrics.averageCharWidth() * kWidthInCharacters, metrics.height() * (kListLines + 3));
     connect(field_, &QLineEdit::returnPressed, this, &FindBox::ListMatches);
     // Enter on a line and a double click (the item view's activation) choose it.
     connect(list_, &QListWidget::activated, this, &FindBox::Choose);

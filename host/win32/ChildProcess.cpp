@@ -4,13 +4,14 @@
 // window. The program runs in a job object of its own, so that a kill ends what it started
 // too, and closing the job ends them all (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE).
 
+#include "host/ChildProcess.h"
+
 #include <windows.h>
 
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "host/ChildProcess.h"
 #include "sysinfo/win32/Win32Errors.h"
 
 namespace ruroviz {
@@ -57,8 +58,8 @@ std::wstring WideOf(const std::string& text) {
     if (text.empty()) {
         return {};
     }
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0);
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                           size);
@@ -150,8 +151,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const Command& command) {
     }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    ::SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits,
-                              sizeof limits);
+    ::SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -171,8 +171,8 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const Command& command) {
     // In the job before its first instruction, so that all it starts is in the job too.
     ::AssignProcessToJobObject(job.Get(), process.Get());
     ::ResumeThread(thread.Get());
-    return std::make_unique<Win32Child>(std::move(process), std::move(job),
-                                        std::move(output.read), std::move(errors.read));
+    return std::make_unique<Win32Child>(std::move(process), std::move(job), std::move(output.read),
+                                        std::move(errors.read));
 }
 
 }  // namespace ruroviz

@@ -19,7 +19,8 @@ using testing::RecordingToolkit;
 using Strings = std::vector<std::string>;
 
 struct DemoWindow {
-    DemoWindow() : form(toolkit, MakeSnapshotFileSource(RUROVIZ_SOURCE_DIR "/data/demo-snapshot.json")) {
+    DemoWindow()
+        : form(toolkit, MakeSnapshotFileSource(RUROVIZ_SOURCE_DIR "/data/demo-snapshot.json")) {
         form.Load();
         form.Zevudar1.SetEventSink(&sink);
     }
@@ -38,12 +39,15 @@ struct DemoWindow {
 TEST(FoldCase, FoldsAsciiAndLatin1CapitalsOnly) {
     const std::pair<std::string, std::string> cases[] = {
         {"NoTePaD.EXE", "notepad.exe"},
-        {"\xC3\x9C" "ber", "\xC3\xBC" "ber"},        // Ü
-        {"\xC3\x80\xC3\x9E", "\xC3\xA0\xC3\xBE"},      // À Þ: the ends of the range
-        {"\xC3\x97", "\xC3\x97"},                      // × has no small letter
-        {"\xC3\x9F", "\xC3\x9F"},                      // ß is small already
-        {"\xC4\x80", "\xC4\x80"},                      // beyond Latin-1: as it is
-        {"A\xC3", "a\xC3"},                            // a cut sequence at the end
+        {"\xC3\x9C"
+         "ber",
+         "\xC3\xBC"
+         "ber"},                                   // Ü
+        {"\xC3\x80\xC3\x9E", "\xC3\xA0\xC3\xBE"},  // À Þ: the ends of the range
+        {"\xC3\x97", "\xC3\x97"},                  // × has no small letter
+        {"\xC3\x9F", "\xC3\x9F"},                  // ß is small already
+        {"\xC4\x80", "\xC4\x80"},                  // beyond Latin-1: as it is
+        {"A\xC3", "a\xC3"},                        // a cut sequence at the end
         {"@&H1C", "@&h1c"},
     };
     for (const auto& [text, folded] : cases) {
@@ -64,7 +68,8 @@ TEST(FindNodes, ListsEveryMatchInTreeOrderWithItsProcess) {
     const Strings ntdll = window.Lines("ntdll");
     ASSERT_GE(ntdll.size(), 3u);
     EXPECT_EQ(ntdll[0], "ntdll.dll \xE2\x80\x94 smss.exe, ProcessID: &H14");
-    EXPECT_EQ(ntdll[1], "ExePath: C:\\WINNT\\system32\\ntdll.dll \xE2\x80\x94 smss.exe, ProcessID: &H14");
+    EXPECT_EQ(ntdll[1],
+              "ExePath: C:\\WINNT\\system32\\ntdll.dll \xE2\x80\x94 smss.exe, ProcessID: &H14");
 
     const Strings roots = window.Lines("device driver");
     ASSERT_EQ(roots.size(), 1u);

@@ -47,8 +47,8 @@ struct FileWindow {
 struct TemporaryFile {
     explicit TemporaryFile(const std::string& name)
         : path((std::filesystem::temp_directory_path() /
-                ("ruroviz-host-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + name))
+                ("ruroviz-host-" +
+                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + name))
                    .string()) {}
     ~TemporaryFile() { std::filesystem::remove(path); }
     void Write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
@@ -64,7 +64,8 @@ TEST(Form1Source, ASnapshotFileIsReadWhenTheWindowLoadsAndOnEachRefresh) {
     TemporaryFile file("refresh.json");
     file.Write(Contents(kDemo));
     FileWindow window(file.path);
-    EXPECT_EQ(window.form.Title(), "Ruroviz - " + std::filesystem::path(file.path).filename().string());
+    EXPECT_EQ(window.form.Title(),
+              "Ruroviz - " + std::filesystem::path(file.path).filename().string());
     // Before the load: the two roots alone.
     EXPECT_EQ(TopOf(window.form.Zevudar1.Tree()), (Strings{"Prozesse", "Device Driver"}));
 

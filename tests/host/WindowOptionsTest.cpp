@@ -109,5 +109,25 @@ TEST(Command, ProgramNameIsTheFileNameWithoutItsFolder) {
     }
 }
 
+// Each argument as the C runtime's parser reads it back (CommandLineToArgvW's rules).
+TEST(Command, WindowsCommandLineQuotesWhatTheParserWouldSplitOrEat) {
+    const std::pair<Strings, std::string> cases[] = {
+        {{"ssh", "host"}, R"("ssh" host)"},
+        {{R"(C:\Program Files\p.exe)", "a"}, R"("C:\Program Files\p.exe" a)"},
+        {{"p", ""}, R"("p" "")"},
+        {{"p", "two words"}, R"("p" "two words")"},
+        {{"p", "tab\there"}, "\"p\" \"tab\there\""},
+        {{"p", R"(say "hi")"}, R"("p" "say \"hi\"")"},
+        {{"p", R"(C:\dir\)"}, R"("p" C:\dir\)"},           // no quotes: backslashes as they are
+        {{"p", R"(C:\my dir\)"}, R"("p" "C:\my dir\\")"},  // doubled before the closing quote
+        {{"p", R"(a\"b)"}, R"("p" "a\\\"b")"},             // before a quote: doubled, and one more
+        {{"p", R"(a\\b c)"}, R"("p" "a\\b c")"},           // not before a quote: as they are
+    };
+    for (const auto& [parts, line] : cases) {
+        EXPECT_EQ(WindowsCommandLine({parts[0], Strings(parts.begin() + 1, parts.end())}), line)
+            << parts.back();
+    }
+}
+
 }  // namespace
 }  // namespace ruroviz

@@ -64,15 +64,16 @@ TEST(CommandSource, AFailureIsShownNamingTheProgramAndTheTreeKeepsItsTwoRoots) {
         std::string message;
     };
     const Case cases[] = {
-        {{"sh", {"-c", "echo first line >&2; echo 'ssh: Could not resolve hostname x' >&2; "
-                       "printf '  \\n' >&2; exit 255"}},
+        {{"sh",
+          {"-c",
+           "echo first line >&2; echo 'ssh: Could not resolve hostname x' >&2; "
+           "printf '  \\n' >&2; exit 255"}},
          "sh ended with exit status 255: ssh: Could not resolve hostname x"},
         {{"false", {}}, "false ended with exit status 1"},
         {{"echo", {"garbage"}}, "the output of echo: "},
         {{"true", {}}, "the output of true: "},  // no output at all
         {{"sh", {"-c", "kill -TERM $$"}}, "sh was ended by signal 15"},
-        {{"ruroviz-no-such-program", {}},
-         "run ruroviz-no-such-program: No such file or directory"},
+        {{"ruroviz-no-such-program", {}}, "run ruroviz-no-such-program: No such file or directory"},
     };
     for (const auto& c : cases) {
         CommandWindow window(c.command);
