@@ -9,8 +9,8 @@ namespace ruroviz::qt {
 
 namespace {
 
-// Wide enough for a module's line with its process; the list shows about a dozen lines.
-constexpr int kWidthInCharacters = 60;
+// Wide enough for a module's path with its process; the list shows about a dozen lines.
+constexpr int kWidthInCharacters = 90;
 constexpr int kListLines = 12;
 
 }  // namespace

@@ -74,11 +74,10 @@ FindBox::FindBox(HWND owner, Form1& form, GoTo goTo)
     const int margin = Scaled(kMargin, dpi);
     const int inner = Scaled(kClientWidth, dpi) - 2 * margin;
     const int fieldHeight = Scaled(kFieldHeight, dpi);
-    field_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", WideOf(form_.Searched()).c_str(),
-                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, margin, margin,
-                             inner, fieldHeight, window_,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFieldId)), instance,
-                             nullptr);
+    field_ = CreateWindowExW(
+        WS_EX_CLIENTEDGE, L"EDIT", WideOf(form_.Searched()).c_str(),
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, margin, margin, inner, fieldHeight,
+        window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFieldId)), instance, nullptr);
     const int listTop = 2 * margin + fieldHeight;
     list_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL |
@@ -235,9 +234,8 @@ bool HandleFindKeys(const MSG& message, Form1Window& window, Form1& form) {
         goTo([&] { return form.FindNext(); });
         return true;
     }
-    FindBox box(window.Handle(), form, [&](std::size_t match) {
-        goTo([&] { return form.GoToMatch(match); });
-    });
+    FindBox box(window.Handle(), form,
+                [&](std::size_t match) { goTo([&] { return form.GoToMatch(match); }); });
     box.RunModal();
     return true;
 }

@@ -26,8 +26,8 @@ WindowPost::WindowPost(HINSTANCE instance, HostToolkit& toolkit) : toolkit_(tool
         throw std::runtime_error("creating the window: registering " +
                                  std::string("the task window's class failed"));
     }
-    window_ = CreateWindowExW(0, kPostClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
-                              this);
+    window_ =
+        CreateWindowExW(0, kPostClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
     if (window_ == nullptr) {
         throw std::runtime_error("creating the window: the task window failed (error " +
                                  std::to_string(GetLastError()) + ")");
