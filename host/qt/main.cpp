@@ -16,6 +16,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/qt/Text.h"
@@ -34,6 +35,33 @@ constexpr int kUsageExit = 2;
 
 std::vector<std::string> ArgumentsOf(int argc, char** argv) {
     return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
+// Where the program's own arguments of --command begin (argc where there is none): Qt reads
+// only what comes before, so that it takes none of the program's (an ssh command's "-name").
+int CommandAt(int argc, char** argv) {
+    for (int at = 1; at < argc; ++at) {
+        if (std::string_view(argv[at]) == "--") {
+            break;
+        }
+        if (std::string_view(argv[at]) == "--command") {
+            return at;
+        }
+    }
+    return argc;
+}
+
+// --help and --version print and end the program (true); nothing else does.
+bool PrintsAndEnds(const ruroviz::WindowOptions& options) {
+    if (options.action == ruroviz::WindowAction::Help) {
+        std::fputs(ruroviz::WindowHelpText().c_str(), stdout);
+        return true;
+    }
+    if (options.action == ruroviz::WindowAction::Version) {
+        std::fputs(ruroviz::WindowVersionText(RUROVIZ_VERSION).c_str(), stdout);
+        return true;
+    }
+    return false;
 }
 
 std::string EnvironmentValue(const char* name) {
@@ -105,28 +133,30 @@ int main(int argc, char** argv) {
         // Qt's options are not known here: the command line is read again once Qt has
         // taken them.
     }
-    if (options.action == ruroviz::WindowAction::Help) {
-        std::fputs(ruroviz::WindowHelpText().c_str(), stdout);
+    if (PrintsAndEnds(options)) {
         return 0;
     }
-    if (options.action == ruroviz::WindowAction::Version) {
-        std::fputs(ruroviz::WindowVersionText(RUROVIZ_VERSION).c_str(), stdout);
-        return 0;
-    }
+    const int commandAt = CommandAt(argc, argv);
     const ruroviz::qt::DisplayEnvironment environment{EnvironmentValue("DISPLAY"),
                                                       EnvironmentValue("WAYLAND_DISPLAY"),
                                                       EnvironmentValue("QT_QPA_PLATFORM")};
-    if (!ruroviz::qt::CanOpenDisplay(ArgumentsOf(argc, argv), environment)) {
+    if (!ruroviz::qt::CanOpenDisplay(ArgumentsOf(commandAt, argv), environment)) {
         std::fputs(ruroviz::qt::kNoDisplayMessage, stderr);
         return 1;
     }
 
-    QApplication application(argc, argv);
+    int qtArgc = commandAt;  // QApplication keeps a reference to it
+    QApplication application(qtArgc, argv);
     try {
-        options = ruroviz::ParseWindowOptions(ArgumentsOf(argc, argv));
+        auto arguments = ArgumentsOf(qtArgc, argv);
+        arguments.insert(arguments.end(), argv + commandAt, argv + argc);
+        options = ruroviz::ParseWindowOptions(arguments);
     } catch (const ruroviz::WindowUsageError& error) {
         std::fprintf(stderr, "ruroviz: %s\nTry 'ruroviz --help'.\n", error.what());
         return kUsageExit;
+    }
+    if (PrintsAndEnds(options)) {
+        return 0;
     }
     QApplication::setWindowIcon(ruroviz::qt::WindowIcon());
     ruroviz::qt::QtHostToolkit toolkit;

@@ -143,6 +143,20 @@ if [ -n "$program" ]; then
   check "the exit status without a display" "$status" 1
   check "the message without a display" "$message" \
     "ruroviz: cannot open the display; ruroviz-print prints the same tree"
+  # What follows --command is the program's, never Qt's; an option nobody knows is refused.
+  while read -r expected platform arguments; do  # platform "-": none chosen
+    set +e
+    # shellcheck disable=SC2086
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ${platform#-} timeout 20 "$program" \
+      $arguments >/dev/null 2>&1
+    status=$?
+    set -e
+    check "the exit status of 'ruroviz $arguments' ($platform)" "$status" "$expected"
+  done <<'TABLE'
+1 - --command true -platform offscreen
+2 QT_QPA_PLATFORM=offscreen --bogus
+0 - -platform offscreen --help
+TABLE
 fi
 
 [ "$e2e_failures" = 0 ] && echo "e2e: the window is as laid out"

@@ -2,11 +2,9 @@
 // driver): the title names the file; Enter in the field lists the matches, Enter on a line
 // goes to its node (selected in the tree view, clicked) and closes the box; F3 goes on.
 
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
 #include <commctrl.h>
+#include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -48,7 +46,8 @@ struct FileWindow {
 std::wstring LineOf(HWND list, int line) {
     const auto length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(line), 0);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text.data()));
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(line),
+                 reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(length));
     return text;
 }
@@ -85,7 +84,8 @@ TEST(Win32FindBox, ListsTheMatchesAndGoesToTheChosenOne) {
     EXPECT_EQ(chosen, 1u);
     EXPECT_TRUE(box.Closed());
     EXPECT_EQ(demo.Selected(), matches[1].index);
-    EXPECT_EQ(demo.form.Zevudar1.FullPath(), demo.form.Zevudar1.Tree().FullPathOf(matches[1].index));
+    EXPECT_EQ(demo.form.Zevudar1.FullPath(),
+              demo.form.Zevudar1.Tree().FullPathOf(matches[1].index));
 
     // F3 in the window: the next match.
     MSG f3{demo.window.Tree().Handle(), WM_KEYDOWN, VK_F3, 1, 0, {}};
