@@ -33,6 +33,8 @@ cleanup() {
 trap cleanup EXIT
 e2e_start_xvfb "$work"
 export DISPLAY=$e2e_display QT_QPA_PLATFORM=xcb
+# In the sanitizer build the program's exit status counts: the system's own leaks aside.
+export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 fail() { echo "e2e: $*"; e2e_failures=$((e2e_failures + 1)); }
 check() {  # what, actual, expected
@@ -121,6 +123,7 @@ if [ -n "$program" ]; then
     xdotool windowfocus --sync "$win" key alt+e  # Be&enden
     ended "${pids[-1]}"
     check "the exit status after Beenden" "$status" 0
+    if [ "$status" != 0 ]; then cat "$work/file.out"; fi
   fi
 
   # A program's snapshot: the program's name in the title.
