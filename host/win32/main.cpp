@@ -3,8 +3,11 @@
 // writes (host/WindowOptions.h). --all is Linux's (pkexec); --help and --version show
 // their text in a box.
 
-#include <shellapi.h>
+// windows.h first: shellapi.h builds on its types.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <exception>
 #include <memory>

@@ -2,9 +2,13 @@
 // driver): the title names the file; Enter in the field lists the matches, Enter on a line
 // goes to its node (selected in the tree view, clicked) and closes the box; F3 goes on.
 
-#include <commctrl.h>
 #include <gtest/gtest.h>
+
+// windows.h first: commctrl.h builds on its types.
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 #include <string>
 
