@@ -35,8 +35,9 @@ class ChildProcess {
 
     // Reads both pipes to their end and waits for the program to end. Once only.
     virtual ChildOutcome Wait() = 0;
-    // Ends the program at once (SIGKILL, TerminateProcess); nothing after it has ended.
-    // Safe to call from another thread while Wait runs, and more than once.
+    // Ends the program at once (SIGKILL; on Windows TerminateJobObject, which ends what it
+    // started too), and a Wait under way returns; nothing after it has ended. Safe to call
+    // from another thread while Wait runs, and more than once.
     virtual void Kill() = 0;
 };
 

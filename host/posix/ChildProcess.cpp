@@ -1,7 +1,8 @@
 // The POSIX child: posix_spawnp (the program looked up on PATH, no shell), standard input
-// from /dev/null, standard output and error into two pipes, the program leading a process
-// group of its own so that a kill reaches what it started too (ssh's helpers, a script's
-// commands).
+// from /dev/null, standard output and error into two pipes. It stays in the window's
+// process group: started from a terminal, ssh and pkexec ask for a password on it, which a
+// process of a background group could not (SIGTTIN would stop it). A kill ends the program
+// itself, and the wait returns at once even where something it started keeps the pipes.
 
 #include "host/ChildProcess.h"
 
@@ -14,8 +15,10 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -23,6 +26,10 @@ extern char** environ;
 namespace ruroviz {
 
 namespace {
+
+// How long a killed program is waited for: 50 times 2 ms.
+constexpr int kReapTries = 50;
+constexpr std::chrono::milliseconds kReapPause{2};
 
 // One end of a pipe, closed when it goes.
 class Descriptor {
@@ -102,13 +109,14 @@ class PosixChild final : public ChildProcess {
     ChildOutcome Wait() override {
         ChildOutcome outcome;
         if (!ReadBoth(outcome)) {
-            // Killed: the pipes may stay open (a program that cannot be signalled, such as
-            // a set-user-id one); it is reaped where it has already gone.
+            // Killed: the pipes may stay open (what the program started, or a program that
+            // cannot be signalled, such as a set-user-id one); it is reaped where it has
+            // already gone.
             output_.Reset(-1);
             errors_.Reset(-1);
             outcome.exited = false;
             outcome.status = SIGKILL;
-            Reap(WNOHANG);
+            ReapSoon();
             return outcome;
         }
         const int status = Reap(0);
@@ -122,7 +130,6 @@ class PosixChild final : public ChildProcess {
         if (reaped_) {
             return;
         }
-        ::kill(-pid_, SIGKILL);
         ::kill(pid_, SIGKILL);
         const char byte = 1;
         [[maybe_unused]] const auto written = ::write(wake_.write.Get(), &byte, 1);
@@ -160,6 +167,16 @@ class PosixChild final : public ChildProcess {
                 } else if (count == 0 || errno != EINTR) {
                     pipes[at].first->Reset(-1);
                 }
+            }
+        }
+    }
+
+    // A killed program ends within moments and is reaped; one that cannot be signalled is
+    // left to end on its own (then waiting to be reaped until the window ends, at worst).
+    void ReapSoon() {
+        for (int tries = 0; tries < kReapTries && !reaped_; ++tries) {
+            if (Reap(WNOHANG) == 0 && !reaped_) {
+                std::this_thread::sleep_for(kReapPause);
             }
         }
     }
@@ -202,8 +219,6 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const Command& command) {
     posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&setup.actions, output.write.Get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&setup.actions, errors.write.Get(), STDERR_FILENO);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(command.program.c_str()));

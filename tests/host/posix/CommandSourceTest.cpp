@@ -115,7 +115,7 @@ TEST(CommandSource, AHangingProgramIsKilledWhenTheWindowGoes) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
-TEST(ChildProcess, KeepsBothStreamsWholeAndKillEndsWhatTheProgramStarted) {
+TEST(ChildProcess, KeepsBothStreamsWholeAndAKillEndsTheWaitAtOnce) {
     // More than a pipe holds, on both streams at once: neither may block the other.
     auto child = ChildProcess::Start(
         {"sh", {"-c", "head -c 300000 /dev/zero; head -c 200000 /dev/zero >&2; echo end"}});
@@ -125,12 +125,15 @@ TEST(ChildProcess, KeepsBothStreamsWholeAndKillEndsWhatTheProgramStarted) {
     EXPECT_EQ(outcome.output.size(), 300004u);
     EXPECT_EQ(outcome.errors.size(), 200000u);
 
-    // A shell's own child holds the pipes too: the kill reaches the whole group.
-    auto hanging = ChildProcess::Start({"sh", {"-c", "sleep 600; echo never"}});
+    // A shell's own child keeps the pipes open after the shell is killed: the wait returns
+    // all the same, at once.
+    const auto started = std::chrono::steady_clock::now();
+    auto hanging = ChildProcess::Start({"sh", {"-c", "sleep 3; echo never"}});
     hanging->Kill();
     const auto killed = hanging->Wait();
     EXPECT_FALSE(killed.exited);
     EXPECT_EQ(killed.output, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     hanging->Kill();  // again, after the end: nothing
 }
 
