@@ -28,6 +28,7 @@
 #include "host/qt/Form1Window.h"
 #include "host/qt/QtHostToolkit.h"
 #include "sysinfo/LiveServices.h"
+#include "sysinfo/SafeText.h"
 
 namespace {
 
@@ -152,7 +153,9 @@ int main(int argc, char** argv) {
         arguments.insert(arguments.end(), argv + commandAt, argv + argc);
         options = ruroviz::ParseWindowOptions(arguments);
     } catch (const ruroviz::WindowUsageError& error) {
-        std::fprintf(stderr, "ruroviz: %s\nTry 'ruroviz --help'.\n", error.what());
+        // The option is the user's text: no control character reaches the terminal raw.
+        std::fprintf(stderr, "ruroviz: %s\nTry 'ruroviz --help'.\n",
+                     ruroviz::EscapeForTerminal(error.what()).c_str());
         return kUsageExit;
     }
     if (PrintsAndEnds(options)) {
@@ -179,7 +182,7 @@ int main(int argc, char** argv) {
         });
         return application.exec();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "ruroviz: %s\n", error.what());
+        std::fprintf(stderr, "ruroviz: %s\n", ruroviz::EscapeForTerminal(error.what()).c_str());
         QMessageBox::critical(nullptr, QStringLiteral("Ruroviz"),
                               ruroviz::qt::FromText(error.what()));
         return 1;
