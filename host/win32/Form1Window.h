@@ -11,7 +11,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <vector>
 
 #include "control/HostToolkit.h"
