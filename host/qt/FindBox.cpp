@@ -12,6 +12,7 @@ namespace {
 // Wide enough for a module's path with its process; the list shows about a dozen lines.
 constexpr int kWidthInCharacters = 90;
 constexpr int kListLines = 12;
+constexpr char kNothingFound[] = "Nicht gefunden";
 
 }  // namespace
 
@@ -42,11 +43,16 @@ void FindBox::ListMatches() {
     if (list_->count() > 0) {
         list_->setCurrentRow(0);
         list_->setFocus();
+    } else {
+        // Said in the list, which takes no choice of it; the field keeps the focus.
+        auto* none = new QListWidgetItem(QString::fromUtf8(kNothingFound), list_);
+        none->setFlags(Qt::NoItemFlags);
     }
 }
 
 void FindBox::Choose(const QModelIndex& line) {
-    if (!line.isValid() || result() == QDialog::Accepted) {
+    if (!line.isValid() || static_cast<std::size_t>(line.row()) >= form_.Matches().size() ||
+        result() == QDialog::Accepted) {
         return;
     }
     accept();

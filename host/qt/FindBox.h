@@ -1,7 +1,8 @@
 #pragma once
 
 // The "Suchen" box of the Qt window: a small modal dialog with a text field and the list of
-// matches. Enter in the field lists every node whose text contains it (Form1::Find);
+// matches. Enter in the field lists every node whose text contains it (Form1::Find), or
+// says "Nicht gefunden";
 // choosing a line (Enter, a double click) goes to its node and closes the box; Escape
 // closes it.
 

@@ -24,6 +24,7 @@ constexpr int kClientWidth = 420;
 constexpr int kClientHeight = 260;
 constexpr int kMargin = 8;
 constexpr int kFieldHeight = 22;
+constexpr wchar_t kNothingFound[] = L"Nicht gefunden";
 
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
@@ -148,13 +149,15 @@ void FindBox::ListMatches() {
     if (!form_.Matches().empty()) {
         SendMessageW(list_, LB_SETCURSEL, 0, 0);
         SetFocus(list_);
+    } else {  // said in the list; the field keeps the focus
+        SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kNothingFound));
     }
 }
 
 void FindBox::Choose() {
     const LRESULT line = SendMessageW(list_, LB_GETCURSEL, 0, 0);
-    if (line == LB_ERR) {
-        return;
+    if (line == LB_ERR || static_cast<std::size_t>(line) >= form_.Matches().size()) {
+        return;  // no line, or the line that says nothing was found
     }
     Close();
     goTo_(static_cast<std::size_t>(line));

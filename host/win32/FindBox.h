@@ -2,9 +2,9 @@
 
 // The "Suchen" box of the Win32 window: a small modal window owned by the dialog, with a
 // text field and the list of matches. Enter in the field lists every node whose text
-// contains it (Form1::Find); choosing a line (Enter on it, a double click) goes to its node
-// and closes the box; Escape and the close box close it. And the window's keys for it:
-// Ctrl+F opens it, F3 goes to the next match.
+// contains it (Form1::Find), or says "Nicht gefunden"; choosing a line (Enter on it, a double
+// click) goes to its node and closes the box; Escape and the close box close it. And the window's
+// keys for it: Ctrl+F opens it, F3 goes to the next match.
 
 #include <windows.h>
 

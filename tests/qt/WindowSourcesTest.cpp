@@ -158,6 +158,21 @@ TEST(Form1WindowSources, TheFindBoxListsTheMatchesAndGoesToTheChosenOne) {
     EXPECT_EQ(tree.Model().NodeOf(tree.currentIndex()), window.form.Matches()[2].index);
 }
 
+TEST(Form1WindowSources, TheFindBoxSaysWhenNothingMatchesAndStaysOpen) {
+    SourceWindow window(MakeSnapshotFileSource(kDemo));
+    FindBox box(
+        window.form, [](std::size_t) { ADD_FAILURE() << "went to a match"; }, &window.window);
+    box.show();
+    QTest::keyClicks(&box.Field(), QStringLiteral("no such text anywhere"));
+    QTest::keyClick(&box.Field(), Qt::Key_Return);
+    ASSERT_EQ(box.List().count(), 1);
+    EXPECT_EQ(box.List().item(0)->text(), QStringLiteral("Nicht gefunden"));
+    EXPECT_EQ(box.List().item(0)->flags(), Qt::NoItemFlags);
+    emit box.List().activated(box.List().model()->index(0, 0));
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(window.form.Zevudar1.FullPath(), "");
+}
+
 TEST(DisplayCheck, FollowsQtsChoiceOfPlatform) {
     struct Case {
         std::vector<std::string> arguments;

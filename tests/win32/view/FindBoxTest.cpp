@@ -100,5 +100,19 @@ TEST(Win32FindBox, ListsTheMatchesAndGoesToTheChosenOne) {
     EXPECT_FALSE(HandleFindKeys(down, demo.window, demo.form));
 }
 
+TEST(Win32FindBox, SaysWhenNothingMatchesAndStaysOpen) {
+    FileWindow demo;
+    FindBox box(demo.window.Handle(), demo.form, [](std::size_t) { ADD_FAILURE() << "went"; });
+    SetWindowTextW(box.Field(), L"no such text anywhere");
+    box.Enter();
+    ASSERT_EQ(SendMessageW(box.List(), LB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(LineOf(box.List(), 0), L"Nicht gefunden");
+    EXPECT_EQ(GetFocus(), box.Field());
+    SendMessageW(box.List(), LB_SETCURSEL, 0, 0);
+    SetFocus(box.List());
+    box.Enter();
+    EXPECT_FALSE(box.Closed());
+}
+
 }  // namespace
 }  // namespace ruroviz::win32
