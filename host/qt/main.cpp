@@ -52,6 +52,18 @@ int CommandAt(int argc, char** argv) {
     return argc;
 }
 
+// While QApplication is made: a platform plugin that finds no display after all (DISPLAY
+// names a server that does not answer) ends the program with Qt's fatal message and an
+// abort; it says what the program says without a display instead, and ends with 1.
+void DisplayFailureHandler(QtMsgType type, const QMessageLogContext& /*context*/,
+                           const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fputs(ruroviz::qt::kNoDisplayMessage, stderr);
+        std::_Exit(1);
+    }
+    std::fprintf(stderr, "%s\n", ruroviz::EscapeForTerminal(ruroviz::qt::ToText(message)).c_str());
+}
+
 // --help and --version print and end the program (true); nothing else does.
 bool PrintsAndEnds(const ruroviz::WindowOptions& options) {
     if (options.action == ruroviz::WindowAction::Help) {
@@ -147,7 +159,9 @@ int main(int argc, char** argv) {
     }
 
     int qtArgc = commandAt;  // QApplication keeps a reference to it
+    const QtMessageHandler qtHandler = qInstallMessageHandler(DisplayFailureHandler);
     QApplication application(qtArgc, argv);
+    qInstallMessageHandler(qtHandler);
     try {
         auto arguments = ArgumentsOf(qtArgc, argv);
         arguments.insert(arguments.end(), argv + commandAt, argv + argc);

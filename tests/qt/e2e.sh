@@ -146,8 +146,9 @@ if [ -n "$program" ]; then
   check "the exit status without a display" "$status" 1
   check "the message without a display" "$message" \
     "ruroviz: cannot open the display; ruroviz-print prints the same tree"
-  # What follows --command is the program's, never Qt's; an option nobody knows is refused.
-  while read -r expected platform arguments; do  # platform "-": none chosen
+  # What follows --command is the program's, never Qt's; a display that does not answer is
+  # no display; an option nobody knows is refused.
+  while read -r expected platform arguments; do  # platform: a variable set, "-" for none
     set +e
     # shellcheck disable=SC2086
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ${platform#-} timeout 20 "$program" \
@@ -157,6 +158,7 @@ if [ -n "$program" ]; then
     check "the exit status of 'ruroviz $arguments' ($platform)" "$status" "$expected"
   done <<'TABLE'
 1 - --command true -platform offscreen
+1 DISPLAY=:9999 --command true
 2 QT_QPA_PLATFORM=offscreen --bogus
 0 - -platform offscreen --help
 TABLE
