@@ -1,6 +1,5 @@
 #include "host/CommandSource.h"
 
-#include <exception>
 #include <thread>
 #include <utility>
 
@@ -54,7 +53,6 @@ class CommandSource final : public WindowSource {
             return;
         }
         run->done = std::move(done);
-        run_ = run;
         const std::weak_ptr<Run> weak = run;
         ChildProcess* child = run->child.get();
         run->waiter = std::thread([this, weak, child, post = post_] {
@@ -65,6 +63,8 @@ class CommandSource final : public WindowSource {
                 }
             });
         });
+        // The end is posted to the window's loop, so it comes after this.
+        run_ = run;
     }
 
     void Stop() override { run_.reset(); }

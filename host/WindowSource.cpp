@@ -1,6 +1,5 @@
 #include "host/WindowSource.h"
 
-#include <exception>
 #include <utility>
 
 #include "sysinfo/snapshot/SnapshotReader.h"
