@@ -300,7 +300,7 @@ std::string AboutText() {
         "Shows every running process with its properties, modules, memory counters, times "
         "and native kernel information, and every loaded device driver.";
     text += "\r\n\r\n";
-    text += "Copyright (c) 2026 the Ruroviz developers. All rights reserved.";
+    text += "Copyright (c) 2026 the Ruroviz developers. Licensed under the MIT licence.";
     return text;
 }
 

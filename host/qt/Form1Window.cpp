@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <algorithm>
 #include <chrono>
@@ -12,8 +13,11 @@
 #include <string>
 
 #include "control/qt/Input.h"
+#include "control/qt/Pictures.h"
 #include "control/qt/Text.h"
+#include "control/qt/TreeModel.h"
 #include "host/ErrorReport.h"
+#include "host/qt/FindBox.h"
 #include "host/qt/QtHostToolkit.h"
 #include "host/qt/WindowManager.h"
 #include "tree/TreeView.h"
@@ -29,13 +33,20 @@ constexpr Qt::WindowFlags kFixedDialogFlags = Qt::Window | Qt::CustomizeWindowHi
 // How long the window manager may take to say how large its frame will be.
 constexpr std::chrono::milliseconds kFrameAnswerWait{1000};
 
-// The host's error reporting: a command's failure is shown, the window lives on.
-void ReportError(QWidget* window, const std::exception& error) {
-    ShowModalBox(window, QMessageBox::Critical, FromText(kErrorTitle),
-                 FromText(ErrorReportText(error)), QMessageBox::Ok);
-}
+// The sizes of the desktop entry's icons (packaging/icons) up to where the window
+// manager's largest use of a window icon ends.
+constexpr int kIconSizes[] = {16, 32, 48, 64};
 
 }  // namespace
+
+QIcon WindowIcon() {
+    QIcon icon;
+    const QPixmap& picture = Picture(2);
+    for (const int size : kIconSizes) {
+        icon.addPixmap(picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    }
+    return icon;
+}
 
 QRect PixelRectOf(const form1::Rect& twips, double dotsPerInch) {
     return {TwipsToPixels(twips.left, dotsPerInch), TwipsToPixels(twips.top, dotsPerInch),
@@ -51,7 +62,8 @@ QPoint CentredClientPosition(const QSize& client, const QMargins& frame, const Q
 
 Form1Window::Form1Window(Form1& form, QWidget* parent)
     : QWidget(parent, kFixedDialogFlags), form_(form) {
-    setWindowTitle(FromText(form1::kWindow.title));
+    setWindowTitle(FromText(form_.Title()));
+    setWindowIcon(WindowIcon());
     const double dpi = DotsPerInch();
     setFixedSize(TwipsToPixels(form1::kWindow.clientWidth, dpi),
                  TwipsToPixels(form1::kWindow.clientHeight, dpi));
@@ -77,6 +89,10 @@ Form1Window::Form1Window(Form1& form, QWidget* parent)
         setTabOrder(focusOf(order[at - 1]), focusOf(order[at]));
     }
     order.front()->setFocus();
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, &Form1Window::OpenFindBox);
+    auto* next = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(next, &QShortcut::activated, this, &Form1Window::FindNext);
     // The native window, not yet mapped: the window manager reads what it is told now
     // when it maps the window, and answers how large its frame will be.
     create();
@@ -108,7 +124,50 @@ void Form1Window::Click(int index) {
     try {
         form_.btnCommand_Click(index);
     } catch (const std::exception& error) {
-        ReportError(this, error);
+        ReportError(error);
+    }
+}
+
+void Form1Window::ReportError(const std::exception& error) {
+    ShowModalBox(this, QMessageBox::Critical, FromText(kErrorTitle),
+                 FromText(ErrorReportText(error)), QMessageBox::Ok);
+}
+
+void Form1Window::Select(std::uint32_t index) {
+    TreeViewWidget& tree = zevudar1_->TreeWidget();
+    const QModelIndex at = tree.Model().IndexOfNode(index);
+    tree.selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
+    tree.scrollTo(at);
+}
+
+void Form1Window::OpenFindBox() {
+    FindBox box(
+        form_,
+        [this](std::size_t match) {
+            try {
+                if (const auto index = form_.GoToMatch(match)) {
+                    Select(*index);
+                }
+            } catch (const std::exception& error) {
+                ReportError(error);
+            }
+        },
+        this);
+    box.exec();
+    activateWindow();
+}
+
+void Form1Window::FindNext() {
+    if (form_.Searched().empty()) {
+        OpenFindBox();
+        return;
+    }
+    try {
+        if (const auto index = form_.FindNext()) {
+            Select(*index);
+        }
+    } catch (const std::exception& error) {
+        ReportError(error);
     }
 }
 

@@ -7,8 +7,12 @@
 // relays clicks. What the window manager must know is set before the window is mapped
 // (WindowManager.h).
 //
-// Keys: Tab walks the tab order; Alt with an access key, Space, and Enter press a button.
+// Keys: Tab walks the tab order; Alt with an access key, Space, and Enter press a button;
+// Ctrl+F opens the "Suchen" box (FindBox.h), F3 goes to the next match.
+//
+// The title is Form1's (the source's name); the icon is the desktop entry's, picture 2.
 
+#include <QIcon>
 #include <QPushButton>
 #include <QWidget>
 #include <vector>
@@ -27,6 +31,10 @@ QRect PixelRectOf(const form1::Rect& twips, double dotsPerInch);
 // that the title bar stays on the screen.
 QPoint CentredClientPosition(const QSize& client, const QMargins& frame, const QRect& available);
 
+// Picture 2 of the control (the process hierarchy) at the desktop icon sizes, scaled by
+// whole pixels as scripts/make-icons.sh scales it for the desktop entry.
+QIcon WindowIcon();
+
 class Form1Window : public QWidget {
     Q_OBJECT
   public:
@@ -40,6 +48,13 @@ class Form1Window : public QWidget {
     std::vector<QWidget*> TabOrder() const;
     double DotsPerInch() const;
 
+    // Ctrl+F: the modal "Suchen" box, until it is closed.
+    void OpenFindBox();
+    // F3: the next match of the last search; the box where nothing was looked for yet.
+    void FindNext();
+    // A failure of the control's, shown in the error box; the window lives on.
+    void ReportError(const std::exception& error);
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -50,6 +65,8 @@ class Form1Window : public QWidget {
 
   private:
     void Click(int index);
+    // Selects node `index` in the tree view and scrolls to it (Form1 clicked it).
+    void Select(std::uint32_t index);
     void TellWindowManager();
     void Centre();
 

@@ -60,7 +60,7 @@ Form1Window::Form1Window(Form1& form, HostToolkit& toolkit, HINSTANCE instance)
     }
     owner_ = CreateWindowExW(0, kOwnerClass, L"Ruroviz", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                              instance, nullptr);
-    const std::wstring title = WideOf(form1::kWindow.title);
+    const std::wstring title = WideOf(form_.Title());
     window_ = CreateWindowExW(kExStyle, kWindowClass, title.c_str(), kStyle, CW_USEDEFAULT,
                               CW_USEDEFAULT, 0, 0, owner_, nullptr, instance, this);
     if (window_ == nullptr) {
@@ -285,9 +285,12 @@ void Form1Window::Click(int index) {
     }
 }
 
-int RunMessageLoop(Form1Window& window) {
+int RunMessageLoop(Form1Window& window, const MessageFilter& before) {
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (before && before(message)) {
+            continue;
+        }
         if (window.HandleDialogMessage(message)) {
             continue;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The Win32 window of Form1: the fixed dialog titled "Ruroviz" with a client area of
+// The Win32 window of Form1: the fixed dialog titled as Form1 says ("Ruroviz", or
+// "Ruroviz - " and the source's name) with a client area of
 // 11160 x 7710 twips at the screen's resolution (744 x 514 pixels at 96 dpi), no minimise
 // or maximise box, the close box, no taskbar button (it is owned by a hidden window), and
 // centred on the screen, frame included; the four command buttons and Zevudar1 at their
@@ -81,7 +82,10 @@ class Form1Window {
     int dpi_ = 96;
 };
 
+// Sees each message before the dialog manager; true where it took it.
+using MessageFilter = std::function<bool(MSG&)>;
+
 // Runs the message loop of `window` until the program ends; the exit code.
-int RunMessageLoop(Form1Window& window);
+int RunMessageLoop(Form1Window& window, const MessageFilter& before = {});
 
 }  // namespace ruroviz::win32

@@ -655,6 +655,8 @@ TEST(ZevudarCommands, AboutShowsThreeParagraphsInAnInformationBox) {
     }
     EXPECT_NE(paragraphs[0].find("Zevudar"), std::string::npos);
     EXPECT_NE(paragraphs[2].find("Copyright"), std::string::npos);
+    // Free to redistribute: the licence, not a reservation of all rights.
+    EXPECT_NE(paragraphs[2].find("Licensed under the MIT licence."), std::string::npos);
 }
 
 TEST(ZevudarCommands, DdkMembersForwardToTheBuilder) {

@@ -39,7 +39,7 @@ grep -q "libc6" <<<"$depends" || fail "the dependencies do not come from the lin
 grep -q "^\.TH RUROVIZ-PRINT 1 .*$version" "$root/share/man/man1/ruroviz-print.1" || fail "manual page of ruroviz-print"
 
 if [ -e "$root/bin/ruroviz" ]; then
-  [ "$("$root/bin/ruroviz" --version)" = "ruroviz $version" ] || fail "ruroviz --version"
+  [ "$("$root/bin/ruroviz" --version | head -n 1)" = "ruroviz $version" ] || fail "ruroviz --version"
   grep -q "libqt6widgets6" <<<"$depends" || fail "no dependency on the Qt Widgets library"
   grep -q "^\.TH RUROVIZ 1 .*$version" "$root/share/man/man1/ruroviz.1" || fail "manual page of ruroviz"
   entry=$root/share/applications/ruroviz.desktop

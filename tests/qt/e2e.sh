@@ -1,29 +1,49 @@
 #!/usr/bin/env bash
-# The window in a real X server: starts Xvfb on a free display, opens the window on the
-# demo snapshot, takes a screenshot and checks the window's client size and the places of
-# the four buttons and the tree in it, at 96 dpi (15 twips a pixel).
+# The window in a real X server (Xvfb, no window manager): opens the window on the demo
+# snapshot, takes a screenshot and checks the window's client size, its place and the
+# places of the four buttons and the tree in it, at 96 dpi (15 twips a pixel). With
+# --program, the ruroviz program itself as a user starts it: a snapshot file and a
+# program as its source (the titles), the window's icon, the "Suchen" box going to a node
+# that "Informationen" then shows, "Be&enden", and --version and the message without a
+# display.
 #
-#   e2e.sh <demo_window> <snapshot.json> [screenshot.png]
+#   e2e.sh [--program ruroviz] <demo_window> <snapshot.json> [screenshot.png]
 #
-# With a third argument the window's picture is kept there (docs/screenshot.png). Exit 77
-# (skipped) where Xvfb or ImageMagick is missing.
+# With a screenshot path the window's picture is kept there (docs/screenshot.png). Exit 77
+# (skipped) where Xvfb, ImageMagick or an X tool is missing.
 set -euo pipefail
+program=''
+if [ "${1:-}" = --program ]; then program=$2; shift 2; fi
 demo=$1 snapshot=$2 keep=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/e2e-lib.sh"
+e2e_require Xvfb xdpyinfo xwininfo import convert compare
+if [ -n "$program" ]; then e2e_require xprop xdotool xclip timeout; fi
 
-for tool in Xvfb xdpyinfo xwininfo import convert; do
-  command -v "$tool" >/dev/null || { echo "e2e: $tool is not installed: skipped"; exit 77; }
-done
-
-. "$(dirname "$0")/xserver.sh"
 work=$(mktemp -d)
-trap stop_started EXIT
-start_x_server "$work"
-display=$DISPLAY
+e2e_xvfb_pid='' pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}" $e2e_xvfb_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+e2e_start_xvfb "$work"
+export DISPLAY=$e2e_display QT_QPA_PLATFORM=xcb
+# In the sanitizer build the program's exit status counts: the system's own leaks aside.
+export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-export QT_QPA_PLATFORM=xcb
+fail() { echo "e2e: $*"; e2e_failures=$((e2e_failures + 1)); }
+check() {  # what, actual, expected
+  if [ "$2" != "$3" ]; then fail "$1 is $2, expected $3"; fi
+}
+
 "$demo" "$snapshot" >"$work/demo.out" 2>"$work/demo.err" &
 demo_pid=$!
-started "$demo_pid"
+pids+=("$demo_pid")
 until grep -q '^ready ' "$work/demo.out" 2>/dev/null; do
   kill -0 "$demo_pid" 2>/dev/null || { echo "e2e: the window did not open:"; cat "$work/demo.err"; exit 1; }
   sleep 0.1
@@ -35,61 +55,114 @@ info=$(xwininfo -id "$window")
 value() { echo "$info" | awk -F: -v k="$1" '$1 ~ k {gsub(/ /, "", $2); print $2}'; }
 left=$(value 'Absolute upper-left X') top=$(value 'Absolute upper-left Y')
 width=$(value 'Width') height=$(value 'Height')
-failures=0
-check() {  # what, actual, expected
-  if [ "$2" != "$3" ]; then echo "e2e: $1 is $2, expected $3"; failures=$((failures + 1)); fi
-}
 check "the client width" "$width" 744   # 11160 twips
 check "the client height" "$height" 514 # 7710 twips
-check "the title" "$(xwininfo -id "$window" | sed -n 's/.*"\(.*\)".*/\1/p' | head -1)" "Ruroviz"
+check "the title" "$(echo "$info" | sed -n 's/.*"\(.*\)".*/\1/p' | head -1)" "Ruroviz"
 check "the window's place (centred)" "$left,$top" "$(((1280 - 744) / 2)),$(((1024 - 514) / 2))"
 
-# Repaints settle before the picture is taken: two identical screenshots in a row.
-shot() { import -display "$display" -window root -crop "${width}x${height}+${left}+${top}" +repage "$1"; }
-shot "$work/a.png"
-for _ in $(seq 50); do
-  sleep 0.1
-  shot "$work/b.png"
-  [ "$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)" = 0 ] && break
-  mv "$work/b.png" "$work/a.png"
-done
-picture="$work/a.png"
-
-# A control's edge is a line that stands out from the window's face two pixels outside it
-# (darker for a button's border, lighter for the sunken panel's lower right).
-brightness() {  # x y w h: mean grey of that strip
-  convert "$picture" -crop "$3x$4+$1+$2" +repage -colorspace gray -format '%[fx:int(255*mean)]' info:
-}
-edges() {  # name left top width height (pixels)
-  local name=$1 x=$2 y=$3 w=$4 h=$5 inner outer
-  for side in left right top bottom; do
-    case $side in
-      left)   inner=$(brightness "$x" $((y + 3)) 1 $((h - 6)));           outer=$(brightness $((x - 2)) $((y + 3)) 1 $((h - 6))) ;;
-      right)  inner=$(brightness $((x + w - 1)) $((y + 3)) 1 $((h - 6))); outer=$(brightness $((x + w + 1)) $((y + 3)) 1 $((h - 6))) ;;
-      top)    inner=$(brightness $((x + 3)) "$y" $((w - 6)) 1);           outer=$(brightness $((x + 3)) $((y - 2)) $((w - 6)) 1) ;;
-      bottom) inner=$(brightness $((x + 3)) $((y + h - 1)) $((w - 6)) 1); outer=$(brightness $((x + 3)) $((y + h + 1)) $((w - 6)) 1) ;;
-    esac
-    local contrast=$((outer - inner))
-    if [ "${contrast#-}" -lt 12 ]; then
-      echo "e2e: no $side edge of $name at its place (edge $inner, outside $outer)"
-      failures=$((failures + 1))
-    fi
-  done
-}
-px() { echo $((($1 * 96 + 720) / 1440)); }  # twips to pixels at 96 dpi, rounded
-while read -r name l t w h; do
-  edges "$name" "$(px "$l")" "$(px "$t")" "$(px "$w")" "$(px "$h")"
-done <<'TABLE'
+shot() { import -window root -crop "${width}x${height}+${left}+${top}" +repage "$1"; }
+e2e_settled_shot "$work/window.png"
+e2e_check_edges "$work/window.png" 0 0 96 <<'TABLE'
 &Aktualisieren 9480 120 1635 432
 &Informationen 9480 600 1632 432
 Ü&ber... 9480 1080 1635 432
 Be&enden 9480 1560 1635 432
 Zevudar1 120 120 9255 7455
 TABLE
-
 if [ -n "$keep" ]; then
-  cp "$picture" "$keep"
+  cp "$work/window.png" "$keep"
   echo "e2e: the window's picture is in $keep"
 fi
-[ "$failures" = 0 ] && echo "e2e: the window is as laid out"
-exit $((failures > 0))
+kill "$demo_pid"
+
+if [ -n "$program" ]; then
+  # A window by its exact title; 20 s at most.
+  window_named() {
+    local tries=0 id
+    until id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ]; do
+      tries=$((tries + 1))
+      if [ "$tries" -gt 200 ]; then fail "no window titled '$1'"; return 1; fi
+      sleep 0.1
+    done
+    echo "$id"
+  }
+  # The exit status of a program that should end on its own now (in `status`).
+  ended() {  # pid
+    local tries=0
+    while kill -0 "$1" 2>/dev/null && [ "$tries" -lt 100 ]; do sleep 0.1; tries=$((tries + 1)); done
+    status=0
+    wait "$1" || status=$?
+  }
+
+  # A snapshot file: its name in the title, the desktop's icon on the window.
+  "$program" "$snapshot" >"$work/file.out" 2>&1 &
+  pids+=($!)
+  name=$(basename "$snapshot")
+  if win=$(window_named "Ruroviz - $name"); then
+    xprop -id "$win" _NET_WM_ICON >"$work/icon" 2>&1 || true
+    grep -q '^_NET_WM_ICON(CARDINAL) = ' "$work/icon" ||
+      fail "the window has no icon (_NET_WM_ICON)"
+    # Ctrl+F: the box; the text, Enter lists, Enter goes to the first match.
+    xdotool windowfocus --sync "$win" key ctrl+f
+    if box=$(window_named Suchen); then
+      xdotool windowfocus --sync "$box" type ntdll.dll
+      xdotool key Return sleep 0.3 key Return
+      sleep 0.3
+      # That node was clicked: "Informationen" shows it; its box copies its text.
+      xdotool windowfocus --sync "$win" key alt+i
+      if info_box=$(window_named Eigenschaften); then
+        xdotool windowfocus --sync "$info_box" key ctrl+c sleep 0.2
+        copied=$(timeout 5 xclip -o -selection clipboard || true)
+        case $copied in
+          *"NodeText: ntdll.dll"*"FullPath: Prozesse@smss.exe@Module@ntdll.dll"*) ;;
+          *) fail "the found node is not what Informationen shows: $copied" ;;
+        esac
+        xdotool key Return
+      fi
+    fi
+    xdotool windowfocus --sync "$win" key alt+e  # Be&enden
+    ended "${pids[-1]}"
+    check "the exit status after Beenden" "$status" 0
+    if [ "$status" != 0 ]; then cat "$work/file.out"; fi
+  fi
+
+  # A program's snapshot: the program's name in the title.
+  "$program" --command cat "$snapshot" >"$work/command.out" 2>&1 &
+  pids+=($!)
+  if win=$(window_named "Ruroviz - cat"); then
+    xdotool windowfocus --sync "$win" key alt+e
+    ended "${pids[-1]}"
+    check "the exit status of the command's window" "$status" 0
+  fi
+
+  # Without a display: --version prints, anything else says so and fails.
+  check "--version without a display" \
+    "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version | head -1)" \
+    "ruroviz $(sed -n 's/^ruroviz //p;q' <("$program" --version))"
+  set +e
+  message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$snapshot" 2>&1)
+  status=$?
+  set -e
+  check "the exit status without a display" "$status" 1
+  check "the message without a display" "$message" \
+    "ruroviz: cannot open the display; ruroviz-print prints the same tree"
+  # What follows --command is the program's, never Qt's; a display that does not answer is
+  # no display; an option nobody knows is refused.
+  while read -r expected platform arguments; do  # platform: a variable set, "-" for none
+    set +e
+    # shellcheck disable=SC2086
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ${platform#-} timeout 20 "$program" \
+      $arguments >/dev/null 2>&1
+    status=$?
+    set -e
+    check "the exit status of 'ruroviz $arguments' ($platform)" "$status" "$expected"
+  done <<'TABLE'
+1 - --command true -platform offscreen
+1 DISPLAY=:9999 --command true
+2 QT_QPA_PLATFORM=offscreen --bogus
+0 - -platform offscreen --help
+TABLE
+fi
+
+[ "$e2e_failures" = 0 ] && echo "e2e: the window is as laid out"
+exit $((e2e_failures > 0))

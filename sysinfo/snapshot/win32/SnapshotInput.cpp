@@ -77,7 +77,7 @@ std::unique_ptr<ByteSource> OpenSnapshotInput(const std::string& path) {
     if (path == kStandardInput) {
         return std::make_unique<StandardInputSource>();
     }
-    const std::wstring wide = win32::Utf8ToWide(path);
+    const std::wstring wide = win32::WideOf(path);
     // Said before opening: CreateFileW reports a directory as "access denied".
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

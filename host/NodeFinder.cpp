@@ -1,0 +1,122 @@
+#include "host/NodeFinder.h"
+
+#include <optional>
+
+namespace ruroviz {
+
+namespace {
+
+// The builder's keys and labels (tree/Builder.h): the processes' root, the leaf that holds
+// a process's id.
+constexpr std::string_view kProcessRootKey = "r";
+constexpr std::string_view kProcessIdLabel = "ProcessID: ";
+constexpr std::string_view kLineSeparator = " \xE2\x80\x94 ";  // an em dash between spaces
+
+// UTF-8 of U+00C0 to U+00DE: 0xC3 0x80 to 0xC3 0x9E; their small letters are 0x20 above.
+constexpr unsigned char kLatin1Lead = 0xC3;
+constexpr unsigned char kLatin1CapitalFirst = 0x80;
+constexpr unsigned char kLatin1CapitalLast = 0x9E;
+constexpr unsigned char kMultiplicationSign = 0x97;
+
+// The tree's nodes in tree order, by index: the first child, else the next sibling, else
+// the next sibling of the nearest parent that has one.
+std::uint32_t NextInTreeOrder(const TreeView& tree, std::uint32_t index) {
+    if (const auto child = tree.FirstChildIndex(index); child != 0) {
+        return child;
+    }
+    for (auto at = index; at != 0; at = tree.ParentIndex(at)) {
+        if (const auto next = tree.NextIndex(at); next != 0) {
+            return next;
+        }
+    }
+    return 0;
+}
+
+// The process node a node belongs to (the child of "Prozesse" above it, or itself).
+std::optional<std::uint32_t> ProcessOf(const TreeView& tree, std::uint32_t index) {
+    for (auto at = index; at != 0; at = tree.ParentIndex(at)) {
+        const auto parent = tree.ParentIndex(at);
+        if (parent != 0 && tree.KeyOf(parent) == kProcessRootKey) {
+            return at;
+        }
+    }
+    return std::nullopt;
+}
+
+// The process's id as its branch shows it: the "ProcessID: " leaf among its children or
+// their children (the full form has it under "Eigenschaften", the short form directly).
+std::string ProcessIdOf(const TreeView& tree, std::uint32_t process) {
+    for (auto child = tree.FirstChildIndex(process); child != 0; child = tree.NextIndex(child)) {
+        if (tree.TextOf(child).starts_with(kProcessIdLabel)) {
+            return std::string(tree.TextOf(child));
+        }
+        for (auto leaf = tree.FirstChildIndex(child); leaf != 0; leaf = tree.NextIndex(leaf)) {
+            if (tree.TextOf(leaf).starts_with(kProcessIdLabel)) {
+                return std::string(tree.TextOf(leaf));
+            }
+        }
+    }
+    return {};
+}
+
+std::uint32_t RootOf(const TreeView& tree, std::uint32_t index) {
+    while (tree.ParentIndex(index) != 0) {
+        index = tree.ParentIndex(index);
+    }
+    return index;
+}
+
+std::string LineOf(const TreeView& tree, std::uint32_t index) {
+    std::string line(tree.TextOf(index));
+    if (const auto process = ProcessOf(tree, index)) {
+        line += kLineSeparator;
+        line += tree.TextOf(*process);
+        if (const auto id = ProcessIdOf(tree, *process); !id.empty()) {
+            line += ", " + id;
+        }
+    } else if (const auto root = RootOf(tree, index); root != index) {
+        line += kLineSeparator;
+        line += tree.TextOf(root);
+    }
+    return line;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view text) {
+    std::string folded(text);
+    for (std::size_t at = 0; at < folded.size(); ++at) {
+        auto& c = reinterpret_cast<unsigned char&>(folded[at]);
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        } else if (c == kLatin1Lead && at + 1 < folded.size()) {
+            auto& next = reinterpret_cast<unsigned char&>(folded[at + 1]);
+            if (next >= kLatin1CapitalFirst && next <= kLatin1CapitalLast &&
+                next != kMultiplicationSign) {
+                next = static_cast<unsigned char>(next + 0x20);
+            }
+            ++at;
+        }
+    }
+    return folded;
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+    return !part.empty() && FoldCase(text).find(FoldCase(part)) != std::string::npos;
+}
+
+std::vector<FoundNode> FindNodes(const TreeView& tree, std::string_view part) {
+    std::vector<FoundNode> found;
+    if (part.empty()) {
+        return found;
+    }
+    const std::string folded = FoldCase(part);
+    for (auto at = tree.FirstChildIndex(0); at != 0; at = NextInTreeOrder(tree, at)) {
+        if (FoldCase(tree.TextOf(at)).find(folded) != std::string::npos) {
+            found.push_back({at, LineOf(tree, at)});
+        }
+    }
+    return found;
+}
+
+}  // namespace ruroviz

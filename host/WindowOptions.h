@@ -1,0 +1,49 @@
+#pragma once
+
+// The window's own command line (after the toolkit has taken its options, such as Qt's
+// -platform): where the tree comes from, or --help and --version.
+//
+//   ruroviz                          this machine's live system
+//   ruroviz FILE | --snapshot FILE   a snapshot file
+//   ruroviz --command PROGRAM ARG... the snapshot PROGRAM writes to its standard output
+//   ruroviz --all                    every process, captured with administrator rights
+//                                    (pkexec ruroviz-print --capture -)
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/Command.h"
+
+namespace ruroviz {
+
+// A command line the window does not understand; what() says what is wrong with it
+// ("unknown option '-x'"), without the program's name.
+class WindowUsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class WindowAction { Window, Help, Version };
+enum class WindowSourceKind { Live, Snapshot, Command, AllProcesses };
+
+struct WindowOptions {
+    WindowAction action = WindowAction::Window;
+    WindowSourceKind source = WindowSourceKind::Live;
+    std::string path;  // Snapshot
+    Command command;   // Command
+};
+
+// `arguments` without the program's own name.
+WindowOptions ParseWindowOptions(const std::vector<std::string>& arguments);
+
+// --all's command: pkexec runs the printer, named by its absolute path (the path the
+// polkit action names), as administrator, to capture every process to standard output.
+Command AllProcessesCommand(const std::string& printerPath);
+
+// What --help and --version print, each line ending in "\n".
+std::string WindowHelpText();
+std::string WindowVersionText(std::string_view version);
+
+}  // namespace ruroviz

@@ -1,0 +1,178 @@
+// The Windows child: CreateProcessW with the quoted command line (the program looked up as
+// CreateProcessW looks it up: the program's folder, the current one, the system's, PATH),
+// standard input from NUL, standard output and error into two anonymous pipes, no console
+// window. The program runs in a job object of its own, so that a kill ends what it started
+// too, and closing the job ends them all (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE).
+
+#include "host/ChildProcess.h"
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "sysinfo/win32/Win32Errors.h"
+
+namespace ruroviz {
+
+namespace {
+
+class OwnedHandle {
+  public:
+    OwnedHandle() = default;
+    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+    OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.Release()) {}
+    OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+        Reset(other.Release());
+        return *this;
+    }
+    ~OwnedHandle() { Reset(nullptr); }
+    HANDLE Get() const { return handle_; }
+    HANDLE Release() {
+        HANDLE handle = handle_;
+        handle_ = nullptr;
+        return handle;
+    }
+    void Reset(HANDLE handle) {
+        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle_);
+        }
+        handle_ = handle;
+    }
+
+  private:
+    HANDLE handle_ = nullptr;
+};
+
+[[noreturn]] void FailStarting(const Command& command, const char* operation) {
+    win32::Win32Failure failure;
+    failure.kind = win32::Win32Failure::Kind::WindowsError;
+    failure.operation = operation;
+    failure.subject = ProgramName(command);
+    failure.code = ::GetLastError();
+    throw ChildStartError(win32::DescribeFailure(failure));
+}
+
+std::wstring WideOf(const std::string& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                          size);
+    return wide;
+}
+
+struct Pipe {
+    OwnedHandle read;
+    OwnedHandle write;  // inherited by the child
+};
+
+Pipe MakePipe(const Command& command) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!::CreatePipe(&read, &write, &inherit, 0)) {
+        FailStarting(command, "run");
+    }
+    Pipe pipe{OwnedHandle(read), OwnedHandle(write)};
+    ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    return pipe;
+}
+
+// Reads `pipe` to its end (the last writer gone).
+std::string ReadAll(HANDLE pipe) {
+    std::string text;
+    char buffer[65536];
+    DWORD count = 0;
+    while (::ReadFile(pipe, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+        text.append(buffer, count);
+    }
+    return text;
+}
+
+class Win32Child final : public ChildProcess {
+  public:
+    Win32Child(OwnedHandle process, OwnedHandle job, OwnedHandle output, OwnedHandle errors)
+        : process_(std::move(process)),
+          job_(std::move(job)),
+          output_(std::move(output)),
+          errors_(std::move(errors)) {}
+    ~Win32Child() override { Kill(); }
+
+    ChildOutcome Wait() override {
+        ChildOutcome outcome;
+        std::thread errors([&] { outcome.errors = ReadAll(errors_.Get()); });
+        outcome.output = ReadAll(output_.Get());
+        errors.join();
+        ::WaitForSingleObject(process_.Get(), INFINITE);
+        DWORD status = 0;
+        ::GetExitCodeProcess(process_.Get(), &status);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        outcome.exited = !killed_;
+        outcome.status = static_cast<int>(status);
+        ended_ = true;
+        return outcome;
+    }
+
+    void Kill() override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (ended_ || killed_) {
+            return;
+        }
+        killed_ = true;
+        ::TerminateJobObject(job_.Get(), 1);
+    }
+
+  private:
+    OwnedHandle process_;
+    OwnedHandle job_;
+    OwnedHandle output_;
+    OwnedHandle errors_;
+    std::mutex mutex_;
+    bool ended_ = false;
+    bool killed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> ChildProcess::Start(const Command& command) {
+    Pipe output = MakePipe(command);
+    Pipe errors = MakePipe(command);
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    OwnedHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inherit, OPEN_EXISTING, 0, nullptr));
+    OwnedHandle job(::CreateJobObjectW(nullptr, nullptr));
+    if (job.Get() == nullptr) {
+        FailStarting(command, "run");
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    ::SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.Get();
+    startup.hStdOutput = output.write.Get();
+    startup.hStdError = errors.write.Get();
+    std::wstring line = WideOf(WindowsCommandLine(command));
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                          &started)) {
+        FailStarting(command, "run");
+    }
+    OwnedHandle process(started.hProcess);
+    OwnedHandle thread(started.hThread);
+    // In the job before its first instruction, so that all it starts is in the job too.
+    ::AssignProcessToJobObject(job.Get(), process.Get());
+    ::ResumeThread(thread.Get());
+    return std::make_unique<Win32Child>(std::move(process), std::move(job), std::move(output.read),
+                                        std::move(errors.read));
+}
+
+}  // namespace ruroviz

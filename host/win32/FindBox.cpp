@@ -1,0 +1,246 @@
+#include "host/win32/FindBox.h"
+
+#include <commctrl.h>
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "control/win32/TreeModel.h"
+#include "control/win32/WindowClass.h"
+#include "host/ErrorReport.h"
+#include "sysinfo/win32/AnsiText.h"
+
+namespace ruroviz::win32 {
+
+namespace {
+
+constexpr wchar_t kFindClass[] = L"Ruroviz.Suchen";
+constexpr int kFieldId = 100;
+constexpr int kListId = 101;
+
+// The box's client area and its margins in pixels at 96 dpi, scaled to the screen's.
+constexpr int kClientWidth = 420;
+constexpr int kClientHeight = 260;
+constexpr int kMargin = 8;
+constexpr int kFieldHeight = 22;
+constexpr wchar_t kNothingFound[] = L"Nicht gefunden";
+
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
+int Scaled(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
+
+int DpiOfScreen() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+[[noreturn]] void FailCreating(const char* what) {
+    throw std::runtime_error(std::string("creating the box Suchen: ") + what + " failed (error " +
+                             std::to_string(GetLastError()) + ")");
+}
+
+void ReportError(HWND owner, const std::exception& error) {
+    const std::wstring text = WideOf(ErrorReportText(error));
+    const std::wstring title = WideOf(kErrorTitle);
+    MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
+}
+
+}  // namespace
+
+FindBox::FindBox(HWND owner, Form1& form, GoTo goTo)
+    : owner_(owner), form_(form), goTo_(std::move(goTo)) {
+    auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
+    if (!RegisterWindowClass(instance, kFindClass, &FindBox::WindowProc, {COLOR_BTNFACE})) {
+        FailCreating("registering its class");
+    }
+    const int dpi = DpiOfScreen();
+    RECT frame{0, 0, Scaled(kClientWidth, dpi), Scaled(kClientHeight, dpi)};
+    AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+    // Centred over the owner.
+    RECT over{};
+    GetWindowRect(owner, &over);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    window_ = CreateWindowExW(kExStyle, kFindClass, L"Suchen", kStyle,
+                              over.left + (over.right - over.left - width) / 2,
+                              over.top + (over.bottom - over.top - height) / 2, width, height,
+                              owner, nullptr, instance, this);
+    if (window_ == nullptr) {
+        FailCreating("CreateWindowExW");
+    }
+    const int margin = Scaled(kMargin, dpi);
+    const int inner = Scaled(kClientWidth, dpi) - 2 * margin;
+    const int fieldHeight = Scaled(kFieldHeight, dpi);
+    field_ = CreateWindowExW(
+        WS_EX_CLIENTEDGE, L"EDIT", WideOf(form_.Searched()).c_str(),
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, margin, margin, inner, fieldHeight,
+        window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFieldId)), instance, nullptr);
+    const int listTop = 2 * margin + fieldHeight;
+    list_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL |
+                                LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                            margin, listTop, inner, Scaled(kClientHeight, dpi) - listTop - margin,
+                            window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)),
+                            instance, nullptr);
+    // The message font, as dialogs show it.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+        font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+        SendMessageW(field_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
+    SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(Scaled(1200, dpi)), 0);
+    ShowWindow(window_, SW_SHOW);
+    SendMessageW(field_, EM_SETSEL, 0, -1);
+    SetFocus(field_);
+}
+
+FindBox::~FindBox() {
+    if (IsWindow(window_)) {
+        DestroyWindow(window_);
+    }
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+    }
+}
+
+void FindBox::RunModal() {
+    EnableWindow(owner_, FALSE);
+    MSG message{};
+    while (!closed_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(window_, &message)) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));  // for the window's own loop
+    }
+    // The owner is enabled before the box goes, so that it is the one activated.
+    EnableWindow(owner_, TRUE);
+    SetActiveWindow(owner_);
+    DestroyWindow(window_);
+}
+
+void FindBox::Enter() {
+    if (GetFocus() == list_) {
+        Choose();
+    } else {
+        ListMatches();
+    }
+}
+
+void FindBox::ListMatches() {
+    const int length = GetWindowTextLengthW(field_);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(field_, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    SendMessageW(list_, LB_RESETCONTENT, 0, 0);
+    for (const auto& match : form_.Find(TextOf(text))) {
+        const std::wstring line = WideOf(match.line);
+        SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    }
+    if (!form_.Matches().empty()) {
+        SendMessageW(list_, LB_SETCURSEL, 0, 0);
+        SetFocus(list_);
+    } else {  // said in the list; the field keeps the focus
+        SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kNothingFound));
+    }
+}
+
+void FindBox::Choose() {
+    const LRESULT line = SendMessageW(list_, LB_GETCURSEL, 0, 0);
+    if (line == LB_ERR || static_cast<std::size_t>(line) >= form_.Matches().size()) {
+        return;  // no line, or the line that says nothing was found
+    }
+    Close();
+    goTo_(static_cast<std::size_t>(line));
+}
+
+void FindBox::Close() {
+    closed_ = true;
+    ShowWindow(window_, SW_HIDE);
+}
+
+LRESULT CALLBACK FindBox::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto& create = *reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create.lpCreateParams));
+    }
+    auto* self = reinterpret_cast<FindBox*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr || message == WM_NCDESTROY) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (self->window_ == nullptr) {
+        self->window_ = window;  // messages sent while CreateWindowExW runs
+    }
+    return self->OnMessage(message, wParam, lParam);
+}
+
+LRESULT FindBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK) {  // Enter, through the dialog manager
+                Enter();
+            } else if (LOWORD(wParam) == IDCANCEL) {  // Escape
+                Close();
+            } else if (LOWORD(wParam) == kListId && HIWORD(wParam) == LBN_DBLCLK) {
+                Choose();
+            }
+            return 0;
+        case WM_CLOSE:
+            Close();
+            return 0;
+        default:
+            return DefWindowProcW(window_, message, wParam, lParam);
+    }
+}
+
+void SelectNode(Form1Window& window, std::uint32_t index) {
+    TreeViewControl& tree = window.Tree();
+    if (HTREEITEM item = tree.Model().ItemOf(index)) {
+        TreeView_SelectItem(tree.Handle(), item);
+        TreeView_EnsureVisible(tree.Handle(), item);
+    }
+}
+
+bool HandleFindKeys(const MSG& message, Form1Window& window, Form1& form) {
+    if (message.message != WM_KEYDOWN) {
+        return false;
+    }
+    HWND target = message.hwnd;
+    if (target != window.Handle() && !IsChild(window.Handle(), target)) {
+        return false;
+    }
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    const bool find = message.wParam == 'F' && control;
+    const bool next = message.wParam == VK_F3 && !control;
+    if (!find && !next) {
+        return false;
+    }
+    const auto goTo = [&](auto go) {
+        try {
+            if (const auto index = go()) {
+                SelectNode(window, *index);
+            }
+        } catch (const std::exception& error) {
+            ReportError(window.Handle(), error);
+        }
+    };
+    if (next && !form.Searched().empty()) {
+        goTo([&] { return form.FindNext(); });
+        return true;
+    }
+    FindBox box(window.Handle(), form,
+                [&](std::size_t match) { goTo([&] { return form.GoToMatch(match); }); });
+    box.RunModal();
+    return true;
+}
+
+}  // namespace ruroviz::win32

@@ -1,0 +1,51 @@
+// The Windows child with a real program, the printer of this build: a capture to standard
+// output is a snapshot the window builds from, a refused argument comes back word for word
+// on standard error (so its quoting held), a program that is not there cannot be started.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/ChildProcess.h"
+#include "host/CommandSource.h"
+
+namespace ruroviz {
+namespace {
+
+TEST(Win32ChildProcess, APrintersCaptureIsASnapshotTheWindowBuildsFrom) {
+    const Command command{RUROVIZ_PRINTER, {"--capture", "-"}};
+    auto child = ChildProcess::Start(command);
+    const auto outcome = child->Wait();
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    const auto reading = ReadingOfOutcome(command, outcome);
+    EXPECT_NE(reading.services, nullptr) << reading.failure;
+}
+
+TEST(Win32ChildProcess, ArgumentsArriveAsTheyWereGiven) {
+    // A path with blanks, backslashes and a trailing backslash: the printer names it back.
+    const std::string path = R"(C:\no such folder\a "quoted" name\)";
+    const Command command{RUROVIZ_PRINTER, {"--snapshot", path}};
+    const auto outcome = ChildProcess::Start(command)->Wait();
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.errors.find(path + ": cannot read"), std::string::npos) << outcome.errors;
+    const auto reading = ReadingOfOutcome(command, outcome);
+    EXPECT_EQ(reading.services, nullptr);
+    EXPECT_EQ(reading.failure.rfind("ruroviz-print.exe ended with exit status 1: ", 0), 0u)
+        << reading.failure;
+}
+
+TEST(Win32ChildProcess, AProgramThatIsNotThereCannotBeStarted) {
+    try {
+        ChildProcess::Start({"ruroviz-no-such-program.exe", {}});
+        ADD_FAILURE() << "started";
+    } catch (const ChildStartError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("run ruroviz-no-such-program.exe: error 2", 0),
+                  0u)
+            << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace ruroviz
