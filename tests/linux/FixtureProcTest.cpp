@@ -2,10 +2,18 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 #include "ElfBuilder.h"
@@ -683,6 +691,57 @@ TEST_F(FixtureProc, AFileWhoseStatDeviceDiffersIsTheMappedOneOnlyWhereMountinfoS
             << (c.mountinfoDevice ? c.mountinfoDevice : "no mountinfo");
         services.CloseHandle(process);
     }
+}
+
+// Makes openat2 fail with ENOSYS for the calling process from now on, as a kernel before
+// 5.6 does (a seccomp filter, seccomp(2)); false where the filter cannot be installed.
+bool WithoutOpenat2() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where the kernel has no openat2, a module that only its path inside the process's root
+// reaches is not opened at all: no resolution that could lead out of the root is tried.
+TEST_F(FixtureProc, WithoutOpenat2AFileReachedOnlyByItsPathIsNotOpened) {
+    constexpr std::uint64_t kPid = 550;
+    ModuleFiles files(tree_);
+    const Handle app = files.AddFile("/bin/app64", testing_elf::MakeElf({}));
+    files.Create(kPid, "/bin/app64");
+    const auto typeOf = [this, app] {
+        LinuxServices services(Roots());
+        const Handle process = services.OpenProcess(0x410, false, kPid);
+        const std::string type = GetExeType(services, {process, app}, "/bin/app64");
+        return type + (type == "unknown" ? ": " + services.LastFailure() : "");
+    };
+    EXPECT_EQ(typeOf(), "64-Bit");  // the fixture has no map_files: the path is the way in
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string type = WithoutOpenat2() ? typeOf() : "skip";
+        const bool written =
+            ::write(pipeFds[1], type.data(), type.size()) == static_cast<ssize_t>(type.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string type;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        type.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    if (type == "skip") {
+        GTEST_SKIP() << "no seccomp filter can be installed here";
+    }
+    EXPECT_EQ(type, "unknown: open /bin/app64: Function not implemented");
 }
 
 TEST_F(FixtureProc, ReportsTheKernelReleaseAsTheVersion) {
