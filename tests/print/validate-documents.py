@@ -106,6 +106,20 @@ try:
     run("diff", ["--diff", older, hostile, "--format", "json"], "ruroviz-diff", statuses=(1,))
     run("diff of demo", ["--diff", demo, older, "--format", "json"], "ruroviz-diff", statuses=(1,))
     run("no diff", ["--diff", demo, demo, "--format", "json"], "ruroviz-diff")
+    # One process three ways: read whole, in the short form, and after an exec.
+    forms = {
+        "whole": '"modules": [{"handle": 4096, "fileName": "C:\\\\app.exe"}]',
+        "short": '"imageName": "\\\\Device\\\\HarddiskVolume1\\\\app.exe"',
+        "exec": '"modules": [{"handle": 4096, "fileName": "C:\\\\other.exe"}]',
+    }
+    for form, members in forms.items():
+        with open(os.path.join(work, form + ".json"), "w", encoding="utf-8") as f:
+            f.write(snapshot(f'[{{"id": 8, "handle": 4, "identity": {{"creation": 5}}, {members}}}]'))
+    for older_form, newer_form in (("whole", "short"), ("short", "whole"), ("whole", "exec")):
+        run(f"diff {older_form} to {newer_form}",
+            ["--diff", os.path.join(work, older_form + ".json"),
+             os.path.join(work, newer_form + ".json"), "--format", "json"],
+            "ruroviz-diff", statuses=(1,))
 
     # A live process with a hostile name: an escape, a byte that is no UTF-8, U+202E.
     name = os.fsdecode(b"evil\x1b[2J\xff\xe2\x80\xaegpj")
