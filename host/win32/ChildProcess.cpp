@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "sysinfo/win32/AnsiText.h"
 #include "sysinfo/win32/Win32Errors.h"
 
 namespace ruroviz {
@@ -46,24 +47,12 @@ class OwnedHandle {
 };
 
 [[noreturn]] void FailStarting(const Command& command, const char* operation) {
-    win32::Win32Failure failure;
-    failure.kind = win32::Win32Failure::Kind::WindowsError;
+    CallFailure failure;
+    failure.kind = CallFailure::Kind::WindowsError;
     failure.operation = operation;
     failure.subject = ProgramName(command);
     failure.code = ::GetLastError();
     throw ChildStartError(win32::DescribeFailure(failure));
-}
-
-std::wstring WideOf(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                          size);
-    return wide;
 }
 
 struct Pipe {
@@ -159,7 +148,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const Command& command) {
     startup.hStdInput = input.Get();
     startup.hStdOutput = output.write.Get();
     startup.hStdError = errors.write.Get();
-    std::wstring line = WideOf(WindowsCommandLine(command));
+    std::wstring line = win32::WideOf(WindowsCommandLine(command));
     PROCESS_INFORMATION started{};
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
                           CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup,

@@ -13,6 +13,8 @@
 #include <random>
 #include <string>
 
+#include "sysinfo/win32/AnsiText.h"
+
 namespace ruroviz {
 
 namespace {
@@ -37,14 +39,8 @@ WriteFailure Failure(std::string_view what, DWORD error) {
     return WriteFailure(std::string(what) + ": " + MessageOf(error));
 }
 
-std::wstring Wide(const std::string& text) {
-    const int length =
-        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                          length);
-    return wide;
-}
+// The path as the command line gave it: in the ANSI code page.
+std::wstring Wide(const std::string& text) { return win32::WideOf(win32::AnsiToUtf8(text)); }
 
 // The part of `target` up to and including its last separator ("" for a bare name).
 std::wstring FolderPart(const std::wstring& target) {
