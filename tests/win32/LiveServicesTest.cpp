@@ -199,15 +199,15 @@ TEST(LiveServices, A32BitBuildShows64BitProcessesInTheShortForm) {
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
     const std::string key = ProcessKeyOf(tree, native64).value_or("");
     ASSERT_FALSE(key.empty());
-    EXPECT_EQ(tree.Nodes().Find(key)->Text(), "System");
     EXPECT_EQ(ChildTexts(tree, key), (std::vector<std::string>{"Eigenschaften", "DDK"}));
-    // What the short form can be named after: the image's device path, which the system
-    // answers without the module list, also across the bitness.
+    // The short form is named after the image's device path, which the system answers
+    // without the module list, also across the bitness: its file name, not "System".
     const Handle process = services.OpenProcess(kAccess, false, native64);
     ASSERT_NE(process, 0u) << services.LastFailure();
     const std::string image = services.GetProcessImageFileNameA(process);
     services.CloseHandle(process);
     EXPECT_EQ(image.rfind("\\Device\\", 0), 0u) << image << " " << services.LastFailure();
+    EXPECT_EQ(tree.Nodes().Find(key)->Text(), image.substr(image.rfind('\\') + 1));
 }
 
 TEST(LiveServices, DatesAndTimesAreTheSystemsPicturesApplied) {

@@ -23,16 +23,17 @@ TEST(Win32ChildProcess, APrintersCaptureIsASnapshotTheWindowBuildsFrom) {
 }
 
 TEST(Win32ChildProcess, ArgumentsArriveAsTheyWereGiven) {
-    // A path with blanks, backslashes and a trailing backslash: the printer names it back.
+    // A path with blanks, backslashes and a trailing backslash: the printer names it back
+    // (and ends with 2, its status for an input it cannot read).
     const std::string path = R"(C:\no such folder\a "quoted" name\)";
     const Command command{RUROVIZ_PRINTER, {"--snapshot", path}};
     const auto outcome = ChildProcess::Start(command)->Wait();
     EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, 2);
     EXPECT_NE(outcome.errors.find(path + ": cannot read"), std::string::npos) << outcome.errors;
     const auto reading = ReadingOfOutcome(command, outcome);
     EXPECT_EQ(reading.services, nullptr);
-    EXPECT_EQ(reading.failure.rfind("ruroviz-print.exe ended with exit status 1: ", 0), 0u)
+    EXPECT_EQ(reading.failure.rfind("ruroviz-print.exe ended with exit status 2: ", 0), 0u)
         << reading.failure;
 }
 
