@@ -49,8 +49,9 @@ if(RUROVIZ_HARDENING)
   if(NOT linker)
     set(linker -Wl,-z,relro -Wl,-z,now)
   endif()
-  # Fortification replaces calls only in optimised code: a redefinition of a level the
-  # compiler already sets is left out with -U first.
+  # -U first: a compiler that defines _FORTIFY_SOURCE itself (as Ubuntu's does) would see it
+  # redefined, a warning and so an error here. Fortification works in optimised code only,
+  # which is why the option is on in the release builds alone.
   target_compile_options(ruroviz_defaults INTERFACE -U_FORTIFY_SOURCE ${preprocessor} ${compiler})
   target_link_options(ruroviz_defaults INTERFACE ${linker})
   message(STATUS "Hardening: ${preprocessor} ${compiler} ${linker}")

@@ -61,8 +61,6 @@ function(ruroviz_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock ruroviz_defaults)
-  # Tests stand above every layer: they include their own helpers ("tests/support/...").
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     RUROVIZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     RUROVIZ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")

@@ -37,8 +37,9 @@ for package in "${packages[@]}"; do
   [ -f "$(package_file "$package")" ] || fail "no package $package ($(ls "$work/out"))"
 done
 
-# --- lintian: no error, no warning; a note only where it is listed here with its reason.
-# tag | why it stays
+# --- lintian: no error, no warning; a note only where it is listed here with its reason
+# (none is today: each package passes with every tag lintian has, pedantic and
+# experimental ones included). One line a tag:   tag|why it stays
 allowed_notes=$(cat <<'TABLE'
 TABLE
 )
