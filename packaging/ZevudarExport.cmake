@@ -109,17 +109,28 @@ endif()
 list(REMOVE_DUPLICATES internal)
 list(REMOVE_ITEM internal ${roots})
 
-# The flags of this build (ruroviz_defaults) are linked as $<BUILD_INTERFACE:...>: a library
-# that links them otherwise would hand them to every user of the package.
-if("ruroviz_defaults" IN_LIST internal)
-  foreach(target IN LISTS roots internal)
-    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
-    if(links MATCHES "(^|;)(\\$<LINK_ONLY:)?ruroviz_defaults")
-      list(APPEND offenders ${target})
+# What an installed library may not hand its users: the flags of this build
+# (ruroviz_defaults, linked as $<BUILD_INTERFACE:ruroviz_defaults>), and the source tree as
+# an include folder (ruroviz_publish_headers gives the layer's include root instead). A
+# library that does is named, and the package left out, rather than the build stopped.
+set(offences "")
+foreach(target IN LISTS roots internal)
+  get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  if(links MATCHES "(^|;)(\\$<LINK_ONLY:)?ruroviz_defaults")
+    list(APPEND offences "${target} links ruroviz_defaults (link $<BUILD_INTERFACE:ruroviz_defaults>)")
+  endif()
+  get_target_property(folders ${target} INTERFACE_INCLUDE_DIRECTORIES)
+  if(folders)
+    list(FIND folders ${PROJECT_SOURCE_DIR} at)
+    if(at GREATER_EQUAL 0)
+      list(APPEND offences "${target} publishes the source tree (ruroviz_publish_headers(${target} <layer>))")
     endif()
-  endforeach()
-  message(WARNING "The Zevudar package is not installed: ${offenders} link ruroviz_defaults; "
-    "link it as $<BUILD_INTERFACE:ruroviz_defaults>")
+  endif()
+endforeach()
+list(REMOVE_ITEM internal ruroviz_defaults)
+if(offences)
+  string(REPLACE ";" "\n  " offences "${offences}")
+  message(WARNING "The Zevudar CMake package is left out of the install:\n  ${offences}")
   return()
 endif()
 

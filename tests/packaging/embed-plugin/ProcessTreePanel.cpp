@@ -39,10 +39,17 @@ class ProcessTreePanel final : public QWidget {
         : QWidget(parent),
           services_(ruroviz::MakeLiveServices()),
           control_(site_, toolkit_, *services_) {
+        view_ = new ruroviz::qt::ZevudarWidget(control_, this);
         auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new ruroviz::qt::ZevudarWidget(control_, this));
+        layout->addWidget(view_);
         setProperty("roots", RootTexts());
     }
+    ProcessTreePanel(const ProcessTreePanel&) = delete;
+    ProcessTreePanel& operator=(const ProcessTreePanel&) = delete;
+
+    // The view goes before the control it shows (QWidget would delete its children only
+    // after the members, the control among them, are gone).
+    ~ProcessTreePanel() override { delete view_; }
 
   private:
     QStringList RootTexts() const {
@@ -58,6 +65,7 @@ class ProcessTreePanel final : public QWidget {
     Toolkit toolkit_;
     std::unique_ptr<ruroviz::SystemServices> services_;
     ruroviz::Zevudar control_;
+    ruroviz::qt::ZevudarWidget* view_ = nullptr;
 };
 
 }  // namespace
