@@ -5,9 +5,9 @@
 # each may have, the programs running from there, the manual pages, the desktop entry and
 # metainfo with the icons, the public headers alone and the CMake package in the
 # multiarch folder.
-# Usage: package_test.sh CPACK_CONFIG VERSION DEMO_SNAPSHOT
+# Usage: package_test.sh CPACK_CONFIG VERSION DEMO_SNAPSHOT COMPILER_ID
 set -euo pipefail
-config=$1 version=$2 demo=$3
+config=$1 version=$2 demo=$3 compiler=$4
 
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
   if ! command -v "$tool" >/dev/null; then
@@ -37,10 +37,12 @@ for package in "${packages[@]}"; do
   [ -f "$(package_file "$package")" ] || fail "no package $package ($(ls "$work/out"))"
 done
 
-# --- lintian: no error, no warning; a note only where it is listed here with its reason
-# (none is today: each package passes with every tag lintian has, pedantic and
-# experimental ones included). One line a tag:   tag|why it stays
+# --- lintian: no error, no warning; a note only where it is listed here with its reason,
+# for the compilers it names (CMAKE_CXX_COMPILER_ID; "any" for all). A GCC build passes
+# with every tag lintian has, pedantic and experimental ones included.
+# tag | compilers | why it stays
 allowed_notes=$(cat <<'TABLE'
+hardening-no-fortify-functions|Clang|the one fortified call of a GCC build is __snprintf_chk; glibc fortifies the printf family through GCC's __va_arg_pack (<bits/stdio2.h>), which clang lacks, so a clang build calls snprintf itself
 TABLE
 )
 lintian -EvIL +pedantic --tag-display-limit 0 "$work"/out/*.deb >"$work/lintian.log" 2>"$work/lintian.err" || true
@@ -49,7 +51,7 @@ while read -r severity package tag rest; do
   case $severity in
     E: | W:) echo "lintian: $severity $package $tag $rest"; faults=$((faults + 1)) ;;
     I: | P: | X:)
-      if ! grep -q "^${tag}|" <<<"$allowed_notes"; then
+      if ! grep -qE "^${tag}\|(any|${compiler})\|" <<<"$allowed_notes"; then
         echo "lintian: a note not listed in package_test.sh: $severity $package $tag $rest"
         faults=$((faults + 1))
       fi ;;
