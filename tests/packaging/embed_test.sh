@@ -6,9 +6,10 @@
 #   time (the static libraries must be position-independent for it to link);
 # - embed-headless/: a program without a window (components Core, Live, Snapshot),
 #   configured with Qt hidden, replaying the demo snapshot and reading the live system.
-# Usage: embed_test.sh BUILD_DIR SOURCE_DIR CXX_COMPILER SANITIZE(0|1)
+# A build without the Qt view installs no Qt component: there the headless program alone.
+# Usage: embed_test.sh BUILD_DIR SOURCE_DIR CXX_COMPILER SANITIZE(0|1) WITH_QT(0|1)
 set -euo pipefail
-build=$1 source=$2 compiler=$3 sanitize=$4
+build=$1 source=$2 compiler=$3 sanitize=$4 with_qt=$5
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ruroviz-embed-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -43,18 +44,20 @@ expect_lines() {
   done
 }
 
-build_project embed
-output=$(QT_QPA_PLATFORM=offscreen "$work/embed/embed_zevudar")
-echo "$output"
-expect_lines "$output" "root: Prozesse" "root: Device Driver"
+if [ "$with_qt" = 1 ]; then
+  build_project embed
+  output=$(QT_QPA_PLATFORM=offscreen "$work/embed/embed_zevudar")
+  echo "$output"
+  expect_lines "$output" "root: Prozesse" "root: Device Driver"
 
-build_project embed-plugin
-output=$(QT_QPA_PLATFORM=offscreen "$work/embed-plugin/panel_host")
-echo "$output"
-expect_lines "$output" "root: Prozesse" "root: Device Driver"
-# The shared library holds the control; the program that loads it does not.
-if nm -C "$work/embed-plugin/panel_host" | grep -q "ruroviz::Zevudar"; then
-  fail "the plugin's host program links the control itself"
+  build_project embed-plugin
+  output=$(QT_QPA_PLATFORM=offscreen "$work/embed-plugin/panel_host")
+  echo "$output"
+  expect_lines "$output" "root: Prozesse" "root: Device Driver"
+  # The shared library holds the control; the program that loads it does not.
+  if nm -C "$work/embed-plugin/panel_host" | grep -q "ruroviz::Zevudar"; then
+    fail "the plugin's host program links the control itself"
+  fi
 fi
 
 build_project embed-headless -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON

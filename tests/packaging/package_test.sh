@@ -140,7 +140,7 @@ zcat "$usr/share/man/man1/ruroviz-print.1.gz" | grep -q "^\.TH RUROVIZ-PRINT 1 .
 for internal in sysinfo/linux sysinfo/win32 host tools tree/RecordedMessages.h; do
   [ ! -e "$usr/include/zevudar/$internal" ] || fail "an internal header is installed: $internal"
 done
-if grep -rq "ruroviz_\|ruroviz_defaults" "$usr/lib/$multiarch/cmake/Zevudar/"*Targets.cmake; then
+if grep -rq "ruroviz_" "$usr/lib/$multiarch/cmake/Zevudar/"*Targets.cmake; then
   fail "the CMake package names internal targets: $(grep -rho 'Zevudar::ruroviz_[a-z_]*' "$usr/lib/$multiarch/cmake/Zevudar/" | sort -u)"
 fi
 echo "packages: $(cd "$work/out" && ls ./*.deb)"
