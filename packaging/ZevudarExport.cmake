@@ -98,6 +98,7 @@ foreach(entry IN LISTS zevudar_components)
   string(REPLACE "," ";" headers "${headers}")
   list(APPEND public_headers ${headers})
   zevudar_linked_libraries(linked ${target})
+  set(zevudar_${component}_linked ${linked})
   list(APPEND internal ${linked})
   if(component STREQUAL "Qt")
     set(ZEVUDAR_WITH_QT ON)
@@ -108,6 +109,17 @@ if(NOT "Core" IN_LIST ZEVUDAR_COMPONENTS)
 endif()
 list(REMOVE_DUPLICATES internal)
 list(REMOVE_ITEM internal ${roots})
+
+# The components each component links besides Core (on Windows the snapshot reader links
+# the live backend's library), loaded before it.
+set(ZEVUDAR_COMPONENT_NEEDS "")
+foreach(component IN LISTS ZEVUDAR_COMPONENTS)
+  foreach(other IN LISTS ZEVUDAR_COMPONENTS)
+    if(NOT other STREQUAL "Core" AND zevudar_${other}_target IN_LIST zevudar_${component}_linked)
+      string(APPEND ZEVUDAR_COMPONENT_NEEDS "list(APPEND _zevudar_needs_${component} ${other})\n")
+    endif()
+  endforeach()
+endforeach()
 
 # What an installed library may not hand its users: the flags of this build
 # (ruroviz_defaults, linked as $<BUILD_INTERFACE:ruroviz_defaults>), and the source tree as

@@ -38,20 +38,32 @@ for package in "${packages[@]}"; do
 done
 
 # --- lintian: no error, no warning; a note only where it is listed here with its reason,
-# for the compilers it names (CMAKE_CXX_COMPILER_ID; "any" for all). A GCC build passes
-# with every tag lintian has, pedantic and experimental ones included.
-# tag | compilers | why it stays
+# for the compilers it names (CMAKE_CXX_COMPILER_ID; "any" for all) and with the text it
+# names after the tag (empty: any).
+# tag | compilers | text | why it stays
 allowed_notes=$(cat <<'TABLE'
-hardening-no-fortify-functions|Clang|the one fortified call of a GCC build is __snprintf_chk; glibc fortifies the printf family through GCC's __va_arg_pack (<bits/stdio2.h>), which clang lacks, so a clang build calls snprintf itself
+hardening-no-fortify-functions|Clang||the one fortified call of a GCC build is __snprintf_chk; glibc fortifies the printf family through GCC's __va_arg_pack (<bits/stdio2.h>), which clang lacks, so a clang build calls snprintf itself
+spelling-error-in-binary|any|characte character|not a word: the compiler stores the JSON library's lexer messages ("invalid string: control character U+0000 (NUL) must be escaped", nlohmann/detail/input/lexer.hpp) in overlapping pieces, one ending in "characte"
 TABLE
 )
+# Whether a note (tag, then the rest of lintian's line) is listed for this compiler.
+note_is_listed() {
+  local tag=$1 rest=$2 listed compilers text
+  while IFS='|' read -r listed compilers text _; do
+    [ "$listed" = "$tag" ] || continue
+    [ "$compilers" = any ] || [ "$compilers" = "$compiler" ] || continue
+    [ -z "$text" ] || [[ $rest == *"$text"* ]] || continue
+    return 0
+  done <<<"$allowed_notes"
+  return 1
+}
 lintian -EvIL +pedantic --tag-display-limit 0 "$work"/out/*.deb >"$work/lintian.log" 2>"$work/lintian.err" || true
 faults=0
 while read -r severity package tag rest; do
   case $severity in
     E: | W:) echo "lintian: $severity $package $tag $rest"; faults=$((faults + 1)) ;;
     I: | P: | X:)
-      if ! grep -qE "^${tag}\|(any|${compiler})\|" <<<"$allowed_notes"; then
+      if ! note_is_listed "$tag" "$rest"; then
         echo "lintian: a note not listed in package_test.sh: $severity $package $tag $rest"
         faults=$((faults + 1))
       fi ;;
@@ -87,7 +99,7 @@ done
 # --- The printer, run from the unpacked root.
 print=$usr/bin/ruroviz-print
 "$print" --version | head -1 | grep -q "^ruroviz-print.* $version" || fail "ruroviz-print --version: $("$print" --version)"
-[ "$("$print" --snapshot "$demo" --find smss.exe | head -1)" = "Prozesse@smss.exe" ] ||
+[ "$("$print" --snapshot "$demo" --find smss.exe | head -1)" = "Prozesse@smss.exe (ProcessID: &H14)" ] ||
   fail "the installed ruroviz-print does not print the demo snapshot"
 
 # --- The programs as Debian ships them: stripped, no compiler comments, hardened.
