@@ -1,4 +1,22 @@
-# Compiler settings every target of the project shares.
+# Compiler settings every target of the project shares. A library links ruroviz_defaults
+# inside $<BUILD_INTERFACE:...>: the warnings, sanitizers and hardening are this build's,
+# never an installed library's users'.
+
+# Position-independent code everywhere: the installed static libraries link into other
+# projects' shared libraries (a Qt plugin), and the programs are position-independent
+# executables.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+include(CheckPIESupported)
+check_pie_supported()
+
+# Libraries in the multiarch folder below /usr (lib/x86_64-linux-gnu), where GNUInstallDirs
+# puts them for the packages' prefix /usr; a build for another prefix may set its own.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CMAKE_INSTALL_LIBDIR
+   AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH
+    "Object code libraries (lib/<multiarch>, as for the prefix /usr)")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/IncludeRoots.cmake)
 
 add_library(ruroviz_defaults INTERFACE)
 target_compile_options(ruroviz_defaults INTERFACE
@@ -18,6 +36,8 @@ if(RUROVIZ_FUZZ)
     -fno-sanitize-recover=all)
   target_link_options(ruroviz_defaults INTERFACE -fsanitize=address,undefined)
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)
 
 # Folders that appear as the project grows; a missing one is skipped.
 function(ruroviz_optional_subdirectory dir)
