@@ -351,66 +351,66 @@ void TreeView::AddObserver(TreeViewObserver* observer) {
 
 void TreeView::RemoveObserver(TreeViewObserver* observer) { std::erase(observers_, observer); }
 
-void TreeView::NotifyProperty(std::string_view name) {
+void TreeView::NotifyProperty(TreeProperty property) {
     for (auto* observer : observers_) {
-        observer->PropertyChanged(name);
+        observer->PropertyChanged(property);
     }
 }
 
 void TreeView::SetEnabled(bool value) {
     enabled_ = value;
-    NotifyProperty("Enabled");
+    NotifyProperty(TreeProperty::Enabled);
 }
 void TreeView::SetFont(FontPtr font) {
     if (!font) {
         throw TreeError(kErrInvalidArgument, "Font: a font object is required");
     }
     font_ = std::move(font);
-    NotifyProperty("Font");
+    NotifyProperty(TreeProperty::Font);
 }
 void TreeView::SetBorderStyle(std::int32_t value) {
     borderStyle_ = value;
-    NotifyProperty("BorderStyle");
+    NotifyProperty(TreeProperty::BorderStyle);
 }
 void TreeView::SetAppearance(std::int32_t value) {
     appearance_ = value;
-    NotifyProperty("Appearance");
+    NotifyProperty(TreeProperty::Appearance);
 }
 void TreeView::SetHideSelection(bool value) {
     hideSelection_ = value;
-    NotifyProperty("HideSelection");
+    NotifyProperty(TreeProperty::HideSelection);
 }
 void TreeView::SetIndentation(float value) {
     indentation_ = value;
-    NotifyProperty("Indentation");
+    NotifyProperty(TreeProperty::Indentation);
 }
 void TreeView::SetLineStyle(std::int32_t value) {
     lineStyle_ = value;
-    NotifyProperty("LineStyle");
+    NotifyProperty(TreeProperty::LineStyle);
 }
 void TreeView::SetPathSeparator(std::string value) {
     pathSeparator_ = std::move(value);
-    NotifyProperty("PathSeparator");
+    NotifyProperty(TreeProperty::PathSeparator);
 }
 void TreeView::SetSorted(bool value) {
     sorted_ = value;
-    NotifyProperty("Sorted");
+    NotifyProperty(TreeProperty::Sorted);
 }
 void TreeView::SetStyle(std::int32_t value) {
     style_ = value;
-    NotifyProperty("Style");
+    NotifyProperty(TreeProperty::Style);
 }
 void TreeView::SetToolTipText(std::string value) {
     toolTipText_ = std::move(value);
-    NotifyProperty("ToolTipText");
+    NotifyProperty(TreeProperty::ToolTipText);
 }
 void TreeView::SetWidth(float value) {
     width_ = value;
-    NotifyProperty("Width");
+    NotifyProperty(TreeProperty::Width);
 }
 void TreeView::SetHeight(float value) {
     height_ = value;
-    NotifyProperty("Height");
+    NotifyProperty(TreeProperty::Height);
 }
 
 void TreeView::Refresh() {

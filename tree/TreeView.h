@@ -19,6 +19,7 @@
 
 #include "tree/Font.h"
 #include "tree/KeyIndex.h"
+#include "tree/TreeProperty.h"
 #include "tree/TreeViewDefaults.h"
 
 namespace ruroviz {
@@ -100,7 +101,7 @@ class TreeViewObserver {
     virtual void NodeAdded(std::uint32_t /*index*/) {}
     virtual void NodeExpandedChanged(std::uint32_t /*index*/) {}
     virtual void EnsureVisibleRequested(std::uint32_t /*index*/) {}
-    virtual void PropertyChanged(std::string_view /*name*/) {}
+    virtual void PropertyChanged(TreeProperty /*property*/) {}
     virtual void RefreshRequested() {}
     // The number of nodes that fit in the visible area, where the view knows it.
     virtual std::optional<std::int32_t> VisibleCount() { return std::nullopt; }
@@ -245,7 +246,7 @@ class TreeView {
     std::uint32_t Append(std::uint32_t parent, std::uint32_t before, std::string_view key,
                          std::size_t keySlot, std::string_view text, int image, int selectedImage);
     std::uint32_t RowOf(std::uint32_t index) const;
-    void NotifyProperty(std::string_view name);
+    void NotifyProperty(TreeProperty property);
     bool InBatch() const { return batchDepth_ > 0; }
     bool EnsureVisibleOf(std::uint32_t index);
 

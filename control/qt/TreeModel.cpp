@@ -192,8 +192,8 @@ void TreeModel::EnsureVisibleRequested(std::uint32_t node) {
     emit TreeEnsureVisible(IndexOfNode(node));
 }
 
-void TreeModel::PropertyChanged(std::string_view name) {
-    if (name == "Sorted" && tree_.Sorted() != sorted_) {
+void TreeModel::PropertyChanged(TreeProperty property) {
+    if (property == TreeProperty::Sorted && tree_.Sorted() != sorted_) {
         Reset();
     }
 }

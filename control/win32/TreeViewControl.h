@@ -89,7 +89,7 @@ class TreeViewControl : private TreeViewObserver {
     void SetErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
 
   private:
-    void PropertyChanged(std::string_view name) override;
+    void PropertyChanged(TreeProperty property) override;
     void RefreshRequested() override;
     std::optional<std::int32_t> VisibleCount() override;
 
