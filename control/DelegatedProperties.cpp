@@ -46,21 +46,20 @@ constexpr std::array<DelegatedProperty, 12> kDelegated{{
          [](Zevudar& c, const V& v, K k) { c.Tree().SetHideSelection(ToBoolean(v, k)); }}},
     {TreeProperty::Indentation, "Single",
      "Returns/sets the width of the indentation for a TreeView control.",
-     SavedProperty{
-         [](Site) { return V(def::kIndentation); }, [](Tree t) { return V(t.Indentation()); },
-         [](Zevudar& c, const V& v, K k) { c.Tree().SetIndentation(ToSingle(v, k)); }}},
-    {TreeProperty::LineStyle, "Long", "Returns/sets the style of lines displayed between Node objects.",
-     SavedProperty{[](Site) { return V(def::kLineStyle); },
-                   [](Tree t) { return V(t.LineStyle()); },
+     SavedProperty{[](Site) { return V(def::kIndentation); },
+                   [](Tree t) { return V(t.Indentation()); },
+                   [](Zevudar& c, const V& v, K k) { c.Tree().SetIndentation(ToSingle(v, k)); }}},
+    {TreeProperty::LineStyle, "Long",
+     "Returns/sets the style of lines displayed between Node objects.",
+     SavedProperty{[](Site) { return V(def::kLineStyle); }, [](Tree t) { return V(t.LineStyle()); },
                    [](Zevudar& c, const V& v, K k) { c.Tree().SetLineStyle(ToLong(v, k)); }}},
     {TreeProperty::Nodes, "Nodes", "Returns a reference to a collection of Node objects.",
      std::nullopt},
     {TreeProperty::PathSeparator, "String",
      "Returns/sets the delimiter string used for the path returned by the FullPath property.",
-     SavedProperty{
-         [](Site) { return Text(def::kPathSeparator); },
-         [](Tree t) { return V(t.PathSeparator()); },
-         [](Zevudar& c, const V& v, K k) { c.Tree().SetPathSeparator(ToString(v, k)); }}},
+     SavedProperty{[](Site) { return Text(def::kPathSeparator); },
+                   [](Tree t) { return V(t.PathSeparator()); },
+                   [](Zevudar& c, const V& v, K k) { c.Tree().SetPathSeparator(ToString(v, k)); }}},
     {TreeProperty::Sorted, "Boolean",
      "Indicates whether the elements of a control are automatically sorted alphabetically.",
      SavedProperty{[](Site) { return V(def::kSorted); }, [](Tree t) { return V(t.Sorted()); },
@@ -73,9 +72,9 @@ constexpr std::array<DelegatedProperty, 12> kDelegated{{
     {TreeProperty::ToolTipText, "String",
      "Gibt den Text zurück, der angezeigt wird, wenn die Maus über dem Steuerelement "
      "verweilt, oder legt den Text fest.",
-     SavedProperty{
-         [](Site) { return Text(def::kToolTipText); }, [](Tree t) { return V(t.ToolTipText()); },
-         [](Zevudar& c, const V& v, K k) { c.Tree().SetToolTipText(ToString(v, k)); }}},
+     SavedProperty{[](Site) { return Text(def::kToolTipText); },
+                   [](Tree t) { return V(t.ToolTipText()); },
+                   [](Zevudar& c, const V& v, K k) { c.Tree().SetToolTipText(ToString(v, k)); }}},
 }};
 
 }  // namespace

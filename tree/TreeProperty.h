@@ -31,9 +31,9 @@ enum class TreeProperty {
 
 // The names, in the order of TreeProperty.
 inline constexpr std::array<std::string_view, 14> kTreePropertyNames = {
-    "Enabled",       "Font",   "BorderStyle", "Appearance",  "HideSelection",
-    "Indentation",   "LineStyle", "Nodes",    "PathSeparator", "Sorted",
-    "Style",         "ToolTipText", "Width",  "Height",
+    "Enabled",     "Font",        "BorderStyle", "Appearance",    "HideSelection",
+    "Indentation", "LineStyle",   "Nodes",       "PathSeparator", "Sorted",
+    "Style",       "ToolTipText", "Width",       "Height",
 };
 
 constexpr std::string_view NameOf(TreeProperty property) {
