@@ -117,8 +117,6 @@ void TreeView::NodeCollection::Clear() {
     tree.keys_.Clear();
     tree.arena_.clear();
     tree.arenaUsed_ = kArenaChunk;
-    tree.arenaBytes_ = 0;
-    tree.textBytes_ = 0;
     tree.chunks_.resize(1);
     tree.At(0) = NodeData{};
     tree.count_ = 0;
@@ -187,7 +185,6 @@ std::string_view TreeView::Store(std::string_view text) {
     if (text.size() > kArenaChunk - arenaUsed_) {
         const std::size_t size = std::max(kArenaChunk, text.size());
         arena_.push_back(std::make_unique_for_overwrite<char[]>(size));
-        arenaBytes_ += size;
         arenaUsed_ = 0;
         if (size > kArenaChunk) {
             // An oversized text takes a chunk of its own; the next text opens a fresh one.
@@ -222,12 +219,10 @@ std::uint32_t TreeView::Append(std::uint32_t parent, std::uint32_t before, std::
     const std::string_view storedText = Store(text);
     node.text = storedText.data();
     node.textLength = static_cast<std::uint32_t>(storedText.size());
-    textBytes_ += storedText.size();
     if (!key.empty()) {
         const std::string_view storedKey = Store(key);
         node.key = storedKey.data();
         node.keyLength = static_cast<std::uint32_t>(storedKey.size());
-        textBytes_ += storedKey.size();
         keys_.Fill(keySlot, storedKey, index);
     }
     node.image = static_cast<std::int16_t>(image);
@@ -435,15 +430,6 @@ std::int32_t TreeView::GetVisibleCount() const {
         return 0;
     }
     return static_cast<std::int32_t>(height_ / static_cast<float>(RowHeightTwips()));
-}
-
-std::size_t TreeView::BookkeepingBytes() const {
-    std::size_t bytes = sizeof(*this);
-    bytes +=
-        chunks_.capacity() * sizeof(chunks_[0]) + chunks_.size() * kChunkNodes * sizeof(NodeData);
-    bytes += arena_.capacity() * sizeof(arena_[0]) + (arenaBytes_ - textBytes_);
-    bytes += keys_.CapacityBytes();
-    return bytes;
 }
 
 }  // namespace ruroviz

@@ -204,9 +204,6 @@ class TreeView {
     std::string FullPathOf(std::uint32_t index) const;
     Node NodeAt(std::uint32_t index) const { return Node(this, index, generation_); }
 
-    // Bytes the tree holds beyond its texts' own bytes, for the benchmarks.
-    std::size_t BookkeepingBytes() const;
-
   private:
     friend class Node;
     friend class NodeCollection;
@@ -255,8 +252,6 @@ class TreeView {
     std::size_t count_ = 0;  // real nodes; slot 0 is the top level
     std::vector<std::unique_ptr<char[]>> arena_;
     std::size_t arenaUsed_ = kArenaChunk;
-    std::size_t arenaBytes_ = 0;
-    std::size_t textBytes_ = 0;
     KeyIndex keys_;
     std::string_view lastRelativeKey_;
     std::uint32_t lastRelativeIndex_ = 0;
