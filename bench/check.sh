@@ -82,6 +82,7 @@ repeat=(--benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 check snapshot "$build/bench/snapshot/snapshot_bench" --check "${repeat[@]}" \
   --benchmark_repetitions=5 --benchmark_min_time=0.1
 check print "$build/bench/print/print_bench" --check "${repeat[@]}"
+check diff "$build/bench/print/diff_bench" --check "${repeat[@]}"
 if [[ -x $build/bench/linux/ruroviz_linux_bench ]]; then
   check live "$build/bench/linux/ruroviz_linux_bench" --check "${repeat[@]}"
   check syscalls bench/linux/syscalls-per-process.sh "$build/tools/ruroviz-print/ruroviz-print" 100 --check 20

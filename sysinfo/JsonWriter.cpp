@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "sysinfo/SafeText.h"
 
@@ -47,20 +48,36 @@ std::size_t FirstToCareFor(std::string_view text) {
     return i;
 }
 
+void AppendUnicodeEscape(std::string& out, char32_t codePoint) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out += kUpperHex[(codePoint >> shift) & 0x0F];
+    }
+}
+
 // The escapes of nlohmann::json's serializer (ensure_ascii off): the short forms, other C0
-// characters as \u00xx in lower case; then DEL and C1 as EscapeJsonControls writes them.
-// Runs of bytes that need none are appended whole.
+// characters as \u00xx in lower case; then DEL, C1 and the bidirectional formatting
+// characters as EscapeJsonControls writes them (\u007F, \u009B, \u202E). Runs of bytes
+// that need none are appended whole. `text` is valid UTF-8.
 void AppendEscaped(std::string& out, std::string_view text) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        const bool c1 =
-            byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (!(byte < 0x20 || byte == '"' || byte == '\\' || byte == 0x7F || c1)) {
+        if (byte >= 0x20 && byte != '"' && byte != '\\' && byte < 0x7F) {
+            continue;
+        }
+        std::optional<EscapedCharacter> escaped;
+        if (byte > 0x7F && !(escaped = EscapedCharacterAt(text, i))) {
             continue;
         }
         out.append(text.data() + run, i - run);
         run = i + 1;
+        if (escaped) {
+            AppendUnicodeEscape(out, escaped->codePoint);
+            i += escaped->length - 1;
+            run = i + 1;
+            continue;
+        }
         switch (byte) {
             case '"':
                 out += "\\\"";
@@ -83,23 +100,15 @@ void AppendEscaped(std::string& out, std::string_view text) {
             case '\r':
                 out += "\\r";
                 continue;
+            case 0x7F:
+                AppendUnicodeEscape(out, 0x7F);
+                continue;
             default:
                 break;
         }
-        if (byte < 0x20) {
-            out += "\\u00";
-            out += kLowerHex[byte >> 4];
-            out += kLowerHex[byte & 0x0F];
-        } else if (byte == 0x7F) {
-            out += "\\u007F";
-        } else {
-            // C2 80 to C2 9F: U+0080 to U+009F (the text is valid UTF-8 by now).
-            const auto low = static_cast<unsigned char>(text[++i]);
-            run = i + 1;
-            out += "\\u00";
-            out += kUpperHex[low >> 4];
-            out += kUpperHex[low & 0x0F];
-        }
+        out += "\\u00";
+        out += kLowerHex[byte >> 4];
+        out += kLowerHex[byte & 0x0F];
     }
     out.append(text.data() + run, text.size() - run);
 }

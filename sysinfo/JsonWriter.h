@@ -2,9 +2,12 @@
 
 // JSON written as it is produced, laid out as nlohmann::json's dump(indent) lays out a
 // document (so a streamed document and a dumped one are the same bytes), into a stream in
-// large chunks, ending with a newline once the outermost object or array is closed. Texts are
-// repaired (ReplaceInvalidUtf8) and escaped as the library escapes them, and DEL and the C1 control
-// characters are escaped too (EscapeJsonControls): JSON allows them raw, a terminal would act on
+// large chunks, ending with a newline once the outermost object or array is closed. Every
+// JSON document the project writes (the tree, the snapshot, --find's matches, the diff)
+// goes through here, so that all of them repair and escape a text alike: invalid UTF-8 is
+// repaired (ReplaceInvalidUtf8), texts are escaped as the library escapes them, and DEL,
+// the C1 control characters and the bidirectional formatting characters are escaped too
+// (EscapeJsonControls, EscapedCharacterAt): JSON allows them raw, a terminal would act on
 // them.
 
 #include <cstddef>

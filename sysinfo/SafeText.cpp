@@ -48,28 +48,38 @@ std::size_t ValidSequenceLength(std::string_view text) {
     return length;
 }
 
-// C0 and DEL are one byte; C1 (U+0080 to U+009F) is C2 80 to C2 9F in UTF-8.
+// C0 and DEL are one byte.
 bool IsC0OrDel(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-bool IsC1At(std::string_view text, std::size_t i) {
-    return ByteAt(text, i) == 0xC2 && i + 1 < text.size() && ByteAt(text, i + 1) >= 0x80 &&
-           ByteAt(text, i + 1) <= 0x9F;
+// The ranges EscapedCharacterAt finds, first to last code point.
+struct CodePointRange {
+    char32_t first;
+    char32_t last;
+};
+
+constexpr CodePointRange kEscapedRanges[] = {
+    {0x0080, 0x009F},  // C1 control characters
+    {0x061C, 0x061C},  // ARABIC LETTER MARK
+    {0x200E, 0x200F},  // LEFT-TO-RIGHT MARK, RIGHT-TO-LEFT MARK
+    {0x202A, 0x202E},  // the embeddings and overrides, POP DIRECTIONAL FORMATTING
+    {0x2066, 0x2069},  // the isolates, POP DIRECTIONAL ISOLATE
+};
+
+// The code point of the two- or three-byte sequence at the start of the valid UTF-8 text
+// `text` (Unicode 15, table 3-6).
+char32_t TwoOrThreeByteCodePoint(std::string_view text, std::size_t length) {
+    const auto continuation = [&](std::size_t i) { return char32_t{ByteAt(text, i)} & 0x3F; };
+    if (length == 2) {
+        return (char32_t{ByteAt(text, 0)} & 0x1F) << 6 | continuation(1);
+    }
+    return (char32_t{ByteAt(text, 0)} & 0x0F) << 12 | continuation(1) << 6 | continuation(2);
 }
 
-bool IsControlAt(std::string_view text, std::size_t i) {
-    return i < text.size() && (IsC0OrDel(ByteAt(text, i)) || IsC1At(text, i));
-}
-
-void AppendHex(std::string& out, std::string_view prefix, unsigned char value) {
+void AppendHex(std::string& out, std::string_view prefix, char32_t value, int digits) {
     out += prefix;
-    out += kHexDigits[value >> 4];
-    out += kHexDigits[value & 0x0F];
-}
-
-// A backslash that would otherwise read as the start of an escape.
-bool BackslashNeedsDoubling(std::string_view text, std::size_t next) {
-    return next < text.size() && (text[next] == '\\' || text[next] == 'x' || text[next] == 'u' ||
-                                  IsControlAt(text, next));
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        out += kHexDigits[(value >> shift) & 0x0F];
+    }
 }
 
 }  // namespace
@@ -91,6 +101,22 @@ std::string ReplaceInvalidUtf8(std::string_view text) {
     return out;
 }
 
+std::optional<EscapedCharacter> EscapedCharacterAt(std::string_view text, std::size_t i) {
+    // Every such character starts with C2 (C1), D8 (U+061C) or E2 (U+2xxx).
+    const unsigned char lead = ByteAt(text, i);
+    const std::size_t length = lead == 0xC2 || lead == 0xD8 ? 2 : lead == 0xE2 ? 3 : 0;
+    if (length == 0 || i + length > text.size()) {
+        return std::nullopt;
+    }
+    const char32_t codePoint = TwoOrThreeByteCodePoint(text.substr(i, length), length);
+    for (const CodePointRange& range : kEscapedRanges) {
+        if (codePoint >= range.first && codePoint <= range.last) {
+            return EscapedCharacter{length, codePoint};
+        }
+    }
+    return std::nullopt;
+}
+
 std::string EscapeForTerminal(std::string_view raw) {
     std::string out;
     AppendForTerminal(out, raw);
@@ -98,10 +124,10 @@ std::string EscapeForTerminal(std::string_view raw) {
 }
 
 void AppendForTerminal(std::string& out, std::string_view raw) {
-    // Most texts are printable ASCII without a backslash: nothing to repair or escape.
+    // Most texts are printable ASCII: nothing to repair or escape.
     if (std::none_of(raw.begin(), raw.end(), [](char c) {
             const auto byte = static_cast<unsigned char>(c);
-            return IsC0OrDel(byte) || byte >= 0x80 || c == '\\';
+            return IsC0OrDel(byte) || byte >= 0x80;
         })) {
         out += raw;
         return;
@@ -111,11 +137,10 @@ void AppendForTerminal(std::string& out, std::string_view raw) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char byte = ByteAt(text, i);
         if (IsC0OrDel(byte)) {
-            AppendHex(out, "\\x", byte);
-        } else if (IsC1At(text, i)) {
-            AppendHex(out, "\\u00", ByteAt(text, ++i));
-        } else if (byte == '\\' && BackslashNeedsDoubling(text, i + 1)) {
-            out += "\\\\";
+            AppendHex(out, "\\x", byte, 2);
+        } else if (const auto escaped = EscapedCharacterAt(text, i)) {
+            AppendHex(out, "\\u", escaped->codePoint, 4);
+            i += escaped->length - 1;
         } else {
             out += text[i];
         }
@@ -130,8 +155,9 @@ std::string EscapeJsonControls(std::string_view json) {
         // sequence stands inside a string, where the escape means the same character.
         if (ByteAt(json, i) == 0x7F) {
             out += "\\u007F";
-        } else if (IsC1At(json, i)) {
-            AppendHex(out, "\\u00", ByteAt(json, ++i));
+        } else if (const auto escaped = EscapedCharacterAt(json, i)) {
+            AppendHex(out, "\\u", escaped->codePoint, 4);
+            i += escaped->length - 1;
         } else {
             out += json[i];
         }

@@ -5,6 +5,8 @@
 // a terminal carries a control character raw. Paths are bytes on Linux and names are a
 // process's own choice, so neither can be trusted to be either.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,19 +16,33 @@ namespace ruroviz {
 // replacement per byte (a truncated sequence of two bytes gives two); nothing else changes.
 std::string ReplaceInvalidUtf8(std::string_view text);
 
+// A character of more than one byte that no writer passes on raw: a C1 control character
+// (U+0080 to U+009F), which a terminal acts on, or a bidirectional formatting character
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069: Unicode's UAX #9, "Explicit
+// Directional Formatting Characters"), which makes a terminal show the text around it in
+// another order, so that a name can pass for another.
+struct EscapedCharacter {
+    std::size_t length;  // its bytes in UTF-8
+    char32_t codePoint;
+};
+
+// The character of that kind at `i` of the valid UTF-8 text `text`, if one starts there.
+std::optional<EscapedCharacter> EscapedCharacterAt(std::string_view text, std::size_t i);
+
 // `text` repaired as ReplaceInvalidUtf8 does, for a terminal: a C0 control character or
-// DEL is shown as \xHH (two upper-case hexadecimal digits), a C1 control character
-// (U+0080 to U+009F) as \u00HH, and a backslash is doubled where it stands before another
-// backslash, an "x", a "u" or a control character, so that every text reads back
-// unambiguously. All other characters stand as they are ("C:\WINNT" stays "C:\WINNT").
+// DEL is shown as \xHH (two upper-case hexadecimal digits), a character EscapedCharacterAt
+// finds as \uHHHH (four: "\u009B", "\u202E"). Every other character stands as it is, a
+// backslash included ("C:\WINNT\system32\ucrtbase.dll" stays exactly that): a text is
+// printed unchanged wherever it holds nothing a terminal would act on.
 std::string EscapeForTerminal(std::string_view text);
 
 // EscapeForTerminal's text appended to `out`.
 void AppendForTerminal(std::string& out, std::string_view text);
 
 // A JSON document (UTF-8, control characters already escaped where JSON requires it) with
-// DEL and the C1 control characters inside its strings escaped too, as \u007F ... \u009F.
-// JSON allows them raw; a terminal would act on them.
+// DEL and the characters EscapedCharacterAt finds inside its strings escaped too, as
+// \u007F, \u0085, \u202E: JSON allows them raw, a terminal showing the document would act on
+// them. The escapes read back as the same characters, so the document's texts stay exact.
 std::string EscapeJsonControls(std::string_view json);
 
 }  // namespace ruroviz

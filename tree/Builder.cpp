@@ -196,8 +196,16 @@ void ProcessTreeBuilder::AddFullForm(const std::string& key, ProcessId id, Handl
     AddModuleNodes(key + "B", process, path, HexText(id));
 }
 
+// Named after what the system says of the process without its module list: the file name
+// of its image path (Windows gives a device path, "\Device\HarddiskVolume1\...\smss.exe"), or
+// the name itself where it is no path (Linux gives the name the kernel keeps, which may hold
+// the separator: "kworker/0:1"); "System" where it says nothing, as for the system process.
 void ProcessTreeBuilder::AddShortForm(const std::string& key, ProcessId id, Handle process) {
-    tree_.Nodes().Add(kProcessRootKey, kChild, key, "System", picture::kProcess, picture::kProcess);
+    const std::string image = services_.GetProcessImageFileNameA(process);
+    const bool isPath = !separator_.empty() && image.starts_with(separator_);
+    const std::string name = isPath ? FileNameOf(image, separator_) : image;
+    tree_.Nodes().Add(kProcessRootKey, kChild, key, name.empty() ? "System" : name,
+                      picture::kProcess, picture::kProcess);
     AddCategory(key, 'A', "Eigenschaften", picture::kLookInto);
     const std::string properties = key + "A";
     AddLeaf(properties, "ProcessID: &H", HexText(id));

@@ -5,6 +5,9 @@
 //               JSON output of a tree within 1.2 times the text output's time and peak heap;
 //               for the 20,000 processes of a large server (--large) within 2 times the
 //               time and 1.5 times the peak heap;
+//   Find/<n>    `ruroviz-print --snapshot FILE --find TEXT` against printing the tree as text,
+//               from the snapshot text to the last byte out: within 1.3 times the time (a
+//               text every process's module list holds, so a line for each process);
 //   Output/<n>  the writing alone, the tree document (WriteTreeJson) against the indented
 //               text (RenderTreeText): reported, held to no target (the document has about
 //               three times the bytes of the text).
@@ -28,6 +31,8 @@
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
+#include "tools/ruroviz-print/PrintOptions.h"
+#include "tools/ruroviz-print/TreeFind.h"
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
 #include "tree/RecordedMessages.h"
@@ -37,6 +42,7 @@ namespace {
 using namespace ruroviz;
 
 constexpr int kModulesPerProcess = 40;
+constexpr double kFindTarget = 1.3;
 
 struct Fixture {
     std::string text;  // the snapshot file
@@ -92,6 +98,23 @@ void PrintJson(const std::string& text) {
     PrintSnapshot(text, [](const TreeView& tree, const RecordedMessages& messages) {
         WriteTreeJson(Discard(), tree, messages.Messages());
     });
+}
+
+// What --find does: the tree with the printer's path separator, the search, the lines.
+void PrintFound(const std::string& text) {
+    snapshot::SnapshotServices replay(snapshot::ParseSnapshot(text, "generated"));
+    TreeView tree;
+    tree.SetPathSeparator(std::string(kPrintPathSeparator));
+    RecordedMessages messages;
+    ProcessTreeBuilder(tree, replay, messages).EnumProcess();
+    const std::string out = RenderFoundText(tree, FindNodes(tree, FindQuery{"module7.dll"}));
+    Discard().write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+void Find(benchmark::State& state) {
+    const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
+    bench::MeasureInterleaved(
+        state, [&] { PrintText(fixture.text); }, [&] { PrintFound(fixture.text); });
 }
 
 void Output(benchmark::State& state) {
@@ -157,6 +180,10 @@ int main(int argc, char** argv) {
         ->Arg(processes)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Find", Find)
+        ->Arg(processes)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     bench::InterleavedReporter reporter;
@@ -169,6 +196,9 @@ int main(int argc, char** argv) {
                 reporter.RatioOf("Output/" + n + "/manual_time"));
     bool met = bench::PrintTarget("time, print as JSON / as text, " + n + " processes",
                                   reporter.RatioOf("Print/" + n + "/manual_time"), targets.time);
+    met = bench::PrintTarget("time, --find / print as text, " + n + " processes",
+                             reporter.RatioOf("Find/" + n + "/manual_time"), kFindTarget) &&
+          met;
     met = PrintPeaks(processes, targets) && met;
     benchmark::Shutdown();
     if (checking && !met) {

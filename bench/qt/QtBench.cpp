@@ -98,7 +98,7 @@ snapshot::Snapshot Generated(int processes, int modules) {
         }
         loaded[0].fileName = "C:\\apps\\program.exe";
         process.memoryCounters.emplace().WorkingSetSize = 2'097'152;
-        process.native.basicInformation.emplace().UniqueProcessId = process.id;
+        process.native.emplace().basicInformation.emplace().UniqueProcessId = process.id;
         list.push_back(std::move(process));
     }
     machine.drivers.emplace();

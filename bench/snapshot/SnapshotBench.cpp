@@ -1,17 +1,20 @@
 // The cost of snapshot files and of recording, for generated systems, against baselines
 // measured in the same run:
 //   SaxParse    the JSON library reading the same text and reporting every token to a
-//               handler that does nothing: the floor of any reader built on it; the reader
-//               builds the records as the tokens come, so it stays within twice that;
+//               handler that does nothing: a well-known tokenizer's floor; the reader, with
+//               its own tokenizer, builds the records as the tokens come within twice that;
 //   JsonParse   the library parsing the text into a document (what the reader once did);
 //   JsonDump    serialising that document again; the writer writes the same layout as it
 //               goes (repairing and escaping every text), within three times as long;
 //   ReplayBuild building the tree on the replay, which RecordBuild wraps in a recorder;
 //   */spread    100,000 modules over 1,000 processes, the baseline of */single, the same
 //               modules in one process: a lookup by handle costs the same in both.
-// After the runs it prints the ratios the backend is held to and the peak heap of reading
-// a file against reading it whole into a document. With --check it exits 1 when a ratio
-// misses its target.
+// After the runs it prints the ratios the backend is held to, the peak heap of reading a
+// file against reading it whole into a document, and the peak heap of reading a file per
+// byte of the file (held to 8) for two shapes: 20 MB of processes that answer nothing but
+// their id (the records' own size shows), and 100,000 modules over 1,000 processes (their
+// texts show). The heap is counted as the bytes asked of it, without the allocator's own
+// headers. With --check it exits 1 when a target is missed.
 //
 // Systems of 200 and 2,000 processes with 40 modules run by default; --large adds reading
 // the 20,000-process system of a large server (a file of 300 MB) and its peak heap.
@@ -166,6 +169,10 @@ void Record(benchmark::State& state, const Fixture& fixture) {
 void ReplayBuild(benchmark::State& state) { Replay(state, FixtureOf(state)); }
 void RecordBuild(benchmark::State& state) { Record(state, FixtureOf(state)); }
 
+std::string ManyModulesText() {
+    return FixtureOf(kSpreadProcesses, kManyModules / kSpreadProcesses).text;
+}
+
 void ManyModulesParse(benchmark::State& state) {
     const Fixture& fixture = ManyModulesOf(state);
     for (auto _ : state) {
@@ -247,6 +254,47 @@ void PrintReadingPeaks(const std::string& text, const std::string& processes) {
                 static_cast<double>(text.size()) / 1e6);
 }
 
+// The most heap that reading `text` from a file holds at once, per byte of the file.
+double PeakHeapPerInputByte(const std::string& text) {
+    const auto path = std::filesystem::temp_directory_path() / "ruroviz-snapshot-peak.json";
+    std::ofstream(path, std::ios::binary) << text;
+    bench::ResetPeakHeapBytes();
+    const std::size_t before = bench::LiveHeapBytes();
+    benchmark::DoNotOptimize(ReadSnapshotFile(path.string()));
+    const double peak = static_cast<double>(bench::PeakHeapBytes() - before);
+    std::filesystem::remove(path);
+    return peak / static_cast<double>(text.size());
+}
+
+// About `bytes` of processes that hold nothing but their id, one a line.
+std::string IdOnlyProcesses(std::size_t bytes) {
+    std::string text = R"({"format": "ruroviz-snapshot", "version": 1, "processes": [)";
+    for (std::uint64_t id = 1'000'000; text.size() < bytes; ++id) {
+        text += (id == 1'000'000 ? "\n" : ",\n");
+        text += R"({"id":)" + std::to_string(id) + "}";
+    }
+    return text + "]}\n";
+}
+
+constexpr double kPeakPerInputByte = 8;
+
+// Prints each shape's peak per input byte; the count of targets missed.
+int PrintPeaksPerInputByte() {
+    const std::pair<std::string, std::string> shapes[] = {
+        {"20 MB of id-only processes", IdOnlyProcesses(20'000'000)},
+        {"100,000 modules in 1,000 processes", ManyModulesText()},
+    };
+    int missed = 0;
+    for (const auto& [shape, text] : shapes) {
+        const double perByte = PeakHeapPerInputByte(text);
+        const std::string label = "peak heap / file bytes, " + shape;
+        std::printf("%-52s %6.2f  (target <= %g; file of %.0f MB)\n", label.c_str(), perByte,
+                    kPeakPerInputByte, static_cast<double>(text.size()) / 1e6);
+        missed += perByte > kPeakPerInputByte ? 1 : 0;
+    }
+    return missed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,6 +320,7 @@ int main(int argc, char** argv) {
         missed += goal.atMost && ratio > *goal.atMost ? 1 : 0;
     }
     PrintReadingPeaks(FixtureOf(2000).text, "2000 processes");
+    missed += PrintPeaksPerInputByte();
     if (large) {
         PrintReadingPeaks(FixtureOf(20000).text, "20000 processes");
     }

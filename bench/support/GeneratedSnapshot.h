@@ -32,10 +32,11 @@ inline snapshot::Snapshot GeneratedSnapshot(int processes, int modulesPerProcess
         process.memoryCounters.emplace().WorkingSetSize = 2'097'152;
         process.workingSetSize = WorkingSetSize{204'800, 1'413'120};
         process.times = Times{134'424'183'092'500'000, 0, 25'000'000, 1'562'500};
-        process.native.basicInformation.emplace().UniqueProcessId = process.id;
-        process.native.vmCounters.emplace().VirtualSize = 8'388'608;
-        process.native.pooledUsageAndLimits.emplace().PagedPoolUsage = 5'700;
-        process.native.handleCount = 40;
+        NativeRecord& native = process.native.emplace();
+        native.basicInformation.emplace().UniqueProcessId = process.id;
+        native.vmCounters.emplace().VirtualSize = 8'388'608;
+        native.pooledUsageAndLimits.emplace().PagedPoolUsage = 5'700;
+        native.handleCount = 40;
         snapshot.files[*(*process.modules)[0].fileName] =
             FileRecord{FileRecord::Kind::Regular, std::string(4096, 'M')};
         list.push_back(std::move(process));

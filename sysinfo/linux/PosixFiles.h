@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "sysinfo/posix/PseudoFileSystem.h"
+
 namespace ruroviz::posix {
 
 inline constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
@@ -70,9 +72,6 @@ int ListDirectory(int dir, const char* name, OnEntry onEntry) {
 // A descriptor is a handle, but descriptor 0 is no handle ("0: failed"): moved up. -1 on
 // failure.
 int NonZeroDescriptor(int fd);
-
-// The name of the pseudo file system `fd` lies on (procfs, sysfs, FUSE, ...), or nullptr.
-const char* PseudoFileSystemOf(int fd);
 
 // Whether `fd` is a directory of procfs itself.
 bool IsProcFileSystem(int fd);

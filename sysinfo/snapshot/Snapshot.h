@@ -3,14 +3,18 @@
 // The data of a snapshot: what a system's services answered, one struct per member group
 // of the snapshot file. An optional that is empty means "the call fails"; where the file
 // leaves a member out and the call has a default answer, the member holds that default.
+// A process's answers are Boxed (out of line), so that a process that answers little costs
+// little; its list is a deque, which grows without moving or doubling what it holds.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "sysinfo/Records.h"
+#include "sysinfo/snapshot/Boxed.h"
 
 namespace ruroviz::snapshot {
 
@@ -55,15 +59,17 @@ struct Identity {
 
 struct ProcessRecord {
     ProcessId id = 0;
-    Handle handle = 0;                                 // what OpenProcess returns; 0: it fails
-    std::optional<std::string> imageName;              // GetProcessImageFileNameA
-    std::optional<Identity> identity;                  // absent: the id and the name tell
-    std::optional<std::vector<ModuleRecord>> modules;  // EnumProcessModules, in order
-    std::optional<PROCESS_MEMORY_COUNTERS> memoryCounters;
-    std::optional<WorkingSetSize> workingSetSize;
-    std::optional<Times> times;
-    NativeRecord native;
+    Handle handle = 0;                         // what OpenProcess returns; 0: it fails
+    Boxed<std::string> imageName;              // GetProcessImageFileNameA
+    Boxed<Identity> identity;                  // absent: the id and the name tell
+    Boxed<std::vector<ModuleRecord>> modules;  // EnumProcessModules, in order
+    Boxed<PROCESS_MEMORY_COUNTERS> memoryCounters;
+    Boxed<WorkingSetSize> workingSetSize;
+    Boxed<Times> times;
+    Boxed<NativeRecord> native;  // absent: every class fails, as a record of none
 };
+
+using ProcessList = std::deque<ProcessRecord>;
 
 struct DriverRecord {
     std::uint64_t imageBase = 0;
@@ -99,9 +105,9 @@ struct SystemRecord {
 struct Snapshot {
     std::string capturedAt;  // ISO 8601 UTC, e.g. "2026-12-22T11:00:00Z"; free text to readers
     SystemRecord system;
-    std::optional<std::vector<ProcessRecord>> processes;  // EnumProcesses; nullopt: it fails
-    std::optional<std::vector<DriverRecord>> drivers;     // EnumDeviceDrivers; nullopt: it fails
-    std::map<std::string, FileRecord> files;              // by the exact path opened
+    std::optional<ProcessList> processes;              // EnumProcesses; nullopt: it fails
+    std::optional<std::vector<DriverRecord>> drivers;  // EnumDeviceDrivers; nullopt: it fails
+    std::map<std::string, FileRecord> files;           // by the exact path opened
 };
 
 }  // namespace ruroviz::snapshot

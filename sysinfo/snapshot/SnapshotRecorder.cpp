@@ -21,12 +21,24 @@ namespace {
 constexpr std::size_t kFileHeadBytes = 4096;
 constexpr std::size_t kFileHeadLimit = 64 * 1024;
 
-template <typename Record>
-void RecordAnswer(std::optional<Record>& slot, bool succeeded, const Record& answer) {
+template <typename Slot, typename Record>
+void RecordAnswer(Slot& slot, bool succeeded, const Record& answer) {
     if (succeeded) {
         slot = answer;
     } else {
         slot.reset();
+    }
+}
+
+// A class of NtQueryInformationProcess: a process gets a native record with its first
+// answer, so that one that answers none writes none.
+template <typename Record>
+void RecordNative(ProcessRecord& process, std::optional<Record> NativeRecord::*member,
+                  bool succeeded, const Record& answer) {
+    if (succeeded) {
+        process.native.Ensure().*member = answer;
+    } else if (process.native) {
+        ((*process.native).*member).reset();
     }
 }
 
@@ -100,6 +112,9 @@ std::string SnapshotRecorder::GetWindowsDirectoryA() {
 }
 
 bool SnapshotRecorder::CloseHandle(Handle handle) {
+    if (identityUnasked_.erase(handle) != 0) {
+        RecordIdentity(handle);
+    }
     const bool ok = live_.CloseHandle(handle);
     holders_.Close(handle);
     return ok;
@@ -130,14 +145,33 @@ Handle SnapshotRecorder::OpenProcess(std::uint32_t desiredAccess, bool inheritHa
     }
     if (handle != 0) {
         holders_.Open(handle, processId);
+        identityUnasked_.insert(handle);
     }
     return handle;
+}
+
+// What tells the process from a later one with its id is asked for every process the
+// builder opens, also where the tree does not show its times: once, before its handle closes.
+void SnapshotRecorder::RecordIdentity(Handle handle) {
+    FILETIME creation;
+    FILETIME exit;
+    FILETIME kernel;
+    FILETIME user;
+    if (live_.GetProcessTimes(handle, creation, exit, kernel, user)) {
+        if (ProcessRecord* record = Holding(handle)) {
+            record->identity = Identity{creation.Ticks()};
+        }
+    }
 }
 
 bool SnapshotRecorder::GetProcessTimes(Handle process, FILETIME& creationTime, FILETIME& exitTime,
                                        FILETIME& kernelTime, FILETIME& userTime) {
     const bool ok = live_.GetProcessTimes(process, creationTime, exitTime, kernelTime, userTime);
+    identityUnasked_.erase(process);
     if (ProcessRecord* record = Holding(process)) {
+        if (ok) {
+            record->identity = Identity{creationTime.Ticks()};
+        }
         RecordAnswer(
             record->times, ok,
             Times{creationTime.Ticks(), exitTime.Ticks(), kernelTime.Ticks(), userTime.Ticks()});
@@ -159,7 +193,7 @@ bool SnapshotRecorder::GetProcessWorkingSetSize(Handle process,
 
 bool SnapshotRecorder::EnumProcesses(std::vector<ProcessId>& processIds) {
     const bool ok = live_.EnumProcesses(processIds);
-    std::optional<std::vector<ProcessRecord>> previous = std::move(snapshot_.processes);
+    std::optional<ProcessList> previous = std::move(snapshot_.processes);
     std::unordered_map<ProcessId, std::size_t> previousById = std::move(processById_);
     snapshot_.processes.reset();
     processById_.clear();
@@ -169,7 +203,6 @@ bool SnapshotRecorder::EnumProcesses(std::vector<ProcessId>& processIds) {
     // What is known of a process from an earlier enumeration stays with it. An id the live
     // side reports twice is recorded once: a snapshot holds each id at most once.
     auto& processes = snapshot_.processes.emplace();
-    processes.reserve(processIds.size());
     for (const ProcessId id : processIds) {
         if (!processById_.emplace(id, processes.size()).second) {
             continue;
@@ -294,7 +327,8 @@ NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process,
                                                      PROCESS_BASIC_INFORMATION& information) {
     const NTSTATUS status = live_.NtQueryInformationProcess(process, information);
     if (ProcessRecord* record = Holding(process)) {
-        RecordAnswer(record->native.basicInformation, status == kStatusSuccess, information);
+        RecordNative(*record, &NativeRecord::basicInformation, status == kStatusSuccess,
+                     information);
     }
     return status;
 }
@@ -302,7 +336,7 @@ NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process,
 NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process, VM_COUNTERS& information) {
     const NTSTATUS status = live_.NtQueryInformationProcess(process, information);
     if (ProcessRecord* record = Holding(process)) {
-        RecordAnswer(record->native.vmCounters, status == kStatusSuccess, information);
+        RecordNative(*record, &NativeRecord::vmCounters, status == kStatusSuccess, information);
     }
     return status;
 }
@@ -311,7 +345,8 @@ NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process,
                                                      POOLED_USAGE_AND_LIMITS& information) {
     const NTSTATUS status = live_.NtQueryInformationProcess(process, information);
     if (ProcessRecord* record = Holding(process)) {
-        RecordAnswer(record->native.pooledUsageAndLimits, status == kStatusSuccess, information);
+        RecordNative(*record, &NativeRecord::pooledUsageAndLimits, status == kStatusSuccess,
+                     information);
     }
     return status;
 }
@@ -323,7 +358,7 @@ NTSTATUS SnapshotRecorder::NtQueryInformationProcess(Handle process,
     const auto member = fields::SingleValueMember(singleValueClass);
     ProcessRecord* record = Holding(process);
     if (record != nullptr && member != nullptr) {
-        RecordAnswer(record->native.*member, status == kStatusSuccess, value);
+        RecordNative(*record, member, status == kStatusSuccess, value);
     }
     return status;
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "sysinfo/SystemServices.h"
@@ -79,6 +80,7 @@ class SnapshotRecorder final : public SystemServices {
     ModuleRecord* Module(Handle process, Handle module);
     DriverRecord* Driver(std::size_t position);
     void RecordFileHead(const FileOwner& owner, const std::string& path, std::uint64_t end);
+    void RecordIdentity(Handle handle);
 
     SystemServices& live_;
     Snapshot snapshot_;
@@ -86,6 +88,7 @@ class SnapshotRecorder final : public SystemServices {
     // For each process's recorded module list: each handle's first entry.
     std::unordered_map<ProcessId, std::unordered_map<Handle, std::size_t>> moduleByHandle_;
     OpenHandles<ProcessId> holders_;
+    std::unordered_set<Handle> identityUnasked_;  // open, and GetProcessTimes not asked yet
     std::unordered_map<std::string, std::size_t> fileHeadLength_;  // bytes asked for so far
 };
 

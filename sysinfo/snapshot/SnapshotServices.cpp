@@ -223,11 +223,10 @@ NTSTATUS SnapshotServices::AnswerNative(Handle process, std::optional<Record> Na
     if (owner == nullptr) {
         return kStatusInvalidHandle;
     }
-    const std::optional<Record>& answer = owner->native.*member;
-    if (!answer) {
+    if (!owner->native || !((*owner->native).*member)) {
         return kStatusInvalidInfoClass;
     }
-    information = *answer;
+    information = *((*owner->native).*member);
     return kStatusSuccess;
 }
 

@@ -2,11 +2,14 @@
 // same answers.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "LiveChildProcess.h"
 #include "sysinfo/SafeText.h"
@@ -96,9 +99,8 @@ TEST(CaptureRoundTrip, NamesThatAreNoUtf8GiveTheSameDocumentLiveAndReplayed) {
     EXPECT_NE(live.find(repaired), std::string::npos) << "one U+FFFD per invalid byte";
 }
 
-// The printer's live modes, end to end.
-std::string RunPrinter(const std::string& arguments, int& status) {
-    const std::string command = std::string(RUROVIZ_PRINT_BINARY) + " " + arguments + " 2>&1";
+// A shell command's standard output and error, and its wait status.
+std::string RunCommand(const std::string& command, int& status) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
     std::string output;
     char buffer[65536];
@@ -108,6 +110,11 @@ std::string RunPrinter(const std::string& arguments, int& status) {
     }
     status = ::pclose(pipe.release());
     return output;
+}
+
+// The printer's live modes, end to end.
+std::string RunPrinter(const std::string& arguments, int& status) {
+    return RunCommand(std::string(RUROVIZ_PRINT_BINARY) + " " + arguments + " 2>&1", status);
 }
 
 TEST(LivePrinter, PrintsAndCapturesTheLiveSystem) {
@@ -126,6 +133,46 @@ TEST(LivePrinter, PrintsAndCapturesTheLiveSystem) {
     const std::string failure = RunPrinter("--capture /nonexistent/dir/capture.json", status);
     EXPECT_NE(status, 0);
     EXPECT_NE(failure.find("/nonexistent/dir/capture.json"), std::string::npos) << failure;
+}
+
+// A capture against the live system a moment later: the printer leaves itself out of the
+// side it captures, and a name that is no UTF-8 is repaired one U+FFFD a byte, as in
+// every document.
+TEST(LivePrinter, DiffsACaptureAgainstTheLiveSystem) {
+    const std::string pid = std::to_string(::getpid());
+    const std::filesystem::path capture =
+        std::filesystem::temp_directory_path() / ("ruroviz-diff-" + pid + ".json");
+    int status = -1;
+    RunPrinter("--capture " + capture.string(), status);
+    ASSERT_EQ(status, 0);
+    const std::filesystem::path program =
+        std::filesystem::path(RUROVIZ_LIVE_CHILD).parent_path() / ("diff-\xFF-\xE7\x8D" + pid);
+    std::filesystem::copy_file(RUROVIZ_LIVE_CHILD, program,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string output;
+    {
+        const testing_live::LiveChild child(program.c_str());
+        ASSERT_TRUE(child.Ready());
+        // `exec` keeps the shell's process id, said first: the printer's own.
+        output = RunCommand("echo $$; exec " + std::string(RUROVIZ_PRINT_BINARY) +
+                                " --format json --diff " + capture.string(),
+                            status);
+    }
+    std::filesystem::remove(program);
+    std::filesystem::remove(capture);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "they differ: " << status;
+    const auto lineEnd = output.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos);
+    const std::uint64_t printer = std::stoull(output.substr(0, lineEnd));
+    const auto document = nlohmann::json::parse(output.substr(lineEnd + 1));
+    const std::string r = "\xEF\xBF\xBD";
+    bool childStarted = false;
+    for (const auto& change : document["changes"]) {
+        EXPECT_NE(change.value("processId", std::uint64_t{0}), printer) << change.dump();
+        childStarted = childStarted || (change["change"] == "added" &&
+                                        change["path"] == "Prozesse@diff-" + r + "-" + r + r + pid);
+    }
+    EXPECT_TRUE(childStarted) << output.substr(0, 2000);
 }
 
 }  // namespace

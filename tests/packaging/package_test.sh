@@ -33,8 +33,8 @@ depends=$(dpkg-deb -f "$runtime" Depends)
 echo "Depends: $depends"
 grep -q "libc6" <<<"$depends" || fail "the dependencies do not come from the linked libraries"
 
-[ "$("$root/bin/ruroviz-print" --version)" = "ruroviz-print $version" ] || fail "ruroviz-print --version"
-[ "$("$root/bin/ruroviz-print" --snapshot "$demo" --find smss.exe | head -1)" = "Prozesse@smss.exe" ] ||
+[ "$("$root/bin/ruroviz-print" --version | head -1)" = "ruroviz-print $version" ] || fail "ruroviz-print --version"
+[ "$("$root/bin/ruroviz-print" --snapshot "$demo" --find smss.exe | head -1)" = "Prozesse@smss.exe (ProcessID: &H14)" ] ||
   fail "the installed ruroviz-print does not print the demo snapshot"
 grep -q "^\.TH RUROVIZ-PRINT 1 .*$version" "$root/share/man/man1/ruroviz-print.1" || fail "manual page of ruroviz-print"
 

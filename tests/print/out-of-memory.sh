@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ruroviz-print under an address-space limit of 64 MiB, on a snapshot whose records need
 # about 100 MiB (twelve module names of 8 MiB each): reading runs out of memory and the
-# printer says so in one line and exits 1, without an abort.
+# printer says so in one line and exits 2 (trouble), without an abort.
 #
 #   out-of-memory.sh <ruroviz-print> [sanitized]
 #
@@ -30,9 +30,9 @@ snapshot=$work/large.json
 status=0
 (ulimit -v 65536; exec "$printer" --snapshot "$snapshot") >"$work/out" 2>"$work/err" || status=$?
 expected="ruroviz-print: $snapshot: cannot read: out of memory"
-if [ "$status" != 1 ] || [ -s "$work/out" ] || [ "$(cat "$work/err")" != "$expected" ]; then
-  echo "out-of-memory: exit $status, expected 1 and the message: $expected"
+if [ "$status" != 2 ] || [ -s "$work/out" ] || [ "$(cat "$work/err")" != "$expected" ]; then
+  echo "out-of-memory: exit $status, expected 2 and the message: $expected"
   echo "standard error:"; head -c 2000 "$work/err"
   exit 1
 fi
-echo "out-of-memory: exit 1 with one message"
+echo "out-of-memory: exit 2 with one message"

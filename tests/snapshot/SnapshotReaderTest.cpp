@@ -81,6 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "snap.json: processes[0].id" + kUnsigned},
         Malformed{"RepeatedId", kHead + R"("processes": [{"id": 0}, {"id": 8}, {"id": 8}]})",
                   "snap.json: processes[2].id: process id 8 repeats processes[1].id"},
+        Malformed{"RepeatedIds",
+                  kHead + R"("processes": [{"id": 8}, {"id": 9}, {"id": 5}, {"id": 5}, {"id": 8},
+                                           {"id": 8}, {"id": 9}]})",
+                  "snap.json: processes[3].id: process id 5 repeats processes[2].id"},
         Malformed{"TextAsNumber",
                   kHead + R"("processes": [{"id": 4, "modules": [{"handle": 1, "fileName": 7}]}]})",
                   "snap.json: processes[0].modules[0].fileName: expected a string"},
@@ -136,7 +140,70 @@ INSTANTIATE_TEST_SUITE_P(
                   "snap.json: invalid JSON at line 1, column " +
                       std::to_string(kHead.size() + 5 + 512) + ": nesting deeper than 512 levels"},
         Malformed{"HugeUnknownText", kHead + "\"comment\": \"" + std::string(17 << 20, 'a') + "\"}",
-                  "snap.json: comment: a single JSON token longer than 16777216 bytes"}),
+                  "snap.json: comment: a single JSON token longer than 16777216 bytes"},
+        // A repeat is refused wherever it stands, also in what the reader skips.
+        Malformed{"RepeatedUnknownMember", kHead + R"("x": 1, "capturedAt": "", "x": [2]})",
+                  "snap.json: x: duplicate member name"},
+        Malformed{"RepeatedNameInSkippedObject",
+                  kHead + R"("comment": {"a": 1, "b": {"c": 1, "d": null, "c": 2}}})",
+                  "snap.json: comment.b.c: duplicate member name"},
+        Malformed{"RepeatedNameInSkippedArray",
+                  kHead + R"("comment": [{"a": 1}, [], {"a": 1, "b": 2, "a": 3}]})",
+                  "snap.json: comment[2].a: duplicate member name"},
+        Malformed{"RepeatedUnknownInRecord",
+                  kHead + R"("processes": [{"id": 4, "native": {"x": {}, "x": {}}}]})",
+                  "snap.json: processes[0].native.x: duplicate member name"},
+        Malformed{"LongRunOfBlanks", kHead + std::string(17 << 20, ' ') + R"("capturedAt": ""})",
+                  "snap.json: invalid JSON at line 1, column " + std::to_string(kHead.size()) +
+                      ": more than 16777216 blank bytes in a row"},
+        // The members that tell a process by more than its id.
+        Malformed{"ImageNameNotText", kHead + R"("processes": [{"id": 4, "imageName": 4}]})",
+                  "snap.json: processes[0].imageName: expected a string"},
+        Malformed{"IdentityNotAnObject", kHead + R"("processes": [{"id": 4, "identity": 7}]})",
+                  "snap.json: processes[0].identity: expected an object"},
+        Malformed{"IdentityCreationText",
+                  kHead + R"("processes": [{"id": 4, "identity": {"creation": "7"}}]})",
+                  "snap.json: processes[0].identity.creation" + kUnsigned},
+        // The grammar, in the reader's own words, where the text breaks it.
+        Malformed{"TrailingText", kHead + R"("capturedAt": ""} x)",
+                  "snap.json: invalid JSON at line 1, column " + std::to_string(kHead.size() + 19) +
+                      ": syntax error while parsing value - invalid literal; last read: 'x'; "
+                      "expected end of input"},
+        Malformed{"TrailingNul", kHead + R"("capturedAt": ""})" + std::string(1, '\0') + "x",
+                  "snap.json: invalid JSON at line 1, column " + std::to_string(kHead.size() + 18) +
+                      ": syntax error while parsing value - invalid literal; last read: "
+                      "'<U+0000>'; expected end of input"},
+        Malformed{"NoColon", R"({"format" "ruroviz-snapshot"})",
+                  "snap.json: invalid JSON at line 1, column 28: syntax error while parsing "
+                  "object separator - unexpected string literal; expected ':'"},
+        Malformed{"NoComma", R"({"format": "ruroviz-snapshot" "version": 1})",
+                  "snap.json: invalid JSON at line 1, column 39: syntax error while parsing "
+                  "object - unexpected string literal; expected '}'"},
+        Malformed{"UnclosedArray", kHead + R"("drivers": [{"imageBase": 1} {}]})",
+                  "snap.json: invalid JSON at line 1, column " + std::to_string(kHead.size() + 30) +
+                      ": syntax error while parsing array - unexpected '{'; expected ']'"},
+        Malformed{"RawControlCharacter", kHead + "\"capturedAt\": \"a\tb\"}",
+                  "snap.json: invalid JSON at line 1, column " + std::to_string(kHead.size() + 17) +
+                      ": syntax error while parsing value - invalid string: control character "
+                      "U+0009 (HT) must be escaped to \\u0009 or \\t; last read: '\"a<U+0009>'"},
+        Malformed{"LoneLowSurrogate", kHead + R"("capturedAt": "\uDC00"})",
+                  "snap.json: invalid JSON at line 1, column " + std::to_string(kHead.size() + 21) +
+                      ": syntax error while parsing value - invalid string: surrogate "
+                      "U+DC00..U+DFFF must follow U+D800..U+DBFF; last read: '\"\\uDC00'"},
+        Malformed{"OverlongUtf8", kHead + "\"capturedAt\": \"\xC0\xAF\"}",
+                  "snap.json: invalid JSON at line 1, column " + std::to_string(kHead.size() + 16) +
+                      ": syntax error while parsing value - invalid string: ill-formed UTF-8 "
+                      "byte; last read: '\"\xC0'"},
+        Malformed{"MinusAlone", kHead + R"("processes": [{"id": -}]})",
+                  "snap.json: invalid JSON at line 1, column " + std::to_string(kHead.size() + 23) +
+                      ": syntax error while parsing value - invalid number; expected digit after "
+                      "'-'; last read: '-}'"},
+        Malformed{"BadByteOrderMark", "\xEF\xBB{}",
+                  "snap.json: invalid JSON at line 1, column 3: syntax error while parsing value - "
+                  "invalid BOM; must be 0xEF 0xBB 0xBF if given; last read: '\xEF\xBB{'"},
+        Malformed{
+            "HugeIntegerText", kHead + R"("processes": [{"id": 1)" + std::string(400, '0') + "}]}",
+            "snap.json: invalid JSON: number overflow parsing '1" + std::string(400, '0') + "'"}),
     [](const testing::TestParamInfo<Malformed>& info) { return info.param.what; });
 
 TEST(SnapshotReader, AnEmptySnapshotHasEveryDefault) {
@@ -173,7 +240,8 @@ TEST(SnapshotReader, NullIsAbsentAndUnknownMembersAreIgnored) {
     ASSERT_EQ(snapshot.processes->size(), 1u);
     const ProcessRecord& process = snapshot.processes->front();
     EXPECT_EQ(process.handle, 0u);
-    EXPECT_FALSE(process.modules || process.times || process.native.handleCount);
+    EXPECT_FALSE(process.modules || process.times ||
+                 (process.native && process.native->handleCount));
     EXPECT_FALSE(snapshot.drivers.has_value());
     EXPECT_TRUE(snapshot.files.empty());
 }
@@ -204,13 +272,13 @@ TEST(SnapshotReader, ReadsEveryMemberOfAFullSnapshot) {
     EXPECT_EQ(smss.memoryCounters->PeakPagefileUsage, 1036288u);
     EXPECT_EQ(smss.workingSetSize->maximum, 1413120u);
     EXPECT_EQ(smss.times->creation, 134112420000000000u);
-    EXPECT_EQ(smss.native.basicInformation->InheritedFromUniqueProcessId, 8u);
-    EXPECT_EQ(smss.native.vmCounters->PeakPagefileUsage, 1036288u);
-    EXPECT_EQ(smss.native.pooledUsageAndLimits->PagefileUsage, 221184u);
-    EXPECT_EQ(smss.native.defaultHardErrorMode, 1u);
-    EXPECT_EQ(smss.native.handleCount, 33u);
-    EXPECT_EQ((*snapshot.processes)[1].native.handleCount, 160u);
-    EXPECT_FALSE((*snapshot.processes)[1].native.debugPort.has_value());
+    EXPECT_EQ(smss.native->basicInformation->InheritedFromUniqueProcessId, 8u);
+    EXPECT_EQ(smss.native->vmCounters->PeakPagefileUsage, 1036288u);
+    EXPECT_EQ(smss.native->pooledUsageAndLimits->PagefileUsage, 221184u);
+    EXPECT_EQ(smss.native->defaultHardErrorMode, 1u);
+    EXPECT_EQ(smss.native->handleCount, 33u);
+    EXPECT_EQ((*snapshot.processes)[1].native->handleCount, 160u);
+    EXPECT_FALSE((*snapshot.processes)[1].native->debugPort.has_value());
     ASSERT_EQ(snapshot.drivers->size(), 1u);
     EXPECT_EQ(snapshot.drivers->front().imageBase, 2147487744u);
     EXPECT_EQ(snapshot.drivers->front().baseName, "ntoskrnl.exe");
@@ -297,12 +365,11 @@ TEST_F(SnapshotFileTest, ReadsAFileOfManySlicesWhole) {
     EXPECT_EQ(snapshot.processes->back().id, 19'999u);
 }
 
-TEST(SnapshotReader, AStreamThatNeverEndsStopsAtItsFirstByte) {
+TEST(SnapshotReader, AStreamThatNeverEndsIsRefusedBeforeItsFirstByte) {
     if (!std::filesystem::exists("/dev/zero")) {
         GTEST_SKIP() << "no /dev/zero here";
     }
-    EXPECT_THAT(ErrorReading("/dev/zero"),
-                testing::StartsWith("/dev/zero: invalid JSON at line 1, column 1: "));
+    EXPECT_EQ(ErrorReading("/dev/zero"), "/dev/zero: cannot read: not a regular file");
 }
 
 TEST(SnapshotReader, NamesAFileThatCannotBeRead) {

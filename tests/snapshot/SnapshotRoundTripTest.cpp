@@ -46,12 +46,14 @@ Snapshot ExtremeSnapshot() {
     process.memoryCounters.emplace().PeakPagefileUsage = kMax;
     process.workingSetSize = WorkingSetSize{kMax, kMax - 1};
     process.times = Times{kMax, 1, 2, 3};
-    process.native.vmCounters.emplace().PeakVirtualSize = kMax;
-    process.native.priorityBoost = kMax;
+    process.imageName = "\\Device\\HarddiskVolume1\\x\xFF.exe";
+    process.identity = Identity{kMax};
+    process.native.emplace().vmCounters.emplace().PeakVirtualSize = kMax;
+    process.native->priorityBoost = kMax;
     ProcessRecord unopened;
     unopened.id = 0;
     unopened.modules.emplace();  // listed but empty
-    snapshot.processes = std::vector<ProcessRecord>{process, unopened};
+    snapshot.processes = ProcessList{process, unopened};
 
     snapshot.drivers = std::vector<DriverRecord>{{kMax, "a\xFF", std::nullopt}, {0, {}, "b"}};
     std::string allBytes;
@@ -85,8 +87,11 @@ TEST(SnapshotWriter, ReadsBackToTheSameSnapshot) {
     EXPECT_EQ(process.modules->front().fileName, "/usr/lib/caf\xC3\xA9/" + r + r + "(x)" + r + r);
     EXPECT_FALSE(process.modules->back().fileName.has_value());
     EXPECT_EQ(process.workingSetSize->maximum, kMax - 1);
-    EXPECT_EQ(process.native.priorityBoost, kMax);
-    EXPECT_FALSE(process.native.handleCount.has_value());
+    EXPECT_EQ(process.imageName, "\\Device\\HarddiskVolume1\\x" + r + ".exe");
+    EXPECT_EQ(process.identity->creation, kMax);
+    EXPECT_FALSE(back.processes->back().imageName || back.processes->back().identity);
+    EXPECT_EQ(process.native->priorityBoost, kMax);
+    EXPECT_FALSE(process.native->handleCount.has_value());
     EXPECT_EQ(back.processes->back().handle, 0u);
     EXPECT_TRUE(back.processes->back().modules->empty());
     EXPECT_EQ((*back.drivers)[0].baseName, "a" + r);
@@ -194,6 +199,38 @@ TEST(SnapshotRecorder, RecordsFailedEnumerations) {
     EXPECT_FALSE(recording.processes.has_value());
     EXPECT_FALSE(recording.drivers.has_value());
     ExpectRecordingReplaysTheBuild(system);
+}
+
+// Every process opened gets its identity, also where the tree shows no times (the short
+// form), with one question each; the short form's image name is recorded as it was asked.
+TEST(SnapshotRecorder, RecordsEveryOpenedProcesssIdentityAndTheShortFormsImageName) {
+    const Snapshot system = ParseSnapshot(R"({"format": "ruroviz-snapshot", "version": 1,
+        "processes": [
+          {"id": 4, "handle": 8, "imageName": "\\Device\\x\\smss.exe",
+           "times": {"creation": 111}},
+          {"id": 5, "handle": 12, "modules": [{"handle": 1, "fileName": "C:\\a.exe"}],
+           "imageName": "\\Device\\x\\a.exe", "times": {"creation": 222}},
+          {"id": 6, "handle": 16},
+          {"id": 7}]})",
+                                          "system.json");
+    SnapshotServices live(system);
+    SnapshotRecorder recorder(live);
+    const Build recorded = BuildOn(recorder);
+    const Snapshot recording =
+        ParseSnapshot(WriteSnapshot(recorder.TakeSnapshot("t")), "recording.json");
+    const auto& processes = *recording.processes;
+    ASSERT_EQ(processes.size(), 4u);
+    EXPECT_EQ(processes[0].identity->creation, 111u);
+    EXPECT_FALSE(processes[0].times) << "the short form shows no times";
+    EXPECT_EQ(processes[0].imageName, "\\Device\\x\\smss.exe");
+    EXPECT_EQ(processes[1].identity->creation, 222u);
+    EXPECT_EQ(processes[1].times->creation, 222u);
+    EXPECT_FALSE(processes[1].imageName) << "the full form does not ask for it";
+    EXPECT_FALSE(processes[2].identity || processes[2].imageName) << "both calls fail";
+    EXPECT_FALSE(processes[3].identity) << "never opened";
+    SnapshotServices replay(recording);
+    EXPECT_EQ(BuildOn(replay).tree, recorded.tree);
+    EXPECT_NE(recorded.tree.find("[C0] smss.exe"), std::string::npos);
 }
 
 TEST(SnapshotRecorder, KeepsFileBytesAsFarAsTheTypeCheckReads) {

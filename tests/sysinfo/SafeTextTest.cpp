@@ -42,22 +42,32 @@ TEST(SafeText, TerminalTextShowsEveryControlCharacterVisibly) {
          "csi\\u009B31m"},                 // C1 in UTF-8
         {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},  // the first character after C1
         {"\x9B", r},                       // a lone C1 byte is no UTF-8
+        // A backslash is printed as it is, whatever follows: Windows paths read unchanged,
+        // and an escape is told from a typed "\x1B" by the control character it stands for.
         {"\\SystemRoot\\System32\\smss.exe", "\\SystemRoot\\System32\\smss.exe"},
-        // A backslash that could start an escape is doubled, so no text can forge one.
-        {"\\x1B", "\\\\x1B"},
-        {"\\u009B", "\\\\u009B"},
-        {"\\\\", "\\\\\\"},
-        {"\\\x1B", "\\\\\\x1B"},
+        {"C:\\windows\\syswow64\\ucrtbase.dll", "C:\\windows\\syswow64\\ucrtbase.dll"},
+        {"C:\\x86\\\\u", "C:\\x86\\\\u"},
+        {"\\x1B", "\\x1B"},
+        {"\\\x1B", "\\\\x1B"},
         {"end\\", "end\\"},
+        // Bidirectional formatting characters would show the name around them reordered.
+        {"evil\xE2\x80\xAEgpj.exe", "evil\\u202Egpj.exe"},
+        {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD", "\\u202A\\u202B\\u202C\\u202D"},
+        {"\xE2\x81\xA6x\xE2\x81\xA9", "\\u2066x\\u2069"},
+        {"\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C", "\\u200E\\u200F\\u061C"},
+        // Their neighbours are printable and stay.
+        {"\xE2\x80\xAF\xE2\x80\x8D\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B",
+         "\xE2\x80\xAF\xE2\x80\x8D\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B"},
+        {"\xE2\x80", r + r},  // a cut bidirectional character is broken UTF-8
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EscapeForTerminal(c.in), c.out) << c.in;
     }
 }
 
-TEST(SafeText, JsonKeepsNoDelOrC1Raw) {
-    EXPECT_EQ(EscapeJsonControls("{\"a\": \"x\x7Fy\xC2\x85z\xC2\xA0\"}"),
-              "{\"a\": \"x\\u007Fy\\u0085z\xC2\xA0\"}");
+TEST(SafeText, JsonKeepsNoDelC1OrBidirectionalCharacterRaw) {
+    EXPECT_EQ(EscapeJsonControls("{\"a\": \"x\x7Fy\xC2\x85z\xC2\xA0\xE2\x80\xAE\xD8\x9C\"}"),
+              "{\"a\": \"x\\u007Fy\\u0085z\xC2\xA0\\u202E\\u061C\"}");
 }
 
 }  // namespace

@@ -128,6 +128,54 @@ TEST(Builder, KeysFollowTheEnumerationWithGapsAndTheShortFormIsSystem) {
     EXPECT_EQ(tree.Nodes().Find("C2A")->Child()->Image(), 3);
 }
 
+// The short form is named after the image name the system gives without a module list: a
+// path's file name (cut at the snapshot's separator), a name as it is; "System" where it
+// gives none. Its leaves, key, pictures
+// and place do not depend on the name.
+TEST(Builder, TheShortFormIsNamedAfterItsImageName) {
+    struct Case {
+        const char* what;
+        std::string process;
+        std::string separator;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"a Windows device path",
+         R"({"id": 8, "handle": 68, "imageName": "\\Device\\HarddiskVolume1\\WINNT\\System32\\smss.exe"})",
+         "\\\\", "smss.exe"},
+        {"a Linux kernel thread's name, which holds the separator but is no path",
+         R"({"id": 8, "handle": 68, "imageName": "kworker/0:1"})", "/", "kworker/0:1"},
+        {"a Linux path", R"({"id": 8, "handle": 68, "imageName": "/usr/bin/bash"})", "/", "bash"},
+        {"a Linux name", R"({"id": 8, "handle": 68, "imageName": "kthreadd"})", "/", "kthreadd"},
+        {"an older snapshot without the member", R"({"id": 8, "handle": 68})", "\\\\", "System"},
+        {"an empty text", R"({"id": 8, "handle": 68, "imageName": ""})", "\\\\", "System"},
+        {"a path that ends at its separator",
+         R"({"id": 8, "handle": 68, "imageName": "\\Device\\"})", "\\\\", "System"},
+    };
+    for (const Case& c : cases) {
+        const auto built =
+            BuildTree(NtSnapshot(Processes({c.process}), "[]",
+                                 R"(, "system": {"pathSeparator": ")" + c.separator + R"("})"));
+        const TreeView& tree = built->tree;
+        const auto node = tree.Nodes().Find("C0");
+        ASSERT_TRUE(node) << c.what;
+        EXPECT_EQ(node->Text(), c.name) << c.what;
+        EXPECT_EQ(std::pair(node->Image(), node->SelectedImage()), std::pair(2, 2)) << c.what;
+        EXPECT_THAT(ChildKeys(tree, "C0"), ElementsAre("C0A", "C0E")) << c.what;
+        EXPECT_THAT(ChildTexts(tree, "C0A"),
+                    ElementsAre("ProcessID: &H8", "HandleOpenProcess: &H44"))
+            << c.what;
+    }
+}
+
+// A process whose module list reads is named after its executable, whatever its image name.
+TEST(Builder, TheFullFormIgnoresTheImageName) {
+    const auto built = BuildTree(NtSnapshot(Processes({R"({"id": 8, "handle": 68,
+        "imageName": "\\Device\\other.exe",
+        "modules": [{"handle": 1, "fileName": "C:\\a\\b.exe"}]})"})));
+    EXPECT_EQ(built->tree.Nodes().Find("C0")->Text(), "b.exe");
+}
+
 TEST(Builder, ModuleBranchListsEveryModuleButTheExecutablesOwn) {
     const auto built = BuildTree(NtSnapshot(Processes({
         R"({"id": 28, "handle": 76, "modules": [

@@ -1,6 +1,70 @@
 #include "tools/ruroviz-print/PrintOptions.h"
 
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
 namespace ruroviz {
+
+std::string_view PrintUsage() {
+    return "Usage: ruroviz-print [--snapshot FILE] [--pid N] [--find TEXT [-i]] [--format "
+           "text|json]\n"
+           "       ruroviz-print --capture FILE\n"
+           "       ruroviz-print --diff OLD [NEW] [--pid N] [--changes structure]\n"
+           "                     [--format text|json]\n"
+           "\n"
+           "Prints the process tree: the live system, or the system recorded in a snapshot.\n"
+           "FILE, OLD and NEW may be '-': standard input.\n"
+           "\n"
+           "  --snapshot FILE   build the tree from a snapshot file instead of the live system\n"
+           "  --capture FILE    write a snapshot of the live system to FILE ('-': standard\n"
+           "                    output) instead of printing the tree; FILE is written as a\n"
+           "                    new file (mode 0600) renamed into place when complete\n"
+           "  --find TEXT       print the full path (parts joined by '@') of every node\n"
+           "                    whose text contains TEXT, one a line, in tree order, each\n"
+           "                    with its process's ProcessID; json: a ruroviz-find document\n"
+           "  -i, --ignore-case --find compares ASCII letters regardless of case\n"
+           "  --pid N           only the branch of the process N (decimal, or &H and hex\n"
+           "                    digits as the tree shows it): printed, searched or compared\n"
+           "  --diff OLD [NEW]  compare two snapshots (no NEW: the live system, captured\n"
+           "                    now): '+' and '-' for what started, ended, loaded or\n"
+           "                    unloaded, '~' for a value that changed; json: a ruroviz-diff\n"
+           "                    document\n"
+           "  --changes WHAT    with --diff: 'all' (default), or 'structure': only the\n"
+           "                    processes, modules and drivers that came and went\n"
+           "  --format FORMAT   'text' (default): an indented tree, two spaces a level;\n"
+           "                    'json': the ruroviz-tree document\n"
+           "  --version         show the version\n"
+           "  --help            show this text\n"
+           "\n"
+           "Exit status: 0 success (--find: something matched; --diff: no difference),\n"
+           "1 --find matched nothing or --diff found differences, 2 trouble: an input that\n"
+           "cannot be read or is no snapshot, an output that cannot be written, or a usage\n"
+           "error. The JSON documents are described by JSON Schemas in share/ruroviz/.\n";
+}
+
+std::string_view PrintVersion() {
+    return "ruroviz-print " RUROVIZ_VERSION
+           "\n"
+           "Copyright (C) 2026 the Ruroviz developers\n"
+           "Licensed under the MIT licence.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+std::optional<ProcessId> ParseProcessId(std::string_view text) {
+    int base = 10;
+    if (text.starts_with("&H") || text.starts_with("&h")) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    ProcessId id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id, base);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return id;
+}
 
 namespace {
 
@@ -18,51 +82,131 @@ Flag SplitFlag(std::string_view arg) {
     return {arg, std::nullopt};
 }
 
-}  // namespace
+enum class Takes { Nothing, Value, DiffSides };
 
-std::string_view PrintUsage() {
-    return "Usage: ruroviz-print [--snapshot FILE] [--find TEXT] [--format text|json]\n"
-           "       ruroviz-print --capture FILE\n"
-           "       ruroviz-print --diff OLD NEW [--format text|json]\n"
-           "\n"
-           "Prints the process tree: the live system, or the system recorded in a snapshot.\n"
-           "\n"
-           "  --snapshot FILE   build the tree from a snapshot file instead of the live system\n"
-           "  --capture FILE    write a snapshot of the live system to FILE ('-': standard\n"
-           "                    output) instead of printing the tree\n"
-           "  --find TEXT       print the full path (parts joined by '@') of every node\n"
-           "                    whose text contains TEXT (case-sensitive), one a line, in\n"
-           "                    tree order; json: those nodes of the ruroviz-tree document\n"
-           "  --diff OLD NEW    compare two snapshots ('-': the live system): '+' and '-'\n"
-           "                    for the processes that started and ended (same id and\n"
-           "                    creation time: the same process); for processes in both,\n"
-           "                    the modules loaded and unloaded, and '~' for the leaves\n"
-           "                    whose values changed; '+' and '-' for the drivers; json:\n"
-           "                    the ruroviz-diff document\n"
-           "  --format FORMAT   'text' (default): an indented tree, two spaces a level;\n"
-           "                    'json': the ruroviz-tree document\n"
-           "  --version         show the version\n"
-           "  --help            show this text\n"
-           "\n"
-           "Exit status: 0 success (--find: something matched), 1 a snapshot cannot be\n"
-           "read or written, or --find matched nothing, 2 usage error.\n";
+using Apply = std::optional<UsageError> (*)(PrintOptions&, std::string_view value);
+
+// Sets an option that may be given once.
+std::optional<UsageError> SetOnce(std::optional<std::string>& option, std::string_view name,
+                                  std::string_view value) {
+    if (option) {
+        return UsageError{std::string(name) + " given twice"};
+    }
+    option = std::string(value);
+    return std::nullopt;
 }
 
-std::string_view PrintVersion() { return "ruroviz-print " RUROVIZ_VERSION "\n"; }
+struct OptionSpec {
+    std::string_view name;
+    std::string_view shortName;  // empty: none
+    Takes takes;
+    Apply apply;  // for Takes::DiffSides: given the older side
+};
 
-namespace {
+// Every option, said once: what it takes and what it sets.
+const OptionSpec kOptions[] = {
+    {"--snapshot", "", Takes::Value,
+     [](PrintOptions& o, std::string_view v) { return SetOnce(o.snapshot, "--snapshot", v); }},
+    {"--capture", "", Takes::Value,
+     [](PrintOptions& o, std::string_view v) { return SetOnce(o.capture, "--capture", v); }},
+    {"--find", "", Takes::Value,
+     [](PrintOptions& o, std::string_view v) { return SetOnce(o.find, "--find", v); }},
+    {"--ignore-case", "-i", Takes::Nothing,
+     [](PrintOptions& o, std::string_view) -> std::optional<UsageError> {
+         o.ignoreCase = true;
+         return std::nullopt;
+     }},
+    {"--pid", "", Takes::Value,
+     [](PrintOptions& o, std::string_view v) -> std::optional<UsageError> {
+         if (o.pid) {
+             return UsageError{"--pid given twice"};
+         }
+         if (!(o.pid = ParseProcessId(v))) {
+             return UsageError{"--pid: '" + std::string(v) +
+                               "' is no process id (decimal, or &H and hexadecimal digits)"};
+         }
+         return std::nullopt;
+     }},
+    {"--diff", "", Takes::DiffSides,
+     [](PrintOptions& o, std::string_view v) -> std::optional<UsageError> {
+         if (o.diff) {
+             return UsageError{"--diff given twice"};
+         }
+         o.diff = DiffSides{std::string(v), std::nullopt};
+         return std::nullopt;
+     }},
+    {"--changes", "", Takes::Value,
+     [](PrintOptions& o, std::string_view v) -> std::optional<UsageError> {
+         if (v != "structure" && v != "all") {
+             return UsageError{"--changes: '" + std::string(v) + "' (expected structure or all)"};
+         }
+         o.changes = v == "structure" ? DiffChanges::Structure : DiffChanges::All;
+         return std::nullopt;
+     }},
+    {"--format", "", Takes::Value,
+     [](PrintOptions& o, std::string_view v) -> std::optional<UsageError> {
+         if (v != "text" && v != "json") {
+             return UsageError{"unknown format '" + std::string(v) + "' (expected text or json)"};
+         }
+         o.format = v == "json" ? OutputFormat::Json : OutputFormat::Text;
+         return std::nullopt;
+     }},
+    {"--version", "", Takes::Nothing,
+     [](PrintOptions& o, std::string_view) -> std::optional<UsageError> {
+         o.version = true;
+         return std::nullopt;
+     }},
+    {"--help", "-h", Takes::Nothing,
+     [](PrintOptions& o, std::string_view) -> std::optional<UsageError> {
+         o.help = true;
+         return std::nullopt;
+     }},
+};
 
-// What each mode may be combined with; a pair not allowed here is a usage error.
-std::optional<UsageError> ConflictOf(const PrintOptions& options, bool formatGiven) {
-    if (options.snapshot && options.capture) {
-        return UsageError{"--snapshot and --capture exclude each other"};
+// Pairs of options that cannot be given together.
+const std::pair<std::string_view, std::string_view> kExclusive[] = {
+    {"--snapshot", "--capture"}, {"--capture", "--format"}, {"--capture", "--find"},
+    {"--capture", "--pid"},      {"--diff", "--snapshot"},  {"--diff", "--capture"},
+    {"--diff", "--find"},
+};
+
+// Options that only mean something beside another.
+const std::pair<std::string_view, std::string_view> kRequires[] = {
+    {"--ignore-case", "--find"},
+    {"--changes", "--diff"},
+};
+
+const OptionSpec* SpecOf(std::string_view name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (name == spec.name || (!spec.shortName.empty() && name == spec.shortName)) {
+            return &spec;
+        }
     }
-    if (options.capture && (formatGiven || options.find)) {
-        return UsageError{formatGiven ? "--format does not apply to --capture"
-                                      : "--find does not apply to --capture"};
+    return nullptr;
+}
+
+// An argument that can be --diff's NEW: "-" (standard input) or no option.
+bool IsOperand(std::string_view arg) { return arg == kStandardStream || !arg.starts_with('-'); }
+
+std::optional<UsageError> CheckCombination(const PrintOptions& options,
+                                           const std::vector<std::string_view>& given) {
+    const auto has = [&](std::string_view name) {
+        return std::find(given.begin(), given.end(), name) != given.end();
+    };
+    for (const auto& [first, second] : kExclusive) {
+        if (has(first) && has(second)) {
+            return UsageError{std::string(first) + " and " + std::string(second) +
+                              " exclude each other"};
+        }
     }
-    if (options.diff && (options.snapshot || options.capture || options.find)) {
-        return UsageError{"--diff compares two systems: no --snapshot, --capture or --find"};
+    for (const auto& [option, needed] : kRequires) {
+        if (has(option) && !has(needed)) {
+            return UsageError{std::string(option) + " applies to " + std::string(needed) + " only"};
+        }
+    }
+    if (options.diff && options.diff->older == kStandardStream &&
+        options.diff->newer == kStandardStream) {
+        return UsageError{"--diff: standard input can be only one side"};
     }
     return std::nullopt;
 }
@@ -71,66 +215,45 @@ std::optional<UsageError> ConflictOf(const PrintOptions& options, bool formatGiv
 
 std::variant<PrintOptions, UsageError> ParsePrintOptions(std::span<const std::string_view> args) {
     PrintOptions options;
-    bool formatGiven = false;
+    std::vector<std::string_view> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const Flag flag = SplitFlag(args[i]);
-        const auto value = [&]() -> std::optional<std::string_view> {
-            if (flag.inlineValue) {
-                return flag.inlineValue;
-            }
-            if (i + 1 < args.size()) {
-                return args[++i];
-            }
-            return std::nullopt;
-        };
-        if (flag.name == "--help" || flag.name == "-h") {
-            options.help = true;
-        } else if (flag.name == "--version") {
-            options.version = true;
-        } else if (flag.name == "--diff") {
-            // Two values, so only "--diff OLD NEW"; "-" is the live system there.
-            if (flag.inlineValue || i + 2 >= args.size()) {
-                return UsageError{"--diff needs two values: OLD NEW"};
-            }
-            if (options.diff) {
-                return UsageError{"--diff given twice"};
-            }
-            options.diff = DiffSides{std::string(args[i + 1]), std::string(args[i + 2])};
-            if (options.diff->older.empty() || options.diff->newer.empty()) {
-                return UsageError{"--diff needs two values: OLD NEW"};
-            }
-            i += 2;
-        } else if (flag.name == "--snapshot" || flag.name == "--capture" ||
-                   flag.name == "--format" || flag.name == "--find") {
-            const auto given = value();
-            if (!given || given->empty()) {
-                return UsageError{std::string(flag.name) + " needs a value"};
-            }
-            if (flag.name == "--format") {
-                if (*given == "text") {
-                    options.format = OutputFormat::Text;
-                } else if (*given == "json") {
-                    options.format = OutputFormat::Json;
-                } else {
-                    return UsageError{"unknown format '" + std::string(*given) +
-                                      "' (expected text or json)"};
-                }
-                formatGiven = true;
-            } else {
-                auto& target = flag.name == "--snapshot"  ? options.snapshot
-                               : flag.name == "--capture" ? options.capture
-                                                          : options.find;
-                if (target) {
-                    return UsageError{std::string(flag.name) + " given twice"};
-                }
-                target = std::string(*given);
-            }
-        } else {
+        const OptionSpec* spec = SpecOf(flag.name);
+        if (!spec) {
             return UsageError{"unknown argument '" + std::string(args[i]) + "'"};
         }
+        given.push_back(spec->name);
+        std::string_view value;
+        if (spec->takes == Takes::Nothing && flag.inlineValue) {
+            return UsageError{std::string(spec->name) + " takes no value"};
+        }
+        if (spec->takes == Takes::DiffSides && flag.inlineValue) {
+            return UsageError{"--diff takes OLD [NEW] as arguments of their own"};
+        }
+        if (spec->takes != Takes::Nothing) {
+            if (flag.inlineValue) {
+                value = *flag.inlineValue;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            }
+            if (value.empty()) {
+                return UsageError{std::string(spec->name) + (spec->takes == Takes::DiffSides
+                                                                 ? " needs OLD [NEW]"
+                                                                 : " needs a value")};
+            }
+        }
+        if (auto error = spec->apply(options, value)) {
+            return *error;
+        }
+        if (spec->takes == Takes::DiffSides && i + 1 < args.size() && IsOperand(args[i + 1])) {
+            options.diff->newer = std::string(args[++i]);
+            if (options.diff->newer->empty()) {
+                return UsageError{"--diff needs OLD [NEW]"};
+            }
+        }
     }
-    if (auto conflict = ConflictOf(options, formatGiven)) {
-        return *conflict;
+    if (auto error = CheckCombination(options, given)) {
+        return *error;
     }
     return options;
 }

@@ -1,16 +1,13 @@
 #include "tools/ruroviz-print/SnapshotDiff.h"
 
 #include <charconv>
-#include <map>
-#include <nlohmann/json.hpp>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
-#include "sysinfo/PsApi.h"
-#include "sysinfo/snapshot/SnapshotServices.h"
-#include "tools/ruroviz-print/TextLine.h"
-#include "tree/Builder.h"
-#include "tree/RecordedMessages.h"
+#include "tools/ruroviz-print/BranchReplay.h"
+#include "tools/ruroviz-print/LeafCopies.h"
 
 namespace ruroviz {
 
@@ -20,28 +17,20 @@ using snapshot::ProcessRecord;
 using snapshot::Snapshot;
 
 // Joins the parts of an identity; no node text holds it in practice, and a clash only
-// merges two items of one process.
+// merges two modules or drivers.
 constexpr char kPart = '\x1f';
 
-void BuildTree(const Snapshot& data, std::string_view pathSeparator, TreeView& tree) {
-    tree.SetPathSeparator(std::string(pathSeparator));
-    snapshot::SnapshotServices services(data);
-    RecordedMessages messages;
-    ProcessTreeBuilder(tree, services, messages).EnumProcess();
-}
-
-// The number after `prefix` in a key such as "C12" or "C12B3"; nullopt for any other key.
-std::optional<std::size_t> NumberAfter(std::string_view key, std::string_view prefix) {
-    if (!key.starts_with(prefix)) {
-        return std::nullopt;
+// What tells a process from an earlier one with the same id: the creation time the
+// capture records for it, else the one its Time leaves were built from; nullopt where the
+// capture has neither (an older capture's short form).
+std::optional<std::uint64_t> CreationOf(const ProcessRecord& record) {
+    if (record.identity) {
+        return record.identity->creation;
     }
-    key.remove_prefix(prefix.size());
-    std::size_t number = 0;
-    const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), number);
-    if (error != std::errc() || end != key.data() + key.size() || key.empty()) {
-        return std::nullopt;
+    if (record.times) {
+        return record.times->creation;
     }
-    return number;
+    return std::nullopt;
 }
 
 // A leaf's label is its text up to the first ": " ("WorkingSetSize: "); its value is the
@@ -54,347 +43,435 @@ std::pair<std::string_view, std::string_view> SplitLeaf(std::string_view text) {
     return {text.substr(0, colon + 2), text.substr(colon + 2)};
 }
 
-// A module or a leaf of one process, named so that it can be found in the other capture.
-struct Item {
-    std::string identity;
-    std::string module;  // the identity of the module it belongs to; empty: none
-    std::uint32_t node = 0;
-    bool isModule = false;
-    std::uint64_t base = 0;
-    std::string value;  // a leaf's value text
-};
-
-struct ProcessItems {
-    std::vector<Item> items;  // in tree order
-    std::unordered_map<std::string, std::size_t> byIdentity;
-};
-
-class ItemCollector {
-  public:
-    ItemCollector(const TreeView& tree, const ProcessRecord& record, std::string processKey)
-        : tree_(tree), record_(record), moduleCategory_(std::move(processKey) + "B") {}
-
-    ProcessItems Collect(std::uint32_t processNode) {
-        Walk(processNode, {}, {});
-        for (std::size_t i = 0; i < items_.items.size(); ++i) {
-            items_.byIdentity.emplace(items_.items[i].identity, i);
-        }
-        return std::move(items_);
+// The number a leaf's value says: "&H5F000" in hexadecimal, "389120 Byte" in decimal;
+// nullopt for a value that is no number.
+std::optional<std::uint64_t> NumberOf(std::string_view value) {
+    int base = 10;
+    if (value.starts_with("&H")) {
+        value.remove_prefix(2);
+        base = 16;
     }
-
-  private:
-    void Walk(std::uint32_t parent, const std::string& identity, const std::string& module) {
-        std::map<std::string_view, std::size_t> labels;  // occurrences among the siblings
-        const bool inModuleCategory = tree_.KeyOf(parent) == moduleCategory_;
-        for (auto at = tree_.FirstChildIndex(parent); at != 0; at = tree_.NextIndex(at)) {
-            const std::string_view key = tree_.KeyOf(at);
-            const std::string_view text = tree_.TextOf(at);
-            if (key.empty()) {
-                const auto [label, value] = SplitLeaf(text);
-                const std::size_t occurrence = labels[label]++;
-                items_.items.push_back(
-                    {identity + kPart + std::string(label) + kPart + std::to_string(occurrence),
-                     module, at, false, 0, std::string(value)});
-            } else if (inModuleCategory) {
-                AddModule(at, NumberAfter(key, moduleCategory_));
-            } else {
-                Walk(at, identity + kPart + std::string(text), module);
-            }
-        }
+    std::uint64_t number = 0;
+    const auto [end, error] =
+        std::from_chars(value.data(), value.data() + value.size(), number, base);
+    if (error != std::errc() || (end != value.data() + value.size() && *end != ' ')) {
+        return std::nullopt;
     }
-
-    void AddModule(std::uint32_t node, std::optional<std::size_t> position) {
-        std::string fileName;
-        std::uint64_t base = 0;
-        if (position && record_.modules && *position >= 1 && *position <= record_.modules->size()) {
-            const auto& module = (*record_.modules)[*position - 1];
-            fileName = module.fileName.value_or("");
-            base = module.info ? module.info->lpBaseOfDll : 0;
-        }
-        std::string identity = std::string(1, '\x1e') + fileName + kPart + std::to_string(base);
-        items_.items.push_back({identity, {}, node, true, base, {}});
-        Walk(node, identity, identity);
-    }
-
-    const TreeView& tree_;
-    const ProcessRecord& record_;
-    std::string moduleCategory_;
-    ProcessItems items_;
-};
-
-struct ProcessNode {
-    std::uint32_t node = 0;
-    const ProcessRecord* record = nullptr;
-    std::string key;
-};
-
-using ProcessIdentity = std::pair<ProcessId, std::uint64_t>;  // id, creation time
-
-ProcessIdentity IdentityOf(const ProcessRecord& record) {
-    return {record.id, record.times ? record.times->creation : 0};
+    return number;
 }
 
-// The process nodes of a tree with the records they were built from: key "C" i is the
-// process at position i of the enumeration.
-std::vector<ProcessNode> ProcessNodes(const TreeView& tree, const Snapshot& data) {
-    std::vector<ProcessNode> nodes;
-    const auto root = tree.Nodes().Find("r");
-    if (!root || !data.processes) {
-        return nodes;
-    }
-    for (auto at = tree.FirstChildIndex(root->Index()); at != 0; at = tree.NextIndex(at)) {
-        const auto position = NumberAfter(tree.KeyOf(at), "C");
-        if (position && *position < data.processes->size()) {
-            nodes.push_back({at, &(*data.processes)[*position], std::string(tree.KeyOf(at))});
+// The value of the leaf of `node` that has `label`; empty where it has none.
+std::string_view LeafValue(const TreeView& tree, std::uint32_t node, std::string_view label) {
+    for (auto at = tree.FirstChildIndex(node); at != 0; at = tree.NextIndex(at)) {
+        const auto [leafLabel, value] = SplitLeaf(tree.TextOf(at));
+        if (tree.KeyOf(at).empty() && leafLabel == label) {
+            return value;
         }
     }
-    return nodes;
+    return {};
+}
+
+// A child of a branch node: a group (a keyed node: category, DDK group, module) or a leaf.
+struct Child {
+    std::uint32_t node = 0;
+    bool group = false;
+    std::string_view label;        // a group's text, a leaf's label
+    std::string_view value;        // a leaf's value
+    std::uint32_t occurrence = 0;  // among the siblings of the same label
+    bool matched = false;
+};
+
+bool SameKind(const Child& a, const Child& b) { return a.group == b.group && a.label == b.label; }
+
+std::vector<Child> ChildrenOf(const TreeView& tree, std::uint32_t parent) {
+    std::vector<Child> children;
+    for (auto at = tree.FirstChildIndex(parent); at != 0; at = tree.NextIndex(at)) {
+        Child child{at, !tree.KeyOf(at).empty(), tree.TextOf(at), {}, 0, false};
+        if (!child.group) {
+            std::tie(child.label, child.value) = SplitLeaf(child.label);
+        }
+        children.push_back(child);
+    }
+    // Labels repeat rarely and groups are small, except the module list of a process
+    // with very many modules: counted through a map there.
+    constexpr std::size_t kLinearAtMost = 64;
+    if (children.size() <= kLinearAtMost) {
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            for (std::size_t k = 0; k < i; ++k) {
+                children[i].occurrence += SameKind(children[k], children[i]);
+            }
+        }
+    } else {
+        std::unordered_map<std::string_view, std::uint32_t> seen[2];
+        for (Child& child : children) {
+            child.occurrence = seen[child.group][child.label]++;
+        }
+    }
+    return children;
+}
+
+bool SameChild(const Child& a, const Child& b) {
+    return SameKind(a, b) && a.occurrence == b.occurrence;
+}
+
+// The position in `olds` of the unmatched child that is `wanted`, trying `hint` first
+// (both captures list their children in the same order, as a rule).
+std::optional<std::size_t> MatchOf(std::vector<Child>& olds, const Child& wanted,
+                                   std::size_t hint) {
+    if (hint < olds.size() && !olds[hint].matched && SameChild(olds[hint], wanted)) {
+        return hint;
+    }
+    for (std::size_t i = 0; i < olds.size(); ++i) {
+        if (!olds[i].matched && SameChild(olds[i], wanted)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// A module's identity: its file and its base, and which of equal ones it is.
+std::string ModuleIdentity(const TreeView& tree, std::uint32_t module,
+                           std::unordered_map<std::string, std::uint32_t>& seen) {
+    std::string identity(LeafValue(tree, module, "ExePath: "));
+    identity += kPart;
+    identity += LeafValue(tree, module, "BaseOfDll: ");
+    identity += kPart;
+    identity += std::to_string(seen[identity]++);
+    return identity;
+}
+
+// A driver's identity: its names and its image base, and which of equal ones it is.
+std::string DriverIdentity(const TreeView& tree, std::uint32_t driver,
+                           std::unordered_map<std::string, std::uint32_t>& seen) {
+    std::string identity(tree.TextOf(driver));
+    identity += kPart;
+    identity += LeafValue(tree, driver, "BaseFileName: ");
+    identity += kPart;
+    identity += LeafValue(tree, driver, "ImageBaseAdress: ");
+    identity += kPart;
+    identity += std::to_string(seen[identity]++);
+    return identity;
+}
+
+// The processes of one capture that the comparison looks at, by id.
+std::unordered_map<ProcessId, const ProcessRecord*> ProcessesById(
+    const Snapshot& data, const DiffOptions& options, std::optional<ProcessId> leftOut,
+    std::vector<const ProcessRecord*>& order) {
+    std::unordered_map<ProcessId, const ProcessRecord*> byId;
+    if (!data.processes) {
+        return byId;
+    }
+    for (const ProcessRecord& record : *data.processes) {
+        if ((options.onlyProcess && record.id != *options.onlyProcess) ||
+            (leftOut && record.id == *leftOut)) {
+            continue;
+        }
+        byId.emplace(record.id, &record);
+        order.push_back(&record);
+    }
+    return byId;
 }
 
 class Differ {
   public:
-    Differ(const Snapshot& older, const Snapshot& newer, std::string_view pathSeparator)
-        : older_(older), newer_(newer) {
-        BuildTree(older, pathSeparator, oldTree_);
-        BuildTree(newer, pathSeparator, newTree_);
-    }
+    Differ(Snapshot older, Snapshot newer, const DiffOptions& options)
+        : options_(options),
+          older_(std::move(older), options.pathSeparator),
+          newer_(std::move(newer), options.pathSeparator) {}
 
-    std::vector<DiffEntry> Run() {
-        const auto oldProcesses = ProcessNodes(oldTree_, older_);
-        const auto newProcesses = ProcessNodes(newTree_, newer_);
-        std::map<ProcessIdentity, const ProcessNode*> oldByIdentity;
-        std::map<ProcessIdentity, const ProcessNode*> newByIdentity;
-        for (const auto& process : oldProcesses) {
-            oldByIdentity.emplace(IdentityOf(*process.record), &process);
-        }
-        for (const auto& process : newProcesses) {
-            newByIdentity.emplace(IdentityOf(*process.record), &process);
-        }
-        for (const auto& process : oldProcesses) {
-            if (!newByIdentity.contains(IdentityOf(*process.record))) {
-                AddProcess(DiffChange::Removed, oldTree_, process);
-            }
-        }
-        for (const auto& process : newProcesses) {
-            const auto old = oldByIdentity.find(IdentityOf(*process.record));
-            if (old == oldByIdentity.end()) {
-                AddProcess(DiffChange::Added, newTree_, process);
+    DiffResult Run() {
+        std::vector<const ProcessRecord*> olderOrder;
+        std::vector<const ProcessRecord*> newerOrder;
+        const auto olderById =
+            ProcessesById(older_.Data(), options_, options_.olderLeftOut, olderOrder);
+        const auto newerById =
+            ProcessesById(newer_.Data(), options_, options_.newerLeftOut, newerOrder);
+        std::unordered_set<ProcessId> inBoth;
+        for (const ProcessRecord* process : olderOrder) {
+            const auto newer = newerById.find(process->id);
+            if (newer != newerById.end() && SameProcess(*process, *newer->second)) {
+                inBoth.insert(process->id);
             } else {
-                CompareProcess(*old->second, process);
+                AddWhole(DiffChange::Removed, older_, older_.BuildProcess(process->id),
+                         process->id);
             }
         }
-        CompareDrivers();
-        return std::move(entries_);
+        for (const ProcessRecord* process : newerOrder) {
+            if (inBoth.contains(process->id)) {
+                CompareProcess(process->id);
+            } else {
+                AddWhole(DiffChange::Added, newer_, newer_.BuildProcess(process->id), process->id);
+            }
+        }
+        if (!options_.onlyProcess) {
+            CompareDrivers();
+        }
+        DiffResult result;
+        result.olderCapturedAt = older_.Data().capturedAt;
+        result.newerCapturedAt = newer_.Data().capturedAt;
+        result.differ = !entries_.empty();
+        result.entries = std::move(entries_);
+        return result;
     }
 
   private:
-    void AddProcess(DiffChange change, const TreeView& tree, const ProcessNode& process) {
-        entries_.push_back({change,
-                            DiffNode::Process,
-                            tree.FullPathOf(process.node),
-                            process.record->id,
-                            std::nullopt,
-                            {},
-                            {}});
-    }
-
-    void CompareProcess(const ProcessNode& older, const ProcessNode& newer) {
-        const ProcessItems oldItems =
-            ItemCollector(oldTree_, *older.record, older.key).Collect(older.node);
-        const ProcessItems newItems =
-            ItemCollector(newTree_, *newer.record, newer.key).Collect(newer.node);
-        const ProcessId id = newer.record->id;
-        const auto missing = [](const ProcessItems& items, const Item& item) {
-            return !items.byIdentity.contains(item.identity);
-        };
-        // A leaf counts only where its module is in both captures.
-        const auto inBothModules = [&](const Item& item) {
-            return item.module.empty() || (oldItems.byIdentity.contains(item.module) &&
-                                           newItems.byIdentity.contains(item.module));
-        };
-        for (const Item& item : oldItems.items) {
-            if (item.isModule && missing(newItems, item)) {
-                Add(DiffChange::Removed, DiffNode::Module, oldTree_, item, id, item.base);
-            }
-        }
-        for (const Item& item : newItems.items) {
-            if (item.isModule && missing(oldItems, item)) {
-                Add(DiffChange::Added, DiffNode::Module, newTree_, item, id, item.base);
-            }
-        }
-        for (const Item& item : newItems.items) {
-            if (item.isModule || !inBothModules(item)) {
-                continue;
-            }
-            const auto old = oldItems.byIdentity.find(item.identity);
-            if (old == oldItems.byIdentity.end()) {
-                Add(DiffChange::Added, DiffNode::Leaf, newTree_, item, id, std::nullopt);
-            } else if (const Item& before = oldItems.items[old->second];
-                       before.value != item.value) {
-                DiffEntry& entry =
-                    Add(DiffChange::Changed, DiffNode::Leaf, oldTree_, before, id, std::nullopt);
-                entry.oldValue = before.value;
-                entry.newValue = item.value;
-            }
-        }
-        for (const Item& item : oldItems.items) {
-            if (!item.isModule && inBothModules(item) && missing(newItems, item)) {
-                Add(DiffChange::Removed, DiffNode::Leaf, oldTree_, item, id, std::nullopt);
-            }
-        }
-    }
-
-    DiffEntry& Add(DiffChange change, DiffNode node, const TreeView& tree, const Item& item,
-                   ProcessId id, std::optional<std::uint64_t> base) {
-        return entries_.emplace_back(
-            DiffEntry{change, node, tree.FullPathOf(item.node), id, base, {}, {}});
-    }
-
-    struct DriverNode {
-        std::uint32_t node = 0;
-        std::uint64_t base = 0;
+    // What is known of the process being compared while its leaves are.
+    struct ProcessContext {
+        ProcessId id = 0;
+        bool sameForm = true;  // both captures show it in full, or both in the short form
+        bool nameChanged = false;
+        std::vector<ChangedNumber> originals;  // the changed leaves others may repeat
     };
 
-    // The drivers by identity: names, image base, and which of equal ones it is.
-    static std::map<std::string, DriverNode> Drivers(const TreeView& tree, const Snapshot& data,
-                                                     std::vector<std::string>& order) {
-        std::map<std::string, DriverNode> drivers;
-        const auto root = tree.Nodes().Find("d");
-        if (!root || !data.drivers) {
-            return drivers;
+    bool SameProcess(const ProcessRecord& older, const ProcessRecord& newer) {
+        const auto olderCreation = CreationOf(older);
+        const auto newerCreation = CreationOf(newer);
+        if (olderCreation && newerCreation) {
+            return *olderCreation == *newerCreation;
         }
-        std::map<std::string, std::size_t> seen;
-        for (auto at = tree.FirstChildIndex(root->Index()); at != 0; at = tree.NextIndex(at)) {
-            const auto position = NumberAfter(tree.KeyOf(at), "X");
-            if (!position || *position < 1 || *position > data.drivers->size()) {
+        const std::uint32_t olderNode = older_.BuildProcess(older.id);
+        const std::uint32_t newerNode = newer_.BuildProcess(newer.id);
+        return olderNode != 0 && newerNode != 0 &&
+               older_.Tree().TextOf(olderNode) == newer_.Tree().TextOf(newerNode);
+    }
+
+    DiffEntry& Add(DiffChange change, DiffNode node, const BranchReplay& side, std::uint32_t at,
+                   std::optional<ProcessId> id) {
+        return entries_.emplace_back(DiffEntry{
+            change, node, side.Tree().FullPathOf(at), id, std::nullopt, {}, {}, std::nullopt});
+    }
+
+    void AddWhole(DiffChange change, const BranchReplay& side, std::uint32_t node, ProcessId id) {
+        if (node != 0) {
+            Add(change, DiffNode::Process, side, node, id);
+        }
+    }
+
+    void CompareProcess(ProcessId id) {
+        const std::uint32_t olderNode = older_.BuildProcess(id);
+        const std::uint32_t newerNode = newer_.BuildProcess(id);
+        if (olderNode == 0 || newerNode == 0) {
+            // In one tree only: the other capture could not open it.
+            AddWhole(DiffChange::Removed, older_, olderNode, id);
+            AddWhole(DiffChange::Added, newer_, newerNode, id);
+            return;
+        }
+        ProcessContext process;
+        process.id = id;
+        process.nameChanged = AddNameChange(olderNode, newerNode, id);
+        const std::uint32_t olderModules = ModuleCategoryOf(older_.Tree(), olderNode);
+        const std::uint32_t newerModules = ModuleCategoryOf(newer_.Tree(), newerNode);
+        process.sameForm = (olderModules != 0) == (newerModules != 0);
+        if (!process.sameForm) {
+            Add(DiffChange::Changed, DiffNode::Process, older_, olderNode, id).details =
+                olderModules != 0 ? DiffDetails::NoLongerReadable : DiffDetails::ReadableNow;
+        }
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> modulesInBoth;
+        if (olderModules != 0 && newerModules != 0) {
+            modulesInBoth = CompareModules(olderModules, newerModules, id);
+        }
+        if (!options_.structureOnly) {
+            CompareCategories(olderNode, newerNode, newerModules, modulesInBoth, process);
+        }
+    }
+
+    // An exec: the same process under another name. True where the name changed.
+    bool AddNameChange(std::uint32_t olderNode, std::uint32_t newerNode, ProcessId id) {
+        const std::string_view olderName = older_.Tree().TextOf(olderNode);
+        const std::string_view newerName = newer_.Tree().TextOf(newerNode);
+        if (olderName == newerName) {
+            return false;
+        }
+        DiffEntry& entry = Add(DiffChange::Changed, DiffNode::Process, older_, olderNode, id);
+        entry.oldValue = olderName;
+        entry.newValue = newerName;
+        return true;
+    }
+
+    // The "Module" category of a process node (key "C<i>B"); 0 in the short form.
+    static std::uint32_t ModuleCategoryOf(const TreeView& tree, std::uint32_t process) {
+        const std::string key = std::string(tree.KeyOf(process)) + "B";
+        for (auto at = tree.FirstChildIndex(process); at != 0; at = tree.NextIndex(at)) {
+            if (tree.KeyOf(at) == key) {
+                return at;
+            }
+        }
+        return 0;
+    }
+
+    // The leaves of the categories both branches show, the modules' of the modules in both.
+    void CompareCategories(
+        std::uint32_t olderNode, std::uint32_t newerNode, std::uint32_t newerModules,
+        const std::vector<std::pair<std::uint32_t, std::uint32_t>>& modulesInBoth,
+        ProcessContext& process) {
+        auto olderCategories = ChildrenOf(older_.Tree(), olderNode);
+        const auto newerCategories = ChildrenOf(newer_.Tree(), newerNode);
+        for (std::size_t j = 0; j < newerCategories.size(); ++j) {
+            const Child& category = newerCategories[j];
+            const auto i = MatchOf(olderCategories, category, j);
+            if (!i) {
+                continue;  // a category of one form only: the details line says it
+            }
+            olderCategories[*i].matched = true;
+            if (category.node != newerModules) {
+                CompareGroup(olderCategories[*i].node, category.node, std::string(category.label),
+                             process);
                 continue;
             }
-            const auto& record = (*data.drivers)[*position - 1];
-            std::string identity = record.baseName.value_or("") + kPart +
-                                   record.fileName.value_or("") + kPart +
-                                   std::to_string(record.imageBase);
-            identity += kPart + std::to_string(seen[identity]++);
-            drivers.emplace(identity, DriverNode{at, record.imageBase});
-            order.push_back(std::move(identity));
+            for (const auto& [olderModule, newerModule] : modulesInBoth) {
+                CompareGroup(olderModule, newerModule, std::string(kModulePlace), process);
+            }
         }
-        return drivers;
+    }
+
+    // The modules unloaded and loaded; returns the pairs of those in both, in the newer
+    // capture's order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> CompareModules(std::uint32_t older,
+                                                                        std::uint32_t newer,
+                                                                        ProcessId id) {
+        const TreeView& olderTree = older_.Tree();
+        const TreeView& newerTree = newer_.Tree();
+        std::unordered_map<std::string, std::uint32_t> seen;
+        std::unordered_map<std::string, std::uint32_t> olderModules;
+        for (auto at = olderTree.FirstChildIndex(older); at != 0; at = olderTree.NextIndex(at)) {
+            olderModules.emplace(ModuleIdentity(olderTree, at, seen), at);
+        }
+        seen.clear();
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> inBoth;
+        std::vector<std::uint32_t> loaded;
+        std::unordered_set<std::uint32_t> kept;
+        for (auto at = newerTree.FirstChildIndex(newer); at != 0; at = newerTree.NextIndex(at)) {
+            const auto found = olderModules.find(ModuleIdentity(newerTree, at, seen));
+            if (found == olderModules.end()) {
+                loaded.push_back(at);
+            } else {
+                inBoth.emplace_back(found->second, at);
+                kept.insert(found->second);
+            }
+        }
+        for (auto at = olderTree.FirstChildIndex(older); at != 0; at = olderTree.NextIndex(at)) {
+            if (!kept.contains(at)) {
+                AddModule(DiffChange::Removed, older_, at, id);
+            }
+        }
+        for (const std::uint32_t at : loaded) {
+            AddModule(DiffChange::Added, newer_, at, id);
+        }
+        return inBoth;
+    }
+
+    void AddModule(DiffChange change, const BranchReplay& side, std::uint32_t at, ProcessId id) {
+        Add(change, DiffNode::Module, side, at, id).base =
+            NumberOf(LeafValue(side.Tree(), at, "BaseOfDll: "));
+    }
+
+    // The leaves of two nodes that stand for the same thing (a category, a group, a
+    // module), at `place` within their process, and of the groups under them.
+    void CompareGroup(std::uint32_t older, std::uint32_t newer, const std::string& place,
+                      ProcessContext& process) {
+        auto olders = ChildrenOf(older_.Tree(), older);
+        const auto newers = ChildrenOf(newer_.Tree(), newer);
+        for (std::size_t j = 0; j < newers.size(); ++j) {
+            const Child& child = newers[j];
+            const auto i = MatchOf(olders, child, j);
+            if (!i) {
+                AddUnmatched(DiffChange::Added, newer_, child, process);
+                continue;
+            }
+            Child& before = olders[*i];
+            before.matched = true;
+            if (child.group) {
+                CompareGroup(before.node, child.node,
+                             place + std::string(kPlaceSeparator) + std::string(child.label),
+                             process);
+            } else if (before.value != child.value) {
+                AddChangedLeaf(before, child, place, process);
+            }
+        }
+        for (const Child& child : olders) {
+            if (!child.matched) {
+                AddUnmatched(DiffChange::Removed, older_, child, process);
+            }
+        }
+    }
+
+    // A leaf or group that only one capture has: listed where both show the process in the
+    // same form (otherwise the details line says it).
+    void AddUnmatched(DiffChange change, const BranchReplay& side, const Child& child,
+                      const ProcessContext& process) {
+        if (!process.sameForm) {
+            return;
+        }
+        if (!child.group) {
+            Add(change, DiffNode::Leaf, side, child.node, process.id);
+            return;
+        }
+        for (const Child& inner : ChildrenOf(side.Tree(), child.node)) {
+            AddUnmatched(change, side, inner, process);
+        }
+    }
+
+    void AddChangedLeaf(const Child& before, const Child& after, const std::string& place,
+                        ProcessContext& process) {
+        if (process.nameChanged && IsExecutablePath(place, before.label)) {
+            return;  // the name's line says which executable it runs now
+        }
+        const ChangedNumber change{place, before.label, NumberOf(before.value),
+                                   NumberOf(after.value)};
+        if (RepeatsAChange(change, process.originals)) {
+            return;
+        }
+        if (IsOriginal(change)) {
+            process.originals.push_back(change);
+        }
+        DiffEntry& entry =
+            Add(DiffChange::Changed, DiffNode::Leaf, older_, before.node, process.id);
+        entry.oldValue = before.value;
+        entry.newValue = after.value;
     }
 
     void CompareDrivers() {
-        std::vector<std::string> oldOrder;
-        std::vector<std::string> newOrder;
-        const auto oldDrivers = Drivers(oldTree_, older_, oldOrder);
-        const auto newDrivers = Drivers(newTree_, newer_, newOrder);
-        for (const auto& identity : oldOrder) {
-            if (!newDrivers.contains(identity)) {
-                AddDriver(DiffChange::Removed, oldTree_, oldDrivers.at(identity));
-            }
+        const std::uint32_t older = older_.BuildDrivers();
+        const std::uint32_t newer = newer_.BuildDrivers();
+        const TreeView& olderTree = older_.Tree();
+        const TreeView& newerTree = newer_.Tree();
+        std::unordered_map<std::string, std::uint32_t> seen;
+        std::unordered_set<std::string> newerDrivers;
+        for (auto at = newerTree.FirstChildIndex(newer); at != 0; at = newerTree.NextIndex(at)) {
+            newerDrivers.insert(DriverIdentity(newerTree, at, seen));
         }
-        for (const auto& identity : newOrder) {
-            if (!oldDrivers.contains(identity)) {
-                AddDriver(DiffChange::Added, newTree_, newDrivers.at(identity));
+        seen.clear();
+        std::unordered_set<std::string> olderDrivers;
+        for (auto at = olderTree.FirstChildIndex(older); at != 0; at = olderTree.NextIndex(at)) {
+            std::string identity = DriverIdentity(olderTree, at, seen);
+            if (!newerDrivers.contains(identity)) {
+                AddDriver(DiffChange::Removed, older_, at);
+            }
+            olderDrivers.insert(std::move(identity));
+        }
+        seen.clear();
+        for (auto at = newerTree.FirstChildIndex(newer); at != 0; at = newerTree.NextIndex(at)) {
+            if (!olderDrivers.contains(DriverIdentity(newerTree, at, seen))) {
+                AddDriver(DiffChange::Added, newer_, at);
             }
         }
     }
 
-    void AddDriver(DiffChange change, const TreeView& tree, const DriverNode& driver) {
-        entries_.push_back({change,
-                            DiffNode::Driver,
-                            tree.FullPathOf(driver.node),
-                            std::nullopt,
-                            driver.base,
-                            {},
-                            {}});
+    void AddDriver(DiffChange change, const BranchReplay& side, std::uint32_t at) {
+        Add(change, DiffNode::Driver, side, at, std::nullopt).base =
+            NumberOf(LeafValue(side.Tree(), at, "ImageBaseAdress: "));
     }
 
-    const Snapshot& older_;
-    const Snapshot& newer_;
-    TreeView oldTree_;
-    TreeView newTree_;
+    const DiffOptions& options_;
+    BranchReplay older_;
+    BranchReplay newer_;
     std::vector<DiffEntry> entries_;
 };
 
-// In the order of DiffChange and DiffNode.
-struct ChangeNames {
-    const char* sign;
-    const char* change;
-};
-constexpr ChangeNames kChangeNames[] = {{"+", "added"}, {"-", "removed"}, {"~", "changed"}};
-constexpr const char* kNodeNames[] = {"process", "module", "leaf", "driver"};
-
-const ChangeNames& NamesOf(DiffChange change) { return kChangeNames[static_cast<int>(change)]; }
-const char* NodeName(DiffNode node) { return kNodeNames[static_cast<int>(node)]; }
-
 }  // namespace
 
-std::vector<DiffEntry> DiffSnapshots(const Snapshot& older, const Snapshot& newer,
-                                     std::string_view pathSeparator) {
-    return Differ(older, newer, pathSeparator).Run();
-}
-
-std::string DiffLine(const DiffEntry& entry) {
-    std::string line = NamesOf(entry.change).sign;
-    line += ' ';
-    line += entry.path;
-    if (entry.change == DiffChange::Changed) {
-        line += " -> " + entry.newValue;
-    }
-    std::vector<std::string> details;
-    if (entry.processId) {
-        details.push_back("ProcessID: &H" + HexText(*entry.processId));
-    }
-    if (entry.base) {
-        const char* label =
-            entry.node == DiffNode::Driver ? "ImageBaseAdress: &H" : "BaseOfDll: &H";
-        details.push_back(label + HexText(*entry.base));
-    }
-    for (std::size_t i = 0; i < details.size(); ++i) {
-        line += i == 0 ? " (" : ", ";
-        line += details[i];
-    }
-    if (!details.empty()) {
-        line += ')';
-    }
-    return line;
-}
-
-std::string RenderDiffText(const std::vector<DiffEntry>& entries) {
-    std::string out;
-    for (const DiffEntry& entry : entries) {
-        AppendTextLine(out, DiffLine(entry));
-    }
-    return out;
-}
-
-std::string RenderDiffJson(const std::vector<DiffEntry>& entries, const Snapshot& older,
-                           const Snapshot& newer) {
-    using nlohmann::ordered_json;
-    ordered_json changes = ordered_json::array();
-    for (const DiffEntry& entry : entries) {
-        ordered_json change;
-        change["change"] = NamesOf(entry.change).change;
-        change["node"] = NodeName(entry.node);
-        change["path"] = entry.path;
-        if (entry.processId) {
-            change["processId"] = *entry.processId;
-        }
-        if (entry.base) {
-            change["base"] = *entry.base;
-        }
-        if (entry.change == DiffChange::Changed) {
-            change["old"] = entry.oldValue;
-            change["new"] = entry.newValue;
-        }
-        changes.push_back(std::move(change));
-    }
-    ordered_json document;
-    document["format"] = "ruroviz-diff";
-    document["version"] = 1;
-    document["old"] = {{"capturedAt", older.capturedAt}};
-    document["new"] = {{"capturedAt", newer.capturedAt}};
-    document["changes"] = std::move(changes);
-    // Linux paths are bytes: each byte that is not UTF-8 becomes U+FFFD.
-    return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+DiffResult DiffSnapshots(Snapshot older, Snapshot newer, const DiffOptions& options) {
+    return Differ(std::move(older), std::move(newer), options).Run();
 }
 
 }  // namespace ruroviz

@@ -22,12 +22,30 @@ void AppendSubtree(const TreeView& tree, std::uint32_t parent, std::size_t depth
 
 constexpr int kIndent = 2;
 
-void WriteNode(JsonWriter& json, const TreeView& tree, std::uint32_t index) {
+void WriteMessage(JsonWriter& json, const MessageBoxRequest& message) {
+    json.BeginObject();
+    json.PlainKey("title");
+    json.String(message.title);
+    json.PlainKey("text");
+    json.String(message.text);
+    json.PlainKey("icon");
+    json.String(IconName(message.icon));
+    json.PlainKey("buttons");
+    json.String(ButtonsName(message.buttons));
+    json.EndObject();
+}
+
+}  // namespace
+
+void WriteNodeObject(JsonWriter& json, const TreeView& tree, std::uint32_t index,
+                     NodeMembers members) {
     json.BeginObject();
     json.PlainKey("index");
     json.Unsigned(index);
-    json.PlainKey("parent");
-    json.Unsigned(tree.ParentIndex(index));
+    if (members == NodeMembers::WithParent) {
+        json.PlainKey("parent");
+        json.Unsigned(tree.ParentIndex(index));
+    }
     json.PlainKey("key");
     const std::string_view key = tree.KeyOf(index);
     if (key.empty()) {
@@ -44,24 +62,40 @@ void WriteNode(JsonWriter& json, const TreeView& tree, std::uint32_t index) {
     json.EndObject();
 }
 
-void WriteMessage(JsonWriter& json, const MessageBoxRequest& message) {
-    json.BeginObject();
-    json.PlainKey("title");
-    json.String(message.title);
-    json.PlainKey("text");
-    json.String(message.text);
-    json.PlainKey("icon");
-    json.String(IconName(message.icon));
-    json.PlainKey("buttons");
-    json.String(ButtonsName(message.buttons));
-    json.EndObject();
+void WriteMessages(JsonWriter& json, const std::vector<MessageBoxRequest>& messages) {
+    json.BeginArray();
+    for (const auto& message : messages) {
+        WriteMessage(json, message);
+    }
+    json.EndArray();
 }
-
-}  // namespace
 
 std::string RenderTreeText(const TreeView& tree) {
     std::string out;
     AppendSubtree(tree, 0, 0, out);
+    return out;
+}
+
+std::string RenderBranchesText(const TreeView& tree, const std::vector<std::uint32_t>& branches) {
+    std::string out;
+    std::vector<std::uint32_t> above;
+    for (const std::uint32_t branch : branches) {
+        above.clear();
+        for (auto at = tree.ParentIndex(branch); at != 0; at = tree.ParentIndex(at)) {
+            above.push_back(at);
+        }
+        if (branch == branches.front()) {
+            for (std::size_t depth = 0; depth < above.size(); ++depth) {
+                out.append(2 * depth, ' ');
+                AppendForTerminal(out, tree.TextOf(above[above.size() - 1 - depth]));
+                out += '\n';
+            }
+        }
+        out.append(2 * above.size(), ' ');
+        AppendForTerminal(out, tree.TextOf(branch));
+        out += '\n';
+        AppendSubtree(tree, branch, above.size() + 1, out);
+    }
     return out;
 }
 
@@ -86,16 +120,12 @@ void WriteTreeJson(std::ostream& out, const TreeView& tree,
     json.BeginArray();
     for (std::uint32_t index = 1; index <= tree.Size(); ++index) {
         if (!only || wanted[index]) {
-            WriteNode(json, tree, index);
+            WriteNodeObject(json, tree, index, NodeMembers::WithParent);
         }
     }
     json.EndArray();
     json.PlainKey("messages");
-    json.BeginArray();
-    for (const auto& message : messages) {
-        WriteMessage(json, message);
-    }
-    json.EndArray();
+    WriteMessages(json, messages);
     json.EndObject();
 }
 

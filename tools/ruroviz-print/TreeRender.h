@@ -12,8 +12,24 @@
 
 namespace ruroviz {
 
+class JsonWriter;
+
 // One line per node, depth-first in the tree's order, two spaces of indentation a level.
 std::string RenderTreeText(const TreeView& tree);
+
+// The same lines for the given branches only (sisters of one parent, in tree order), each
+// under the lines of the nodes above it ("Prozesse" above a process), said once.
+std::string RenderBranchesText(const TreeView& tree, const std::vector<std::uint32_t>& branches);
+
+enum class NodeMembers { WithParent, WithoutParent };
+
+// A node as the tree document writes it: {"index", "parent", "key", "text", "image",
+// "selectedImage"}; without "parent" where the document holds no tree to point into.
+void WriteNodeObject(JsonWriter& json, const TreeView& tree, std::uint32_t index,
+                     NodeMembers members);
+
+// The message boxes a build showed, as the documents list them.
+void WriteMessages(JsonWriter& json, const std::vector<MessageBoxRequest>& messages);
 
 // The "ruroviz-tree" document, written to `out` as it is produced: the node collection in
 // index order and the message boxes the build showed; with `only`, just the nodes of those

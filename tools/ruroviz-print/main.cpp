@@ -1,24 +1,28 @@
 // ruroviz-print: the process tree as text or JSON, from a snapshot or the live system.
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sysinfo/LiveServices.h"
+#include "sysinfo/PsApi.h"
 #include "sysinfo/SafeText.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
+#include "tools/ruroviz-print/CheckedOutput.h"
+#include "tools/ruroviz-print/ExitStatus.h"
+#include "tools/ruroviz-print/OwnProcess.h"
 #include "tools/ruroviz-print/PrintOptions.h"
+#include "tools/ruroviz-print/ProcessBranches.h"
+#include "tools/ruroviz-print/ReplacementFile.h"
 #include "tools/ruroviz-print/SnapshotDiff.h"
 #include "tools/ruroviz-print/StandardOutput.h"
 #include "tools/ruroviz-print/TreeFind.h"
@@ -30,9 +34,7 @@ namespace {
 
 using namespace ruroviz;
 
-constexpr int kExitUnreadable = 1;
-constexpr int kExitNothingFound = 1;
-constexpr int kExitUsage = 2;
+constexpr std::string_view kProgram = "ruroviz-print: ";
 
 // A document (the tree JSON, a diff, a snapshot) is the same bytes on every platform.
 // `write` puts it on the stream it is given, as it is produced.
@@ -42,8 +44,10 @@ void WriteDocument(Write write) {
     write(std::cout);
 }
 
-void WriteDocument(const std::string& document) {
-    WriteDocument([&document](std::ostream& out) { out << document; });
+// Trouble: one line on standard error, its texts shown as a terminal may show them.
+int Trouble(std::string_view message) {
+    std::cerr << kProgram << EscapeForTerminal(message) << '\n';
+    return kExitTrouble;
 }
 
 // Without a document to hold them, the build's message boxes go to standard error.
@@ -54,37 +58,71 @@ void ShowMessagesOnStandardError(const RecordedMessages& messages) {
     }
 }
 
-int PrintTree(SystemServices& services, OutputFormat format) {
+struct BuiltTree {
     TreeView tree;
     RecordedMessages messages;
-    ProcessTreeBuilder(tree, services, messages).EnumProcess();
-    if (format == OutputFormat::Json) {
-        WriteDocument([&](std::ostream& out) { WriteTreeJson(out, tree, messages.Messages()); });
-    } else {
-        ShowMessagesOnStandardError(messages);
-        std::cout << RenderTreeText(tree);
-    }
-    return std::cout.flush() ? 0 : kExitUnreadable;
+};
+
+std::unique_ptr<BuiltTree> BuildTree(SystemServices& services) {
+    auto built = std::make_unique<BuiltTree>();
+    built->tree.SetPathSeparator(std::string(kPrintPathSeparator));
+    ProcessTreeBuilder(built->tree, services, built->messages).EnumProcess();
+    return built;
 }
 
-// --find: the full paths of the matching nodes, or those nodes of the tree document.
-int PrintFound(SystemServices& services, const std::string& text, OutputFormat format) {
-    TreeView tree;
-    tree.SetPathSeparator(std::string(kPrintPathSeparator));
-    RecordedMessages messages;
-    ProcessTreeBuilder(tree, services, messages).EnumProcess();
-    const std::vector<std::uint32_t> found = FindNodes(tree, text);
-    if (format == OutputFormat::Json) {
-        WriteDocument(
-            [&](std::ostream& out) { WriteTreeJson(out, tree, messages.Messages(), &found); });
+// --find: the full paths of the matching nodes, or the ruroviz-find document.
+int PrintFound(const BuiltTree& built, const PrintOptions& options,
+               const std::vector<std::uint32_t>* branches) {
+    const std::vector<std::uint32_t> found =
+        FindNodes(built.tree, FindQuery{*options.find, options.ignoreCase}, branches);
+    if (options.format == OutputFormat::Json) {
+        WriteDocument([&](std::ostream& out) {
+            WriteFoundJson(out, built.tree, built.messages.Messages(), found);
+        });
     } else {
-        ShowMessagesOnStandardError(messages);
-        std::cout << RenderFoundText(tree, found);
+        ShowMessagesOnStandardError(built.messages);
+        std::cout << RenderFoundText(built.tree, found);
     }
-    if (!std::cout.flush()) {
-        return kExitUnreadable;
+    return found.empty() ? kExitNothingFound : kExitSuccess;
+}
+
+// The whole tree, or with --pid the process's branches under "Prozesse".
+int PrintTree(const BuiltTree& built, OutputFormat format,
+              const std::vector<std::uint32_t>* branches) {
+    if (format == OutputFormat::Json) {
+        std::vector<std::uint32_t> only;
+        if (branches) {
+            only = NodesOfBranches(built.tree, *branches);
+            only.insert(only.begin(), ProcessRootOf(built.tree));
+        }
+        WriteDocument([&](std::ostream& out) {
+            WriteTreeJson(out, built.tree, built.messages.Messages(), branches ? &only : nullptr);
+        });
+    } else {
+        ShowMessagesOnStandardError(built.messages);
+        std::cout << (branches ? RenderBranchesText(built.tree, *branches)
+                               : RenderTreeText(built.tree));
     }
-    return found.empty() ? kExitNothingFound : 0;
+    return kExitSuccess;
+}
+
+std::string PidText(ProcessId id) {
+    return std::to_string(id) + " (ProcessID: &H" + HexText(id) + ")";
+}
+
+// The tree of one system, whole or the nodes --find and --pid ask for.
+int PrintSystem(SystemServices& services, const PrintOptions& options) {
+    const auto built = BuildTree(services);
+    std::optional<std::vector<std::uint32_t>> branches;
+    if (options.pid) {
+        branches = ProcessNodesWithId(built->tree, *options.pid);
+        if (branches->empty()) {
+            return Trouble("--pid " + PidText(*options.pid) + ": no such process in the tree");
+        }
+    }
+    const auto* scope = branches ? &*branches : nullptr;
+    return options.find ? PrintFound(*built, options, scope)
+                        : PrintTree(*built, options.format, scope);
 }
 
 // The capture's time stamp: now, in UTC, as "2026-12-22T11:00:00Z".
@@ -112,94 +150,94 @@ snapshot::Snapshot CaptureLive(SystemServices& live) {
     return recorder.TakeSnapshot(CapturedAtNow());
 }
 
+// "-": standard output; a file: written whole, or the old one left as it was.
 int Capture(SystemServices& live, const std::string& target) {
     const snapshot::Snapshot captured = CaptureLive(live);
-    if (target == "-") {
+    if (target == kStandardStream) {
         WriteDocument([&](std::ostream& out) { snapshot::WriteSnapshot(captured, out); });
-        return std::cout.flush() ? 0 : kExitUnreadable;
+        return kExitSuccess;
     }
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (out) {
-        snapshot::WriteSnapshot(captured, out);
-    }
-    if (!out || !out.flush()) {
-        std::cerr << "ruroviz-print: " << EscapeForTerminal(target)
-                  << ": cannot write: " << std::strerror(errno) << '\n';
-        return kExitUnreadable;
-    }
-    return 0;
-}
-
-// --diff: "-" is the live system, captured now.
-int PrintDiff(const DiffSides& sides, OutputFormat format) {
-    std::unique_ptr<SystemServices> live;
-    const auto load = [&live](const std::string& side) -> std::optional<snapshot::Snapshot> {
-        if (side != kLiveSystem) {
-            return snapshot::ReadSnapshotFile(side);
-        }
-        if (!live && !(live = MakeLiveServices())) {
-            return std::nullopt;
-        }
-        return CaptureLive(*live);
-    };
-    std::optional<snapshot::Snapshot> older;
-    std::optional<snapshot::Snapshot> newer;
     try {
-        older = load(sides.older);
-        newer = load(sides.newer);
-    } catch (const snapshot::SnapshotError& error) {
-        std::cerr << "ruroviz-print: " << EscapeForTerminal(error.what()) << '\n';
-        return kExitUnreadable;
+        WriteFileWhole(target, [&](std::ostream& out) { snapshot::WriteSnapshot(captured, out); });
+    } catch (const WriteFailure& failure) {
+        return Trouble(target + ": " + failure.what());
     }
-    if (!older || !newer) {
-        std::cerr << "ruroviz-print: no live backend in this build; compare two snapshots\n";
-        return kExitUsage;
-    }
-    const auto entries = DiffSnapshots(*older, *newer, kPrintPathSeparator);
-    if (format == OutputFormat::Json) {
-        WriteDocument(RenderDiffJson(entries, *older, *newer));
-    } else {
-        std::cout << RenderDiffText(entries);
-    }
-    return std::cout.flush() ? 0 : kExitUnreadable;
+    return kExitSuccess;
 }
 
-// The tree of one system, whole or the nodes --find asks for.
-int PrintSystem(SystemServices& services, const PrintOptions& options) {
-    if (options.find) {
-        return PrintFound(services, *options.find, options.format);
+const char kNoLiveBackend[] = "no live backend in this build; give snapshot files";
+
+// --diff: the newer side left out is the live system, captured now; the printer's own process
+// is left out of that side.
+int PrintDiff(const DiffSides& sides, const PrintOptions& options) {
+    snapshot::Snapshot older = snapshot::ReadSnapshotFile(sides.older);
+    std::optional<snapshot::Snapshot> newer;
+    if (sides.newer) {
+        newer = snapshot::ReadSnapshotFile(*sides.newer);
+    } else if (const auto live = MakeLiveServices()) {
+        newer = CaptureLive(*live);
+    } else {
+        return Trouble(kNoLiveBackend);
     }
-    return PrintTree(services, options.format);
+    DiffOptions diffOptions;
+    diffOptions.pathSeparator = kPrintPathSeparator;
+    diffOptions.structureOnly = options.changes == DiffChanges::Structure;
+    diffOptions.onlyProcess = options.pid;
+    if (!sides.newer) {
+        diffOptions.newerLeftOut = OwnProcessId();
+    }
+    const DiffResult result = DiffSnapshots(std::move(older), std::move(*newer), diffOptions);
+    if (options.format == OutputFormat::Json) {
+        WriteDocument([&](std::ostream& out) { WriteDiffJson(out, result); });
+    } else {
+        std::cout << RenderDiffText(result);
+    }
+    return result.differ ? kExitDiffer : kExitSuccess;
 }
 
 int Run(const PrintOptions& options) {
     if (options.diff) {
-        return PrintDiff(*options.diff, options.format);
+        return PrintDiff(*options.diff, options);
     }
     if (options.snapshot) {
-        std::unique_ptr<SystemServices> services;
-        try {
-            services = std::make_unique<snapshot::SnapshotServices>(
-                snapshot::ReadSnapshotFile(*options.snapshot));
-        } catch (const snapshot::SnapshotError& error) {
-            std::cerr << "ruroviz-print: " << EscapeForTerminal(error.what()) << '\n';
-            return kExitUnreadable;
-        } catch (const std::bad_alloc&) {
-            std::cerr << "ruroviz-print: " << EscapeForTerminal(*options.snapshot)
-                      << ": cannot read: out of memory\n";
-            return kExitUnreadable;
-        }
-        return PrintSystem(*services, options);
+        snapshot::SnapshotServices services(snapshot::ReadSnapshotFile(*options.snapshot));
+        return PrintSystem(services, options);
     }
     const std::unique_ptr<SystemServices> live = MakeLiveServices();
     if (!live) {
-        std::cerr << "ruroviz-print: no live backend in this build; use --snapshot FILE\n";
-        return kExitUsage;
+        return Trouble(kNoLiveBackend);
     }
     if (options.capture) {
         return Capture(*live, *options.capture);
     }
     return PrintSystem(*live, options);
+}
+
+// Unreadable or invalid input and a lack of memory end the run with one message each.
+int RunReportingTrouble(const PrintOptions& options) {
+    try {
+        return Run(options);
+    } catch (const snapshot::SnapshotError& error) {
+        return Trouble(error.what());
+    } catch (const std::bad_alloc&) {
+        const std::string input = options.snapshot ? *options.snapshot : std::string();
+        return Trouble(input.empty() ? "out of memory" : input + ": cannot read: out of memory");
+    }
+}
+
+// Everything written reached standard output: a full disk or a closed file is trouble,
+// said with the reason, as a write error of any other file would be.
+int FinishStandardOutput(CheckedOutput& output, int status) {
+    if (const auto reason = output.Finish()) {
+        return Trouble("standard output: cannot write: " + *reason);
+    }
+    return status;
+}
+
+int Usage(const std::string& message) {
+    std::cerr << kProgram << EscapeForTerminal(message) << '\n'
+              << "Try 'ruroviz-print --help' for more information.\n";
+    return kExitTrouble;
 }
 
 }  // namespace
@@ -208,23 +246,17 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = ParsePrintOptions(args);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        std::cerr << "ruroviz-print: " << EscapeForTerminal(error->message) << "\n\n"
-                  << PrintUsage();
-        return kExitUsage;
+        return Usage(error->message);
     }
     const auto& options = std::get<PrintOptions>(parsed);
+    CheckedOutput output;
+    int status = kExitSuccess;
     if (options.help) {
         std::cout << PrintUsage();
-        return 0;
-    }
-    if (options.version) {
+    } else if (options.version) {
         std::cout << PrintVersion();
-        return 0;
+    } else {
+        status = RunReportingTrouble(options);
     }
-    try {
-        return Run(options);
-    } catch (const std::bad_alloc&) {
-        std::cerr << "ruroviz-print: out of memory\n";
-        return kExitUnreadable;
-    }
+    return FinishStandardOutput(output, status);
 }
