@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace ruroviz::testing_proc {
+namespace ruroviz::test {
 
 namespace fs = std::filesystem;
 
@@ -145,4 +145,4 @@ inline std::optional<std::string> RunAsNobody(const std::function<std::string()>
     return result;
 }
 
-}  // namespace ruroviz::testing_proc
+}  // namespace ruroviz::test

@@ -14,13 +14,13 @@ namespace {
 
 struct DemoWindow {
     DemoWindow()
-        : services(testing::DemoServices()),
+        : services(test::DemoServices()),
           form(toolkit, *services),
           window(form, toolkit, GetModuleHandleW(nullptr)) {
         form.SetPropertyChangedListener(
             [this](std::string_view name) { notices.emplace_back(name); });
         window.Show(SW_SHOWNORMAL);
-        testing::Pump();
+        test::Pump();
     }
     // A key as the message loop hands it to the dialog manager, then to the window.
     void Key(HWND to, UINT message, WPARAM key, LPARAM flags = 1) {
@@ -29,10 +29,10 @@ struct DemoWindow {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        testing::Pump();
+        test::Pump();
     }
 
-    ruroviz::testing::RecordingToolkit toolkit;
+    ruroviz::test::RecordingToolkit toolkit;
     std::unique_ptr<snapshot::SnapshotServices> services;
     Form1 form;
     Form1Window window;
@@ -187,7 +187,7 @@ TEST(Form1Window, AClickOnEigenschaftenFillsTheInformationBoxWithTheAtPath) {
     ASSERT_NE(item, nullptr);
     demo.notices.clear();
 
-    testing::ClickAt(tree, testing::CentreOf(testing::TextRectOf(tree, item)));
+    test::ClickAt(tree, test::CentreOf(test::TextRectOf(tree, item)));
 
     EXPECT_EQ(demo.notices, (std::vector<std::string>{"FullPath", "NodeText", "ParentText"}));
     const auto& modelTree = demo.form.Zevudar1.Tree();
@@ -308,8 +308,8 @@ class BoxWatch {
 };
 
 TEST(Win32HostToolkit, ShowsMessageBoxWOwnedByTheWindowWithTheRequestsTitleTextAndButtons) {
-    ruroviz::testing::RecordingToolkit unused;
-    auto services = testing::DemoServices();
+    ruroviz::test::RecordingToolkit unused;
+    auto services = test::DemoServices();
     Form1 form(unused, *services);
     Form1Window window(form, unused, GetModuleHandleW(nullptr));
     window.Show(SW_SHOWNORMAL);
