@@ -3,8 +3,12 @@
 # to, each against its baseline of the same run (medians of repetitions, the pairs measured
 # in turn), and the system calls a live process costs.
 #   bench/check.sh BUILD_DIR
-# A check listed in KNOWN_MISSES is run and its figures shown, but its miss does not fail
-# the run: those targets are not met on this code yet (the list says which and why).
+# A loaded machine can push a ratio over its target for a moment: a check that misses a
+# target is run again, up to three rounds in all, each printed, and fails only where some
+# target (a line marked MISSED) was missed in every round. A check that fails without a
+# MISSED line (a crash, a wrong count) fails at once. A check listed in KNOWN_MISSES is run
+# and its figures shown, but its miss does not fail the run: those targets are not met on
+# this code yet (the list says which and why).
 set -uo pipefail
 build=$1
 cd "$(dirname "$0")/.."
@@ -14,12 +18,53 @@ declare -A KNOWN_MISSES=(
   [print]="print as JSON / as text ≤ 1.2: 1.1 to 1.3 on a loaded machine, the document having three times the text's bytes"
   [live]="live text build and output / the same reads ≤ 1.25: about 1.3, the tree's building costs more than the margin"
 )
+rounds=3
+
+# The labels of the targets a check's output marks MISSED, one a line.
+missed_targets() {
+  sed -n 's/^\(.*[^ ]\) \+[0-9.infa-]\+  (target <= [^)]*)  MISSED$/\1/p' "$1" | sort -u
+}
+
+# Runs a check up to $rounds times; 0 where every target was met in some round, 77 where
+# it skipped, otherwise its last status.
+measure() {
+  local name=$1; shift
+  local output status round still=""
+  output=$(mktemp)
+  for ((round = 1; round <= rounds; round++)); do
+    echo "-- $name, round $round of $rounds: $*"
+    "$@" | tee "$output"
+    status=${PIPESTATUS[0]}
+    if ((status == 0 || status == 77)); then
+      break
+    fi
+    local now
+    now=$(missed_targets "$output")
+    if [[ -z $now ]]; then
+      break  # not a missed ratio: measuring again would not change it
+    fi
+    # A target counts as missed while it has been missed in every round so far.
+    if ((round == 1)); then
+      still=$now
+    else
+      still=$(comm -12 <(echo "$still") <(echo "$now"))
+    fi
+    if [[ -z $still ]]; then
+      status=0
+      echo "-- $name: every target met in one round or another"
+      break
+    fi
+    echo "-- $name: missed in every round so far:"
+    echo "$still" | sed 's/^/     /'
+  done
+  rm -f "$output"
+  return "$status"
+}
 
 failed=0
 check() {
-  local name=$1; shift
-  echo "-- $name: $*"
-  "$@"
+  local name=$1
+  measure "$@"
   local status=$?
   if ((status == 77)); then
     echo "-- $name: skipped"

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "control/DelegatedProperties.h"
+
 namespace ruroviz {
 
 namespace {
@@ -10,36 +12,31 @@ constexpr auto P = MemberKind::Property;
 constexpr auto M = MemberKind::Method;
 constexpr auto F = MemberKind::Function;
 
-constexpr std::array<MemberInfo, 24> kMembers{{
-    {"Enabled", P, "Boolean",
-     "Gibt einen Wert zurück, der bestimmt, ob ein Objekt auf vom Benutzer erzeugte "
-     "Ereignisse reagieren kann, oder legt diesen fest."},
-    {"Font", P, "Font", "Returns a Font object."},
-    {"BorderStyle", P, "Long", "Returns/sets the border style for an object."},
+// A delegated property as the control publishes it: its name, type and help text.
+MemberInfo Published(TreeProperty id) {
+    const DelegatedProperty& property = *FindDelegated(id);
+    return {property.Name(), P, property.type, property.description};
+}
+
+using T = TreeProperty;
+
+const std::array<MemberInfo, 24> kMembers{{
+    Published(T::Enabled),
+    Published(T::Font),
+    Published(T::BorderStyle),
     {"Refresh", M, "()", "Forces a complete repaint of a form or control."},
-    {"Appearance", P, "Long",
-     "Returns/sets whether or not controls, Forms or an MDIForm are painted at run time with "
-     "3-D effects."},
+    Published(T::Appearance),
     {"GetVisibleCount", M, "() As Long",
      "Returns the number of Node objects that fit in the internal area of a TreeView "
      "control."},
-    {"HideSelection", P, "Boolean",
-     "Determines whether the selected item will display as selected when the TreeView loses "
-     "focus"},
-    {"Indentation", P, "Single",
-     "Returns/sets the width of the indentation for a TreeView control."},
-    {"LineStyle", P, "Long", "Returns/sets the style of lines displayed between Node objects."},
-    {"Nodes", P, "Nodes", "Returns a reference to a collection of Node objects."},
-    {"PathSeparator", P, "String",
-     "Returns/sets the delimiter string used for the path returned by the FullPath property."},
-    {"Sorted", P, "Boolean",
-     "Indicates whether the elements of a control are automatically sorted alphabetically."},
-    {"Style", P, "Long",
-     "Displays a hierarchical list of Node objects, each of which consists of a label and an "
-     "optional bitmap."},
-    {"ToolTipText", P, "String",
-     "Gibt den Text zurück, der angezeigt wird, wenn die Maus über dem Steuerelement "
-     "verweilt, oder legt den Text fest."},
+    Published(T::HideSelection),
+    Published(T::Indentation),
+    Published(T::LineStyle),
+    Published(T::Nodes),
+    Published(T::PathSeparator),
+    Published(T::Sorted),
+    Published(T::Style),
+    Published(T::ToolTipText),
     {"EnumProcess", M, "()", ""},
     {"NodeText", P, "String", ""},
     {"FullPath", P, "String", ""},

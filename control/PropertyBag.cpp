@@ -8,26 +8,15 @@
 #include <system_error>
 #include <utility>
 
+#include "sysinfo/AsciiCase.h"
+#include "sysinfo/HexDigits.h"
+
 namespace ruroviz {
 
 namespace {
 
 constexpr std::array<std::string_view, 6> kTypeNames{"Boolean", "Integer", "Long",
                                                      "Single",  "String",  "Font"};
-
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool IsKeyChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -96,7 +85,6 @@ Int WholeNumber(const PropertyValue& value, std::string_view key, std::string_vi
 // --- Writing the text form ---
 
 void AppendQuoted(std::string& out, std::string_view text) {
-    constexpr char kHex[] = "0123456789ABCDEF";
     out += '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -119,8 +107,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
             default:
                 if (byte < 0x20 || byte == 0x7F) {
                     out += "\\x";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 0x0F];
+                    AppendHexByte(out, byte);
                 } else {
                     out += c;
                 }
@@ -283,10 +270,10 @@ class LineReader {
 
     bool Boolean() {
         const std::string_view word = Word();
-        if (EqualIgnoringCase(word, "True")) {
+        if (EqualIgnoringAsciiCase(word, "True")) {
             return true;
         }
-        if (EqualIgnoringCase(word, "False")) {
+        if (EqualIgnoringAsciiCase(word, "False")) {
             return false;
         }
         Fail(InQuotes(word) + " is not True or False");
@@ -404,7 +391,7 @@ PropertyType TypeOf(const PropertyValue& value) { return static_cast<PropertyTyp
 std::string_view TypeName(PropertyType type) { return kTypeNames[static_cast<std::size_t>(type)]; }
 
 bool SameFont(const FontDescription& a, const FontDescription& b) {
-    return EqualIgnoringCase(a.name, b.name) && a.size == b.size && a.weight == b.weight &&
+    return EqualIgnoringAsciiCase(a.name, b.name) && a.size == b.size && a.weight == b.weight &&
            a.charset == b.charset && a.italic == b.italic && a.underline == b.underline &&
            a.strikethrough == b.strikethrough;
 }
@@ -434,7 +421,7 @@ PropertyBagError::PropertyBagError(std::string reason)
 
 std::size_t PropertyBag::IndexOf(std::string_view Name) const {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (EqualIgnoringCase(entries_[i].key, Name)) {
+        if (EqualIgnoringAsciiCase(entries_[i].key, Name)) {
             return i;
         }
     }

@@ -1,9 +1,10 @@
 #include "control/XpmReader.h"
 
-#include <cctype>
 #include <charconv>
 #include <map>
 #include <sstream>
+
+#include "sysinfo/AsciiCase.h"
 
 namespace ruroviz {
 
@@ -48,19 +49,6 @@ std::vector<int> Numbers(std::string_view line) {
     return numbers;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The colour of the "c" (colour visual) key of a colour-table entry.
 std::uint32_t ColourOf(std::string_view entry, std::string_view name) {
     std::istringstream in{std::string(entry)};
@@ -70,7 +58,7 @@ std::uint32_t ColourOf(std::string_view entry, std::string_view name) {
         if (key != "c") {
             continue;
         }
-        if (EqualsIgnoringCase(value, "None")) {
+        if (EqualIgnoringAsciiCase(value, "None")) {
             return 0;
         }
         std::uint32_t rgb = 0;

@@ -2,15 +2,9 @@
 
 #include <utility>
 
-#include "tree/TreeViewDefaults.h"
+#include "control/DelegatedProperties.h"
 
 namespace ruroviz {
-
-namespace {
-
-PropertyValue Text(std::string_view text) { return PropertyValue(std::string(text)); }
-
-}  // namespace
 
 ControlError::ControlError(int number)
     : number_(number), what_("Error " + std::to_string(number)) {}
@@ -21,6 +15,7 @@ Zevudar::Zevudar(ContainerSite& site, HostToolkit& toolkit, SystemServices& serv
 }
 
 void Zevudar::Changed(std::string_view name) { site_.PropertyChanged(name); }
+void Zevudar::Changed(TreeProperty property) { site_.PropertyChanged(NameOf(property)); }
 
 void Zevudar::RefuseInDesignMode() const {
     if (!site_.UserMode()) {
@@ -31,19 +26,19 @@ void Zevudar::RefuseInDesignMode() const {
 bool Zevudar::Enabled() const { return tree_.Enabled(); }
 void Zevudar::SetEnabled(bool New_Enabled) {
     tree_.SetEnabled(New_Enabled);
-    Changed("Enabled");
+    Changed(TreeProperty::Enabled);
 }
 
 const FontPtr& Zevudar::Font() const { return tree_.GetFont(); }
 void Zevudar::SetFont(FontPtr New_Font) {
     tree_.SetFont(std::move(New_Font));
-    Changed("Font");
+    Changed(TreeProperty::Font);
 }
 
 std::int32_t Zevudar::BorderStyle() const { return tree_.BorderStyle(); }
 void Zevudar::SetBorderStyle(std::int32_t New_BorderStyle) {
     tree_.SetBorderStyle(New_BorderStyle);
-    Changed("BorderStyle");
+    Changed(TreeProperty::BorderStyle);
 }
 
 void Zevudar::Refresh() { tree_.Refresh(); }
@@ -51,7 +46,7 @@ void Zevudar::Refresh() { tree_.Refresh(); }
 std::int32_t Zevudar::Appearance() const { return tree_.Appearance(); }
 void Zevudar::SetAppearance(std::int32_t New_Appearance) {
     tree_.SetAppearance(New_Appearance);
-    Changed("Appearance");
+    Changed(TreeProperty::Appearance);
 }
 
 std::int32_t Zevudar::GetVisibleCount() const { return tree_.GetVisibleCount(); }
@@ -59,19 +54,19 @@ std::int32_t Zevudar::GetVisibleCount() const { return tree_.GetVisibleCount(); 
 bool Zevudar::HideSelection() const { return tree_.HideSelection(); }
 void Zevudar::SetHideSelection(bool New_HideSelection) {
     tree_.SetHideSelection(New_HideSelection);
-    Changed("HideSelection");
+    Changed(TreeProperty::HideSelection);
 }
 
 float Zevudar::Indentation() const { return tree_.Indentation(); }
 void Zevudar::SetIndentation(float New_Indentation) {
     tree_.SetIndentation(New_Indentation);
-    Changed("Indentation");
+    Changed(TreeProperty::Indentation);
 }
 
 std::int32_t Zevudar::LineStyle() const { return tree_.LineStyle(); }
 void Zevudar::SetLineStyle(std::int32_t New_LineStyle) {
     tree_.SetLineStyle(New_LineStyle);
-    Changed("LineStyle");
+    Changed(TreeProperty::LineStyle);
 }
 
 TreeView::NodeCollection& Zevudar::Nodes() { return tree_.Nodes(); }
@@ -82,31 +77,31 @@ void Zevudar::SetNodes(TreeView::NodeCollection& New_Nodes) {
                         "Nodes: the tree keeps its own node collection; a collection of "
                         "another tree cannot be assigned");
     }
-    Changed("Nodes");
+    Changed(TreeProperty::Nodes);
 }
 
 std::string Zevudar::PathSeparator() const { return tree_.PathSeparator(); }
 void Zevudar::SetPathSeparator(std::string New_PathSeparator) {
     tree_.SetPathSeparator(std::move(New_PathSeparator));
-    Changed("PathSeparator");
+    Changed(TreeProperty::PathSeparator);
 }
 
 bool Zevudar::Sorted() const { return tree_.Sorted(); }
 void Zevudar::SetSorted(bool New_Sorted) {
     tree_.SetSorted(New_Sorted);
-    Changed("Sorted");
+    Changed(TreeProperty::Sorted);
 }
 
 std::int32_t Zevudar::Style() const { return tree_.Style(); }
 void Zevudar::SetStyle(std::int32_t New_Style) {
     tree_.SetStyle(New_Style);
-    Changed("Style");
+    Changed(TreeProperty::Style);
 }
 
 std::string Zevudar::ToolTipText() const { return tree_.ToolTipText(); }
 void Zevudar::SetToolTipText(std::string New_ToolTipText) {
     tree_.SetToolTipText(std::move(New_ToolTipText));
-    Changed("ToolTipText");
+    Changed(TreeProperty::ToolTipText);
 }
 
 void Zevudar::EnumProcess() { builder_.EnumProcess(); }
@@ -162,64 +157,40 @@ void Zevudar::AddDdkInfo(std::string& Ausgangsknoten, std::string& Info) {
 
 void Zevudar::UserControl_Initialize() { EnumProcess(); }
 
-std::span<const Zevudar::SavedEntry> Zevudar::SavedEntries() {
-    namespace def = tree_default;
-    using V = PropertyValue;
-    using C = const Zevudar&;
-    using K = std::string_view;
-    // Entries 1 and 3 to 11 go straight into the tree, without a notice; the font goes
-    // through the control's own setter (one notice, "Font"); 12 to 14 straight into the
-    // control's texts, past the design-mode check.
-    static constexpr SavedEntry kEntries[] = {
-        {"Enabled", [](C) { return V(def::kEnabled); }, [](C c) { return V(c.tree_.Enabled()); },
-         [](Zevudar& c, const V& v, K k) { c.tree_.SetEnabled(ToBoolean(v, k)); }},
-        {"Font", [](C c) { return V(c.site_.AmbientFont()); },
-         [](C c) { return V(c.Font()->Description()); },
-         [](Zevudar& c, const V& v, K k) { c.SetFont(MakeFont(ToFont(v, k))); }},
-        {"BorderStyle", [](C) { return V(def::kBorderStyle); },
-         [](C c) { return V(c.tree_.BorderStyle()); },
-         [](Zevudar& c, const V& v, K k) { c.tree_.SetBorderStyle(ToLong(v, k)); }},
-        {"Appearance", [](C) { return V(def::kAppearance); },
-         [](C c) { return V(c.tree_.Appearance()); },
-         [](Zevudar& c, const V& v, K k) { c.tree_.SetAppearance(ToLong(v, k)); }},
-        {"HideSelection", [](C) { return V(def::kHideSelection); },
-         [](C c) { return V(c.tree_.HideSelection()); },
-         [](Zevudar& c, const V& v, K k) { c.tree_.SetHideSelection(ToBoolean(v, k)); }},
-        {"Indentation", [](C) { return V(def::kIndentation); },
-         [](C c) { return V(c.tree_.Indentation()); },
-         [](Zevudar& c, const V& v, K k) { c.tree_.SetIndentation(ToSingle(v, k)); }},
-        {"LineStyle", [](C) { return V(def::kLineStyle); },
-         [](C c) { return V(c.tree_.LineStyle()); },
-         [](Zevudar& c, const V& v, K k) { c.tree_.SetLineStyle(ToLong(v, k)); }},
-        {"PathSeparator", [](C) { return Text(def::kPathSeparator); },
-         [](C c) { return V(c.tree_.PathSeparator()); },
-         [](Zevudar& c, const V& v, K k) { c.tree_.SetPathSeparator(ToString(v, k)); }},
-        {"Sorted", [](C) { return V(def::kSorted); }, [](C c) { return V(c.tree_.Sorted()); },
-         [](Zevudar& c, const V& v, K k) { c.tree_.SetSorted(ToBoolean(v, k)); }},
-        {"Style", [](C) { return V(def::kStyle); }, [](C c) { return V(c.tree_.Style()); },
-         [](Zevudar& c, const V& v, K k) { c.tree_.SetStyle(ToLong(v, k)); }},
-        {"ToolTipText", [](C) { return Text(def::kToolTipText); },
-         [](C c) { return V(c.tree_.ToolTipText()); },
-         [](Zevudar& c, const V& v, K k) { c.tree_.SetToolTipText(ToString(v, k)); }},
-        {"NodeText", [](C) { return Text(""); }, [](C c) { return V(c.nodeText_); },
-         [](Zevudar& c, const V& v, K k) { c.nodeText_ = ToString(v, k); }},
-        {"FullPath", [](C) { return Text(""); }, [](C c) { return V(c.fullPath_); },
-         [](Zevudar& c, const V& v, K k) { c.fullPath_ = ToString(v, k); }},
-        {"ParentText", [](C) { return Text(""); }, [](C c) { return V(c.parentText_); },
-         [](Zevudar& c, const V& v, K k) { c.parentText_ = ToString(v, k); }},
+std::span<const Zevudar::SavedText> Zevudar::SavedTexts() {
+    static constexpr SavedText kTexts[] = {
+        {"NodeText", &Zevudar::nodeText_},
+        {"FullPath", &Zevudar::fullPath_},
+        {"ParentText", &Zevudar::parentText_},
     };
-    return kEntries;
+    return kTexts;
 }
 
 void Zevudar::UserControl_ReadProperties(const PropertyBag& PropBag) {
-    for (const auto& entry : SavedEntries()) {
-        entry.restore(*this, PropBag.ReadProperty(entry.key, entry.fallback(*this)), entry.key);
+    for (const auto& property : DelegatedProperties()) {
+        if (property.saved) {
+            const auto key = property.Name();
+            property.saved->restore(
+                *this, PropBag.ReadProperty(key, property.saved->fallback(site_)), key);
+        }
+    }
+    // Straight into the control's texts, past the design-mode check.
+    for (const auto& text : SavedTexts()) {
+        this->*text.member =
+            ToString(PropBag.ReadProperty(text.key, PropertyValue(std::string())), text.key);
     }
 }
 
 void Zevudar::UserControl_WriteProperties(PropertyBag& PropBag) const {
-    for (const auto& entry : SavedEntries()) {
-        PropBag.WriteProperty(entry.key, entry.saved(*this), entry.fallback(*this));
+    for (const auto& property : DelegatedProperties()) {
+        if (property.saved) {
+            PropBag.WriteProperty(property.Name(), property.saved->saved(tree_),
+                                  property.saved->fallback(site_));
+        }
+    }
+    for (const auto& text : SavedTexts()) {
+        PropBag.WriteProperty(text.key, PropertyValue(this->*text.member),
+                              PropertyValue(std::string()));
     }
 }
 

@@ -23,6 +23,7 @@
 #include "sysinfo/SystemServices.h"
 #include "tree/Builder.h"
 #include "tree/Font.h"
+#include "tree/TreeProperty.h"
 #include "tree/TreeView.h"
 
 namespace ruroviz {
@@ -132,7 +133,9 @@ class Zevudar final : public TreeEvents {
 
     // Builds the tree (run by the constructor).
     void UserControl_Initialize();
-    // Restores the 14 saved entries in order, each with its default; an entry that cannot
+    // Restores the 14 saved entries in order (the delegated properties saved, as
+    // DelegatedProperties() lists them, then NodeText, FullPath and ParentText), each with
+    // its default; an entry that cannot
     // be read or applied stops the rest and reaches the caller. Notifies "Font" only.
     void UserControl_ReadProperties(const PropertyBag& PropBag);
     // Saves the 14 entries in order; a value equal to its default is not stored.
@@ -167,18 +170,17 @@ class Zevudar final : public TreeEvents {
     void Tree_NodeClick(const Node& node) override;
 
   private:
-    // One saved entry: its key, its default, the value saved, and how a read value is
-    // applied (converted to the property's type, naming the key where it cannot be).
-    struct SavedEntry {
+    // One of the control's own saved texts: its key and where it is kept. Their default is
+    // the empty text. The delegated properties' entries are in DelegatedProperties().
+    struct SavedText {
         std::string_view key;
-        PropertyValue (*fallback)(const Zevudar&);
-        PropertyValue (*saved)(const Zevudar&);
-        void (*restore)(Zevudar&, const PropertyValue&, std::string_view key);
+        std::string Zevudar::*member;
     };
-    // The 14 entries, in the order both handlers process them.
-    static std::span<const SavedEntry> SavedEntries();
+    // NodeText, FullPath and ParentText, saved after the delegated properties.
+    static std::span<const SavedText> SavedTexts();
 
     void Changed(std::string_view name);
+    void Changed(TreeProperty property);
     void RefuseInDesignMode() const;
 
     ContainerSite& site_;

@@ -18,9 +18,9 @@
 #include "sysinfo/snapshot/SnapshotWriter.h"
 
 using namespace ruroviz;
-using testing_proc::ProcTree;
-using testing_proc::StatFields;
-using testing_proc::WriteFile;
+using test::ProcTree;
+using test::StatFields;
+using test::WriteFile;
 
 namespace {
 
@@ -44,7 +44,7 @@ std::string StatText(FuzzedDataProvider& input, std::uint64_t pid) {
     stat.starttime = input.ConsumeIntegral<std::uint64_t>();
     stat.argStart = input.ConsumeIntegral<std::uint64_t>();
     stat.exitCode = input.ConsumeIntegral<std::uint32_t>();
-    return testing_proc::StatLine(stat);
+    return test::StatLine(stat);
 }
 
 // Fuzzed map lines, and the program's own mapping with its true inode. The program is the
@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ProcTree tree;
     const auto rootfs = tree.Root() / "rootfs";
     WriteFile(rootfs / "bin/app", input.ConsumeRandomLengthString(512));
-    const std::uint64_t programInode = testing_proc::InodeOf(rootfs / "bin/app");
-    const std::string programDevice = testing_proc::DeviceOf(rootfs / "bin/app");
+    const std::uint64_t programInode = test::InodeOf(rootfs / "bin/app");
+    const std::string programDevice = test::DeviceOf(rootfs / "bin/app");
     WriteFile(tree.Proc() / "stat", input.ConsumeRandomLengthString(100));
     WriteFile(tree.Proc() / "modules", input.ConsumeRandomLengthString(300));
     WriteFile(tree.Root() / "modules/modules.dep", input.ConsumeRandomLengthString(200));

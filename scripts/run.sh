@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs Ruroviz on this machine's live system: the window where there is
-# a display, the printed tree where there is none.
+# a display, the printed tree where there is none. It builds the programs alone, in a
+# folder of its own (the preset "run"), so that it and scripts/test.sh run in either order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh >&2
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DRUROVIZ_BUILD_TESTS=OFF \
-  -DRUROVIZ_BUILD_BENCH=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" >&2
+build=build/run
+cmake --workflow --preset run >&2
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/release/host/qt/ruroviz ]; then
-  exec build/release/host/qt/ruroviz
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$build/host/qt/ruroviz" ]; then
+  exec "$build/host/qt/ruroviz"
 fi
-exec build/release/tools/ruroviz-print/ruroviz-print "$@"
+exec "$build/tools/ruroviz-print/ruroviz-print" "$@"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the window need, where missing
 # (clang and its sanitizer and libFuzzer runtimes for the clang and fuzz builds, valgrind
-# for scripts/valgrind.sh). With --windows also the MinGW-w64 cross compilers and Wine
-# (64-bit and, through Debian's i386 architecture, 32-bit) with its Marlett font (fonts-wine:
-# the caption buttons), for the Windows builds and
-# their tests.
+# for scripts/valgrind.sh). clang, clang-format and the runtimes are Debian's default
+# version, all three (libclang-rt-dev brings the runtimes of the clang that clang++ runs).
+# With --windows also the MinGW-w64 cross compilers and Wine (64-bit and, through Debian's
+# i386 architecture, 32-bit) with its Marlett font (fonts-wine: the caption buttons), for the
+# Windows builds and their tests.
 set -euo pipefail
 
 packages=(
@@ -14,7 +15,7 @@ packages=(
   openbox xdotool xclip
   xvfb xauth x11-utils imagemagick
   dpkg-dev file desktop-file-utils lintian appstream
-  clang clang-format libclang-rt-14-dev valgrind
+  clang clang-format libclang-rt-dev valgrind
   strace python3-jsonschema
 )
 windows_packages=(

@@ -60,7 +60,6 @@ class KeyIndex {
 
     void Clear();
     std::size_t Size() const { return size_; }
-    std::size_t CapacityBytes() const { return slots_.capacity() * sizeof(Slot); }
 
   private:
     struct Slot {

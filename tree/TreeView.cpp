@@ -118,8 +118,6 @@ void TreeView::NodeCollection::Clear() {
     tree.keys_.Clear();
     tree.arena_.clear();
     tree.arenaUsed_ = kArenaChunk;
-    tree.arenaBytes_ = 0;
-    tree.textBytes_ = 0;
     tree.chunks_.resize(1);
     tree.At(0) = NodeData{};
     tree.count_ = 0;
@@ -189,7 +187,6 @@ std::string_view TreeView::Store(std::string_view text) {
     if (text.size() > kArenaChunk - arenaUsed_) {
         const std::size_t size = std::max(kArenaChunk, text.size());
         arena_.push_back(std::make_unique_for_overwrite<char[]>(size));
-        arenaBytes_ += size;
         arenaUsed_ = 0;
         if (size > kArenaChunk) {
             // An oversized text takes a chunk of its own; the next text opens a fresh one.
@@ -224,12 +221,10 @@ std::uint32_t TreeView::Append(std::uint32_t parent, std::uint32_t before, std::
     const std::string_view storedText = Store(text);
     node.text = storedText.data();
     node.textLength = static_cast<std::uint32_t>(storedText.size());
-    textBytes_ += storedText.size();
     if (!key.empty()) {
         const std::string_view storedKey = Store(key);
         node.key = storedKey.data();
         node.keyLength = static_cast<std::uint32_t>(storedKey.size());
-        textBytes_ += storedKey.size();
         keys_.Fill(keySlot, storedKey, index);
     }
     node.image = static_cast<std::int16_t>(image);
@@ -361,66 +356,66 @@ void TreeView::AddObserver(TreeViewObserver* observer) {
 
 void TreeView::RemoveObserver(TreeViewObserver* observer) { std::erase(observers_, observer); }
 
-void TreeView::NotifyProperty(std::string_view name) {
+void TreeView::NotifyProperty(TreeProperty property) {
     for (auto* observer : observers_) {
-        observer->PropertyChanged(name);
+        observer->PropertyChanged(property);
     }
 }
 
 void TreeView::SetEnabled(bool value) {
     enabled_ = value;
-    NotifyProperty("Enabled");
+    NotifyProperty(TreeProperty::Enabled);
 }
 void TreeView::SetFont(FontPtr font) {
     if (!font) {
         throw TreeError(kErrInvalidArgument, "Font: a font object is required");
     }
     font_ = std::move(font);
-    NotifyProperty("Font");
+    NotifyProperty(TreeProperty::Font);
 }
 void TreeView::SetBorderStyle(std::int32_t value) {
     borderStyle_ = value;
-    NotifyProperty("BorderStyle");
+    NotifyProperty(TreeProperty::BorderStyle);
 }
 void TreeView::SetAppearance(std::int32_t value) {
     appearance_ = value;
-    NotifyProperty("Appearance");
+    NotifyProperty(TreeProperty::Appearance);
 }
 void TreeView::SetHideSelection(bool value) {
     hideSelection_ = value;
-    NotifyProperty("HideSelection");
+    NotifyProperty(TreeProperty::HideSelection);
 }
 void TreeView::SetIndentation(float value) {
     indentation_ = value;
-    NotifyProperty("Indentation");
+    NotifyProperty(TreeProperty::Indentation);
 }
 void TreeView::SetLineStyle(std::int32_t value) {
     lineStyle_ = value;
-    NotifyProperty("LineStyle");
+    NotifyProperty(TreeProperty::LineStyle);
 }
 void TreeView::SetPathSeparator(std::string value) {
     pathSeparator_ = std::move(value);
-    NotifyProperty("PathSeparator");
+    NotifyProperty(TreeProperty::PathSeparator);
 }
 void TreeView::SetSorted(bool value) {
     sorted_ = value;
-    NotifyProperty("Sorted");
+    NotifyProperty(TreeProperty::Sorted);
 }
 void TreeView::SetStyle(std::int32_t value) {
     style_ = value;
-    NotifyProperty("Style");
+    NotifyProperty(TreeProperty::Style);
 }
 void TreeView::SetToolTipText(std::string value) {
     toolTipText_ = std::move(value);
-    NotifyProperty("ToolTipText");
+    NotifyProperty(TreeProperty::ToolTipText);
 }
 void TreeView::SetWidth(float value) {
     width_ = value;
-    NotifyProperty("Width");
+    NotifyProperty(TreeProperty::Width);
 }
 void TreeView::SetHeight(float value) {
     height_ = value;
-    NotifyProperty("Height");
+    NotifyProperty(TreeProperty::Height);
 }
 
 void TreeView::Refresh() {
@@ -445,15 +440,6 @@ std::int32_t TreeView::GetVisibleCount() const {
         return 0;
     }
     return static_cast<std::int32_t>(height_ / static_cast<float>(RowHeightTwips()));
-}
-
-std::size_t TreeView::BookkeepingBytes() const {
-    std::size_t bytes = sizeof(*this);
-    bytes +=
-        chunks_.capacity() * sizeof(chunks_[0]) + chunks_.size() * kChunkNodes * sizeof(NodeData);
-    bytes += arena_.capacity() * sizeof(arena_[0]) + (arenaBytes_ - textBytes_);
-    bytes += keys_.CapacityBytes();
-    return bytes;
 }
 
 }  // namespace ruroviz

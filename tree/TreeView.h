@@ -19,6 +19,7 @@
 
 #include "tree/Font.h"
 #include "tree/KeyIndex.h"
+#include "tree/TreeProperty.h"
 #include "tree/TreeViewDefaults.h"
 
 namespace ruroviz {
@@ -101,7 +102,7 @@ class TreeViewObserver {
     virtual void NodeAdded(std::uint32_t /*index*/) {}
     virtual void NodeExpandedChanged(std::uint32_t /*index*/) {}
     virtual void EnsureVisibleRequested(std::uint32_t /*index*/) {}
-    virtual void PropertyChanged(std::string_view /*name*/) {}
+    virtual void PropertyChanged(TreeProperty /*property*/) {}
     virtual void RefreshRequested() {}
     // The number of nodes that fit in the visible area, where the view knows it.
     virtual std::optional<std::int32_t> VisibleCount() { return std::nullopt; }
@@ -204,9 +205,6 @@ class TreeView {
     std::string FullPathOf(std::uint32_t index) const;
     Node NodeAt(std::uint32_t index) const { return Node(this, index, generation_); }
 
-    // Bytes the tree holds beyond its texts' own bytes, for the benchmarks.
-    std::size_t BookkeepingBytes() const;
-
   private:
     friend class Node;
     friend class NodeCollection;
@@ -246,7 +244,7 @@ class TreeView {
     std::uint32_t Append(std::uint32_t parent, std::uint32_t before, std::string_view key,
                          std::size_t keySlot, std::string_view text, int image, int selectedImage);
     std::uint32_t RowOf(std::uint32_t index) const;
-    void NotifyProperty(std::string_view name);
+    void NotifyProperty(TreeProperty property);
     bool InBatch() const { return batchDepth_ > 0; }
     bool EnsureVisibleOf(std::uint32_t index);
 
@@ -255,8 +253,6 @@ class TreeView {
     std::size_t count_ = 0;  // real nodes; slot 0 is the top level
     std::vector<std::unique_ptr<char[]>> arena_;
     std::size_t arenaUsed_ = kArenaChunk;
-    std::size_t arenaBytes_ = 0;
-    std::size_t textBytes_ = 0;
     KeyIndex keys_;
     std::string_view lastRelativeKey_;
     std::uint32_t lastRelativeIndex_ = 0;

@@ -1,23 +1,14 @@
 #include "control/qt/TreeModel.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "control/SortOrder.h"
 #include "control/qt/Pictures.h"
 #include "control/qt/Text.h"
 
 namespace ruroviz::qt {
 
 namespace {
-
-// Sorted siblings compare their texts without regard to letter case, as the common
-// controls' tree view sorts (lstrcmpi); equal texts keep their order of insertion.
-bool LessIgnoringCase(std::string_view a, std::string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) <
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 QVariant PictureVariant(int index) {
     const QPixmap& picture = Picture(index);
@@ -192,8 +183,8 @@ void TreeModel::EnsureVisibleRequested(std::uint32_t node) {
     emit TreeEnsureVisible(IndexOfNode(node));
 }
 
-void TreeModel::PropertyChanged(std::string_view name) {
-    if (name == "Sorted" && tree_.Sorted() != sorted_) {
+void TreeModel::PropertyChanged(TreeProperty property) {
+    if (property == TreeProperty::Sorted && tree_.Sorted() != sorted_) {
         Reset();
     }
 }

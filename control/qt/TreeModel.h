@@ -60,7 +60,7 @@ class TreeModel : public QAbstractItemModel, private TreeViewObserver {
     void NodeAdded(std::uint32_t index) override;
     void NodeExpandedChanged(std::uint32_t index) override;
     void EnsureVisibleRequested(std::uint32_t index) override;
-    void PropertyChanged(std::string_view name) override;
+    void PropertyChanged(TreeProperty property) override;
 
     const std::vector<std::uint32_t>& ChildrenOf(std::uint32_t parent) const;
     std::uint32_t RowOf(std::uint32_t node) const;

@@ -196,24 +196,40 @@ void TreeViewWidget::ApplyAll() {
     setToolTip(FromText(tree_.ToolTipText()));
 }
 
-void TreeViewWidget::PropertyChanged(std::string_view name) {
-    if (name == "Enabled") {
-        setEnabled(tree_.Enabled());
-    } else if (name == "Font") {
-        ListenToFont();
-        ApplyFont();
-    } else if (name == "BorderStyle" || name == "Appearance") {
-        ApplyFrame();
-    } else if (name == "HideSelection") {
-        ApplySelectionLook();
-    } else if (name == "Indentation") {
-        ApplyIndentation();
-    } else if (name == "LineStyle" || name == "Style") {
-        ApplyStyle();
-    } else if (name == "ToolTipText") {
-        setToolTip(FromText(tree_.ToolTipText()));
+void TreeViewWidget::PropertyChanged(TreeProperty property) {
+    switch (property) {
+        case TreeProperty::Enabled:
+            setEnabled(tree_.Enabled());
+            return;
+        case TreeProperty::Font:
+            ListenToFont();
+            ApplyFont();
+            return;
+        case TreeProperty::BorderStyle:
+        case TreeProperty::Appearance:
+            ApplyFrame();
+            return;
+        case TreeProperty::HideSelection:
+            ApplySelectionLook();
+            return;
+        case TreeProperty::Indentation:
+            ApplyIndentation();
+            return;
+        case TreeProperty::LineStyle:
+        case TreeProperty::Style:
+            ApplyStyle();
+            return;
+        case TreeProperty::ToolTipText:
+            setToolTip(FromText(tree_.ToolTipText()));
+            return;
+        // Sorted is the model's; the rest change nothing drawn here.
+        case TreeProperty::Sorted:
+        case TreeProperty::Nodes:
+        case TreeProperty::PathSeparator:
+        case TreeProperty::Width:
+        case TreeProperty::Height:
+            return;
     }
-    // Sorted is the model's; PathSeparator, Width and Height change nothing drawn here.
 }
 
 void TreeViewWidget::RefreshRequested() {

@@ -80,7 +80,7 @@ class TreeViewWidget : public QTreeView, private TreeViewObserver {
     void scrollContentsBy(int dx, int dy) override;
 
   private:
-    void PropertyChanged(std::string_view name) override;
+    void PropertyChanged(TreeProperty property) override;
     void RefreshRequested() override;
     std::optional<std::int32_t> VisibleCount() override;
 

@@ -163,8 +163,8 @@ void TreeModel::EnsureVisibleRequested(std::uint32_t node) {
     }
 }
 
-void TreeModel::PropertyChanged(std::string_view name) {
-    if (name == "Sorted" && tree_.Sorted() != sorted_) {
+void TreeModel::PropertyChanged(TreeProperty property) {
+    if (property == TreeProperty::Sorted && tree_.Sorted() != sorted_) {
         sorted_ = tree_.Sorted();
         SortAll();
     }

@@ -58,7 +58,7 @@ class TreeModel : private TreeViewObserver {
     void NodeAdded(std::uint32_t index) override;
     void NodeExpandedChanged(std::uint32_t index) override;
     void EnsureVisibleRequested(std::uint32_t index) override;
-    void PropertyChanged(std::string_view name) override;
+    void PropertyChanged(TreeProperty property) override;
 
     HTREEITEM Insert(std::uint32_t node, HTREEITEM parent, HTREEITEM after);
     void InsertChildren(std::uint32_t node);

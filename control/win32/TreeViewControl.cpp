@@ -207,21 +207,36 @@ void TreeViewControl::ApplyAll() {
     ApplyToolTip();
 }
 
-void TreeViewControl::PropertyChanged(std::string_view name) {
-    if (name == "Enabled") {
-        EnableWindow(window_, tree_.Enabled() ? TRUE : FALSE);
-    } else if (name == "Font") {
-        ListenToFont();
-        ApplyFont();
-    } else if (name == "BorderStyle" || name == "Appearance" || name == "HideSelection" ||
-               name == "LineStyle" || name == "Style") {
-        ApplyStyle();
-    } else if (name == "Indentation") {
-        ApplyIndentation();
-    } else if (name == "ToolTipText") {
-        ApplyToolTip();
+void TreeViewControl::PropertyChanged(TreeProperty property) {
+    switch (property) {
+        case TreeProperty::Enabled:
+            EnableWindow(window_, tree_.Enabled() ? TRUE : FALSE);
+            return;
+        case TreeProperty::Font:
+            ListenToFont();
+            ApplyFont();
+            return;
+        case TreeProperty::BorderStyle:
+        case TreeProperty::Appearance:
+        case TreeProperty::HideSelection:
+        case TreeProperty::LineStyle:
+        case TreeProperty::Style:
+            ApplyStyle();
+            return;
+        case TreeProperty::Indentation:
+            ApplyIndentation();
+            return;
+        case TreeProperty::ToolTipText:
+            ApplyToolTip();
+            return;
+        // Sorted is the model's; the rest change nothing drawn here.
+        case TreeProperty::Sorted:
+        case TreeProperty::Nodes:
+        case TreeProperty::PathSeparator:
+        case TreeProperty::Width:
+        case TreeProperty::Height:
+            return;
     }
-    // Sorted is the model's; PathSeparator, Width and Height change nothing drawn here.
 }
 
 void TreeViewControl::RefreshRequested() {

@@ -100,7 +100,7 @@ class TreeViewControl : private TreeViewObserver {
     void SetCodePage(unsigned codePage) { codePage_ = codePage; }
 
   private:
-    void PropertyChanged(std::string_view name) override;
+    void PropertyChanged(TreeProperty property) override;
     void RefreshRequested() override;
     std::optional<std::int32_t> VisibleCount() override;
 

@@ -14,10 +14,10 @@
 namespace ruroviz {
 namespace {
 
-using testing::RecordingSink;
-using testing::RecordingSite;
-using testing::RecordingToolkit;
-using testing::TwoProcessSystem;
+using test::RecordingSink;
+using test::RecordingSite;
+using test::RecordingToolkit;
+using test::TwoProcessSystem;
 using Strings = std::vector<std::string>;
 
 // A control on the two-process system, built, with its recorders.

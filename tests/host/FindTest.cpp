@@ -14,8 +14,8 @@
 namespace ruroviz {
 namespace {
 
-using testing::RecordingSink;
-using testing::RecordingToolkit;
+using test::RecordingSink;
+using test::RecordingToolkit;
 using Strings = std::vector<std::string>;
 
 struct DemoWindow {

@@ -16,8 +16,8 @@
 namespace ruroviz {
 namespace {
 
-using testing::RecordingToolkit;
-using testing::TwoProcessSystem;
+using test::RecordingToolkit;
+using test::TwoProcessSystem;
 using Strings = std::vector<std::string>;
 
 struct Window {

@@ -17,7 +17,7 @@
 namespace ruroviz {
 namespace {
 
-using testing::RecordingToolkit;
+using test::RecordingToolkit;
 using Strings = std::vector<std::string>;
 
 const std::string kDemo = RUROVIZ_SOURCE_DIR "/data/demo-snapshot.json";

@@ -11,7 +11,7 @@
 
 #include "host/CommandSource.h"
 
-namespace ruroviz::testing {
+namespace ruroviz::test {
 
 class WindowQueue {
   public:
@@ -44,4 +44,4 @@ class WindowQueue {
     std::deque<std::function<void()>> tasks_;
 };
 
-}  // namespace ruroviz::testing
+}  // namespace ruroviz::test

@@ -29,7 +29,7 @@ constexpr int kFiles = 3000;
 using bench::ManyFilesChild;
 
 TEST(BuildMemory, StaysWithinTheFilesBudgetBesideTheTreeWhateverAProcessMaps) {
-    const testing_proc::ProcTree scratch;
+    const test::ProcTree scratch;
     const ManyFilesChild child(scratch.Root(), kFiles);
     ASSERT_TRUE(child.Ready());
 
@@ -42,9 +42,9 @@ TEST(BuildMemory, StaysWithinTheFilesBudgetBesideTheTreeWhateverAProcessMaps) {
         RecordedMessages messages;
         ProcessTreeBuilder(tree, services, messages).EnumProcess();
         peak = bench::PeakHeapBytes() - before;
-        const auto key = testing_tree::ProcessKeyOf(tree, static_cast<std::uint64_t>(child.Pid()));
+        const auto key = test::ProcessKeyOf(tree, static_cast<std::uint64_t>(child.Pid()));
         ASSERT_TRUE(key);
-        modules = testing_tree::ChildTexts(tree, *key + "B").size();
+        modules = test::ChildTexts(tree, *key + "B").size();
         const std::size_t withTree = bench::LiveHeapBytes();
         tree.Nodes().Clear();
         treeBytes = withTree - bench::LiveHeapBytes();

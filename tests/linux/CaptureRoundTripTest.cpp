@@ -35,7 +35,7 @@ std::string NodeText(const TreeView& tree, std::uint32_t index) {
 }
 
 TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
-    const testing_live::LiveChild child;
+    const test::LiveChild child;
     ASSERT_TRUE(child.Ready());
     LinuxServices live;
     snapshot::SnapshotRecorder recorder(live);
@@ -60,9 +60,9 @@ TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
     }
     EXPECT_EQ(replayMessages.Messages().size(), liveMessages.Messages().size());
     // Not an empty tree: the child is there in full, with its library.
-    const auto key = testing_tree::ProcessKeyOf(liveTree, static_cast<std::uint64_t>(child.Pid()));
+    const auto key = test::ProcessKeyOf(liveTree, static_cast<std::uint64_t>(child.Pid()));
     ASSERT_TRUE(key);
-    EXPECT_GT(testing_tree::ChildTexts(liveTree, *key + "B").size(), 0u);
+    EXPECT_GT(test::ChildTexts(liveTree, *key + "B").size(), 0u);
 }
 
 // Linux names are bytes: a program whose name holds an invalid byte and truncated
@@ -75,7 +75,7 @@ TEST(CaptureRoundTrip, NamesThatAreNoUtf8GiveTheSameDocumentLiveAndReplayed) {
                                std::filesystem::copy_options::overwrite_existing);
     std::string live, replayed;
     {
-        const testing_live::LiveChild child(program.c_str());
+        const test::LiveChild child(program.c_str());
         ASSERT_TRUE(child.Ready());
         LinuxServices services;
         snapshot::SnapshotRecorder recorder(services);
@@ -151,7 +151,7 @@ TEST(LivePrinter, DiffsACaptureAgainstTheLiveSystem) {
                                std::filesystem::copy_options::overwrite_existing);
     std::string output;
     {
-        const testing_live::LiveChild child(program.c_str());
+        const test::LiveChild child(program.c_str());
         ASSERT_TRUE(child.Ready());
         // `exec` keeps the shell's process id, said first: the printer's own.
         output = RunCommand("echo $$; exec " + std::string(RUROVIZ_PRINT_BINARY) +

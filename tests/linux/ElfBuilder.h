@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ruroviz::testing_elf {
+namespace ruroviz::test {
 
 // A minimal ELF image: the header and a program header table right after it.
 struct ElfSpec {
@@ -63,4 +63,4 @@ inline std::string MakeElf(const ElfSpec& spec) {
     return bytes;
 }
 
-}  // namespace ruroviz::testing_elf
+}  // namespace ruroviz::test

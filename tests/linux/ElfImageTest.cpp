@@ -8,8 +8,8 @@
 namespace ruroviz {
 namespace {
 
-using testing_elf::ElfSpec;
-using testing_elf::MakeElf;
+using test::ElfSpec;
+using test::MakeElf;
 
 TEST(ElfImage, ReadsEntryAndLoadSegmentsOfBothClassesAndByteOrders) {
     for (bool is64 : {true, false}) {

@@ -21,8 +21,8 @@ namespace ruroviz {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_proc::ProcTree;
-using testing_proc::WriteFile;
+using test::ProcTree;
+using test::WriteFile;
 
 MappedModule ModuleOf(const fs::path& path) {
     struct stat about {};
@@ -50,24 +50,24 @@ ExecutableFiles::Opener OpenerOf(const fs::path& path) {
 std::string PeImage(std::uint32_t lfanew) {
     std::string bytes(lfanew + 200, 'x');
     bytes.replace(0, 2, "MZ");
-    testing_elf::Put(bytes, 0x3C, lfanew, 4, false);
+    test::Put(bytes, 0x3C, lfanew, 4, false);
     bytes.replace(lfanew, 4, std::string("PE\0\0", 4));
-    testing_elf::Put(bytes, lfanew + 24, 0x10B, 2, false);
+    test::Put(bytes, lfanew + 24, 0x10B, 2, false);
     return bytes;
 }
 
 TEST(ExecutableFiles, KeepsOnlyWhatTheTypeCheckAndTheEntryPointRead) {
     const ProcTree tree;
     // The program header table far into the file: read for the entry point, then dropped.
-    testing_elf::ElfSpec far;
+    test::ElfSpec far;
     far.segments.clear();
     for (int i = 0; i < 200; ++i) {  // more load segments than are kept
         far.segments.push_back({1, 0x1000u * static_cast<unsigned>(i), 0x400000u + 0x1000u * i});
     }
-    std::string farImage = testing_elf::MakeElf(far);  // the table right after the header
+    std::string farImage = test::MakeElf(far);  // the table right after the header
     const std::string table = farImage.substr(64);
     farImage.resize(64);
-    testing_elf::Put(farImage, 32, 40000, 8, false);  // e_phoff
+    test::Put(farImage, 32, 40000, 8, false);  // e_phoff
     farImage.resize(40000, '\0');
     farImage += table;
     const fs::path elf = tree.Root() / "far.so";
@@ -121,10 +121,10 @@ TEST(ExecutableFiles, StaysWithinItsBudgetAndStillAnswersForFilesPastIt) {
     ExecutableFiles files(kBudget);
     std::vector<fs::path> paths;
     for (int i = 0; i < 100; ++i) {
-        testing_elf::ElfSpec spec;
+        test::ElfSpec spec;
         spec.entry = 0x1000u + static_cast<unsigned>(i);
         paths.push_back(tree.Root() / ("lib" + std::to_string(i) + ".so"));
-        WriteFile(paths.back(), testing_elf::MakeElf(spec));
+        WriteFile(paths.back(), test::MakeElf(spec));
     }
     for (int round = 0; round < 2; ++round) {
         for (std::size_t i = 0; i < paths.size(); ++i) {

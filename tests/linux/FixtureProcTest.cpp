@@ -28,13 +28,13 @@
 namespace ruroviz {
 namespace {
 
+using test::ChildTexts;
+using test::Contains;
+using test::ProcessKeyOf;
+using test::ProcTree;
+using test::StatFields;
+using test::WriteFile;
 using testing::ElementsAre;
-using testing_proc::ProcTree;
-using testing_proc::StatFields;
-using testing_proc::WriteFile;
-using testing_tree::ChildTexts;
-using testing_tree::Contains;
-using testing_tree::ProcessKeyOf;
 
 constexpr std::uint64_t kAppPid = 100;
 constexpr std::uint64_t kKernelThreadPid = 2;
@@ -54,14 +54,14 @@ class FixtureProc : public testing::Test {
   protected:
     void SetUp() override {
         const auto rootfs = tree_.Root() / "rootfs";
-        testing_elf::ElfSpec app;  // position independent: entry 0x1040 from its base
-        WriteFile(rootfs / kAppPath.substr(1), testing_elf::MakeElf(app));
-        testing_elf::ElfSpec lib;
+        test::ElfSpec app;  // position independent: entry 0x1040 from its base
+        WriteFile(rootfs / kAppPath.substr(1), test::MakeElf(app));
+        test::ElfSpec lib;
         lib.entry = 0;
-        WriteFile(rootfs / kLibPath.substr(1), testing_elf::MakeElf(lib));
-        const auto appInode = std::to_string(testing_proc::InodeOf(rootfs / kAppPath.substr(1)));
-        const auto libInode = std::to_string(testing_proc::InodeOf(rootfs / kLibPath.substr(1)));
-        const std::string device = " " + testing_proc::DeviceOf(rootfs) + " ";
+        WriteFile(rootfs / kLibPath.substr(1), test::MakeElf(lib));
+        const auto appInode = std::to_string(test::InodeOf(rootfs / kAppPath.substr(1)));
+        const auto libInode = std::to_string(test::InodeOf(rootfs / kLibPath.substr(1)));
+        const std::string device = " " + test::DeviceOf(rootfs) + " ";
 
         StatFields stat;
         stat.pid = kAppPid;
@@ -285,7 +285,7 @@ TEST_F(FixtureProc, AMapThatMayNotBeReadLeavesTheProcessOut) {
         return std::string();
     };
     // Root reads the file whatever its mode: check as an unprivileged user.
-    const auto failure = ::geteuid() == 0 ? testing_proc::RunAsNobody(check) : check();
+    const auto failure = ::geteuid() == 0 ? test::RunAsNobody(check) : check();
     ASSERT_TRUE(failure);
     EXPECT_EQ(*failure, "");
 }
@@ -362,7 +362,7 @@ std::vector<std::string> DriverBranch(LinuxServices& services) {
     RecordedMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();
     std::vector<std::string> lines;
-    const std::uint32_t root = testing_tree::IndexOf(tree, "d").value();
+    const std::uint32_t root = test::IndexOf(tree, "d").value();
     for (auto driver = tree.FirstChildIndex(root); driver != 0; driver = tree.NextIndex(driver)) {
         std::string line(tree.TextOf(driver));
         for (auto leaf = tree.FirstChildIndex(driver); leaf != 0; leaf = tree.NextIndex(leaf)) {
@@ -542,7 +542,7 @@ class ModuleFiles {
     // default that of the process's root) the map names.
     Handle Add(const std::string& path, std::uint64_t inode, std::string device = {}) {
         if (device.empty()) {
-            device = testing_proc::DeviceOf(rootfs_);
+            device = test::DeviceOf(rootfs_);
         }
         const Handle base = 0x100000 * (modules_.size() + 1);
         modules_.push_back(path);
@@ -555,13 +555,13 @@ class ModuleFiles {
     }
     Handle AddFile(const std::string& path, const std::string& bytes) {
         WriteFile(In(path), bytes);
-        return Add(path, testing_proc::InodeOf(In(path)));
+        return Add(path, test::InodeOf(In(path)));
     }
     // A path of the process's view that leads to `target` (of this namespace).
     Handle AddLink(const std::string& path, const std::string& target) {
         std::filesystem::create_directories(In(path).parent_path());
         std::filesystem::create_symlink(target, In(path));
-        return Add(path, testing_proc::InodeOf(target), testing_proc::DeviceOf(target));
+        return Add(path, test::InodeOf(target), test::DeviceOf(target));
     }
     std::filesystem::path In(const std::string& path) const { return rootfs_ / path.substr(1); }
     // The process, with `exe` naming the module at `exePath`.
@@ -584,13 +584,13 @@ class ModuleFiles {
 TEST_F(FixtureProc, ReadsOnlyTheProcessesOwnRegularFiles) {
     constexpr std::uint64_t kPid = 500;
     ModuleFiles files(tree_);
-    testing_elf::ElfSpec elf32;
+    test::ElfSpec elf32;
     elf32.is64 = false;
     // Where the exe link leads here: a procfs file, as a process in a namespace of its own
     // can arrange (its own /proc/kmsg); the map names the very file.
-    const Handle exe = files.Add("/proc/version", testing_proc::InodeOf("/proc/version"),
-                                 testing_proc::DeviceOf("/proc/version"));
-    const Handle app64 = files.AddFile("/bin/app64", testing_elf::MakeElf({}));
+    const Handle exe =
+        files.Add("/proc/version", test::InodeOf("/proc/version"), test::DeviceOf("/proc/version"));
+    const Handle app64 = files.AddFile("/bin/app64", test::MakeElf({}));
     struct Case {
         Handle module;
         std::string path;
@@ -600,7 +600,7 @@ TEST_F(FixtureProc, ReadsOnlyTheProcessesOwnRegularFiles) {
         {exe, "/proc/version", "unknown"},
         {app64, "/bin/app64", "64-Bit"},
         // Here /bin/sh is a 64-bit program; in the process's view it is a 32-bit one.
-        {files.AddFile("/bin/sh", testing_elf::MakeElf(elf32)), "/bin/sh", "32-Bit"},
+        {files.AddFile("/bin/sh", test::MakeElf(elf32)), "/bin/sh", "32-Bit"},
         {files.AddFile("/bin/short",
                        "\x7f"
                        "EL"),
@@ -616,22 +616,21 @@ TEST_F(FixtureProc, ReadsOnlyTheProcessesOwnRegularFiles) {
     // absolute one, one that climbs out with "..", and a file of the same inode number on
     // another device. None is the process's file.
     const auto outside = tree_.Root() / "outside/secret";
-    WriteFile(outside, testing_elf::MakeElf({}));
+    WriteFile(outside, test::MakeElf({}));
     const std::string climb = "../../../../../../../../../../../../.." + outside.string();
     cases.push_back(
         {files.AddLink("/lib/absolute.so", outside.string()), "/lib/absolute.so", "unknown"});
     cases.push_back({files.AddLink("/lib/climbing.so", climb), "/lib/climbing.so", "unknown"});
-    WriteFile(files.In("/bin/otherdev"), testing_elf::MakeElf({}));
-    cases.push_back(
-        {files.Add("/bin/otherdev", testing_proc::InodeOf(files.In("/bin/otherdev")), "ff:fe"),
-         "/bin/otherdev", "unknown"});  // the inode, but of another device
-    WriteFile(files.In("/bin/replaced"), testing_elf::MakeElf({}));
+    WriteFile(files.In("/bin/otherdev"), test::MakeElf({}));
+    cases.push_back({files.Add("/bin/otherdev", test::InodeOf(files.In("/bin/otherdev")), "ff:fe"),
+                     "/bin/otherdev", "unknown"});  // the inode, but of another device
+    WriteFile(files.In("/bin/replaced"), test::MakeElf({}));
     ASSERT_EQ(::mkfifo(files.In("/run/fifo").c_str(), 0600), 0);
-    cases.push_back({files.Add("/run/fifo", testing_proc::InodeOf(files.In("/run/fifo"))),
-                     "/run/fifo", "unknown"});  // opening it for reading would block
+    cases.push_back({files.Add("/run/fifo", test::InodeOf(files.In("/run/fifo"))), "/run/fifo",
+                     "unknown"});  // opening it for reading would block
     std::filesystem::create_directories(files.In("/srv/dir"));
-    cases.push_back({files.Add("/srv/dir", testing_proc::InodeOf(files.In("/srv/dir"))), "/srv/dir",
-                     "unknown"});
+    cases.push_back(
+        {files.Add("/srv/dir", test::InodeOf(files.In("/srv/dir"))), "/srv/dir", "unknown"});
     if (std::filesystem::exists("/sys/kernel/uevent_seqnum")) {
         cases.push_back(
             {files.AddLink("/run/seqnum", "/sys/kernel/uevent_seqnum"), "/run/seqnum", "unknown"});
@@ -653,7 +652,7 @@ TEST_F(FixtureProc, ReadsOnlyTheProcessesOwnRegularFiles) {
     // A count far beyond the file allocates nothing beyond it.
     EXPECT_EQ(
         services.ReadFileBytes({process, app64}, "/bin/app64", 60, std::size_t{1} << 50)->size(),
-        testing_elf::MakeElf({}).size() - 60);
+        test::MakeElf({}).size() - 60);
     services.CloseHandle(process);
 }
 
@@ -673,9 +672,9 @@ TEST_F(FixtureProc, AFileWhoseStatDeviceDiffersIsTheMappedOneOnlyWhereMountinfoS
     for (const auto& c : cases) {
         ModuleFiles files(tree_);
         const auto path = files.In("/lib/subvolume.so");
-        WriteFile(path, testing_elf::MakeElf({}));
+        WriteFile(path, test::MakeElf({}));
         // maps names the file's inode with 0:99 (0x63) as its device.
-        const Handle module = files.Add("/lib/subvolume.so", testing_proc::InodeOf(path), "00:63");
+        const Handle module = files.Add("/lib/subvolume.so", test::InodeOf(path), "00:63");
         files.Create(++pid, "/lib/subvolume.so");
         struct statx about {};
         ASSERT_EQ(::statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &about), 0);
@@ -712,7 +711,7 @@ bool WithoutOpenat2() {
 TEST_F(FixtureProc, WithoutOpenat2AFileReachedOnlyByItsPathIsNotOpened) {
     constexpr std::uint64_t kPid = 550;
     ModuleFiles files(tree_);
-    const Handle app = files.AddFile("/bin/app64", testing_elf::MakeElf({}));
+    const Handle app = files.AddFile("/bin/app64", test::MakeElf({}));
     files.Create(kPid, "/bin/app64");
     const auto typeOf = [this, app] {
         LinuxServices services(Roots());

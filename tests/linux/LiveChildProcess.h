@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace ruroviz::testing_live {
+namespace ruroviz::test {
 
 inline constexpr int kChildDescriptors = 7;
 inline constexpr int kChildMebibytes = 32;
@@ -73,4 +73,4 @@ class LiveChild {
     bool ready_ = false;
 };
 
-}  // namespace ruroviz::testing_live
+}  // namespace ruroviz::test

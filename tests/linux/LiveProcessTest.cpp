@@ -33,15 +33,15 @@ namespace ruroviz {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_tree::ChildTexts;
-using testing_tree::Contains;
-using testing_tree::ProcessKeyOf;
+using test::ChildTexts;
+using test::Contains;
+using test::ProcessKeyOf;
 
-using testing_live::kChildDescriptors;
-using testing_live::kChildMebibytes;
-using testing_live::LiveChild;
-using testing_namespace::EnterNamespaceOfItsOwn;
-using testing_namespace::WhyNoNamespaces;
+using test::EnterNamespaceOfItsOwn;
+using test::kChildDescriptors;
+using test::kChildMebibytes;
+using test::LiveChild;
+using test::WhyNoNamespaces;
 constexpr std::uint32_t kAccess = kProcessQueryInformation | kProcessVmRead;
 
 // Collects failures as text, so that a check also runs in a child process.
@@ -250,7 +250,7 @@ TEST(LiveProcess, AsAnUnprivilegedUserOtherUsersProcessesAreLeftOut) {
     const fs::path library = folder / fs::path(RUROVIZ_LIVE_LIBRARY).filename();
     fs::copy_file(RUROVIZ_LIVE_CHILD, program, fs::copy_options::overwrite_existing);
     fs::copy_file(RUROVIZ_LIVE_LIBRARY, library, fs::copy_options::overwrite_existing);
-    const auto failure = testing_proc::RunAsNobody([&] {
+    const auto failure = test::RunAsNobody([&] {
         std::string failures = CheckLiveChild(program.string(), library.string());
         LinuxServices services;
         // The parent runs as root: its map may not be read, so it cannot be opened.
@@ -362,7 +362,7 @@ TEST(LiveProcess, AProgramOfAMountNamespaceOfItsOwnIsReadThroughItsOwnView) {
     image.replace(0, 2, "MZ");
     image[60] = 64;
     image.replace(64, 2, "PE");
-    testing_proc::WriteFile(program, image);
+    test::WriteFile(program, image);
     const std::string why = WhyNoNamespaces(folder);
     if (!why.empty()) {
         fs::remove_all(folder);
@@ -450,7 +450,7 @@ TEST(LiveProcess, RebuildsWhileProcessesStartAndExit) {
         SCOPED_TRACE(build);
         ASSERT_NO_THROW(builder.EnumProcess());  // a repeated key would throw
         EXPECT_EQ(services.OpenHandleCount(), 0u);
-        for (const auto& key : testing_tree::ChildKeys(tree, "r")) {
+        for (const auto& key : test::ChildKeys(tree, "r")) {
             const auto basic = ChildTexts(tree, key + "E|ProcessBasicInformationen");
             EXPECT_EQ(LeafValue(basic, "UniqueProcessId: &H"),
                       LeafValue(ChildTexts(tree, key + "A"), "ProcessID: &H"))

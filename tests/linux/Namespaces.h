@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-namespace ruroviz::testing_namespace {
+namespace ruroviz::test {
 
 namespace fs = std::filesystem;
 
@@ -65,4 +65,4 @@ inline std::string WhyNoNamespaces(const fs::path& folder) {
            std::strerror(WIFEXITED(status) ? WEXITSTATUS(status) : EINVAL);
 }
 
-}  // namespace ruroviz::testing_namespace
+}  // namespace ruroviz::test

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace ruroviz::testing_proc {
+namespace ruroviz::test {
 
 namespace fs = std::filesystem;
 
@@ -158,4 +158,4 @@ inline std::optional<std::string> RunAsNobody(const std::function<std::string()>
     return result;
 }
 
-}  // namespace ruroviz::testing_proc
+}  // namespace ruroviz::test

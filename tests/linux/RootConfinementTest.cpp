@@ -37,15 +37,15 @@ namespace ruroviz {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_proc::InodeOf;
-using testing_proc::WriteFile;
+using test::InodeOf;
+using test::WriteFile;
 
 constexpr const char* kSkip = "skip: ";
 
 std::string Elf(bool is64) {
-    testing_elf::ElfSpec spec;
+    test::ElfSpec spec;
     spec.is64 = is64;
-    std::string bytes = testing_elf::MakeElf(spec);
+    std::string bytes = test::MakeElf(spec);
     bytes.resize(4096, '\0');  // one whole page to map
     return bytes;
 }
@@ -103,7 +103,7 @@ struct Attacker {
 // maps its files and waits for commands. Never returns.
 [[noreturn]] void RunAttacker(const fs::path& work, int commands, int replies) {
     const fs::path root = work / "root";
-    if (const int error = testing_namespace::EnterNamespaceOfItsOwn(root); error != 0) {
+    if (const int error = test::EnterNamespaceOfItsOwn(root); error != 0) {
         SendLine(replies, std::string(kSkip) +
                               "no user and mount namespace of its own: " + std::strerror(error));
         ::_exit(0);

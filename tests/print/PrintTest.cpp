@@ -18,8 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ruroviz::testing::ProgramResult;
-using ruroviz::testing::WithNewlines;
+using ruroviz::test::ProgramResult;
+using ruroviz::test::WithNewlines;
 
 class PrintTest : public ::testing::Test {
   protected:
@@ -40,7 +40,7 @@ class PrintTest : public ::testing::Test {
     }
 
     static ProgramResult Run(const std::vector<std::string>& args) {
-        return ruroviz::testing::RunProgram(RUROVIZ_PRINT_BINARY, args);
+        return ruroviz::test::RunProgram(RUROVIZ_PRINT_BINARY, args);
     }
 
     // Text output with the platform's line ends read as "\n".
@@ -524,8 +524,8 @@ TEST_F(PrintTest, DocumentsEndLinesWithLineFeedsAndTextWithTheConsoleConvention)
     ASSERT_EQ(text.status, 0) << text.err;
     const auto lines = std::count(text.out.begin(), text.out.end(), '\n');
     std::size_t lineEnds = 0;
-    for (auto at = text.out.find(ruroviz::testing::kTextLineEnd); at != std::string::npos;
-         at = text.out.find(ruroviz::testing::kTextLineEnd, at + 1)) {
+    for (auto at = text.out.find(ruroviz::test::kTextLineEnd); at != std::string::npos;
+         at = text.out.find(ruroviz::test::kTextLineEnd, at + 1)) {
         ++lineEnds;
     }
     EXPECT_GT(lines, 100);

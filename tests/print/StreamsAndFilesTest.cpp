@@ -19,7 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ruroviz::testing::ProgramResult;
+using ruroviz::test::ProgramResult;
 
 const std::string kPrinter = RUROVIZ_PRINT_BINARY;
 const std::string kDemo = std::string(RUROVIZ_SOURCE_DIR) + "/data/demo-snapshot.json";
@@ -34,7 +34,7 @@ std::string Contents(const fs::path& path) {
 ProgramResult Shell(const std::string& script, const std::vector<std::string>& args = {}) {
     std::vector<std::string> all = {"-c", "P=\"$1\"; shift; " + script, "sh", kPrinter};
     all.insert(all.end(), args.begin(), args.end());
-    return ruroviz::testing::RunProgram("/bin/sh", all);
+    return ruroviz::test::RunProgram("/bin/sh", all);
 }
 
 class StreamsAndFilesTest : public ::testing::Test {
@@ -66,7 +66,7 @@ class StreamsAndFilesTest : public ::testing::Test {
     }
 
     static ProgramResult Capture(const fs::path& target) {
-        return ruroviz::testing::RunProgram(kPrinter, {"--capture", target.string()});
+        return ruroviz::test::RunProgram(kPrinter, {"--capture", target.string()});
     }
 
     fs::path dir_;
@@ -210,7 +210,7 @@ TEST_F(StreamsAndFilesTest, StandardInputIsASnapshotForEveryInput) {
     const fs::path capture = dir_ / "live.json";
     ASSERT_EQ(Capture(capture).status, 0);
     const ProgramResult fromFile =
-        ruroviz::testing::RunProgram(kPrinter, {"--snapshot", capture.string()});
+        ruroviz::test::RunProgram(kPrinter, {"--snapshot", capture.string()});
     const ProgramResult fromPipe = Shell("exec \"$P\" --snapshot - < \"$1\"", {capture.string()});
     EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
     EXPECT_EQ(fromPipe.out, fromFile.out);

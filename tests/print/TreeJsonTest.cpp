@@ -66,7 +66,7 @@ TEST(TreeJson, TheDemoSnapshotWholeAndFilteredIsTheDumpedDocument) {
     std::ifstream file(RUROVIZ_DEMO_SNAPSHOT, std::ios::binary);
     const std::string json((std::istreambuf_iterator<char>(file)), {});
     ASSERT_FALSE(json.empty());
-    const auto built = testing::BuildTree(json);
+    const auto built = test::BuildTree(json);
     ExpectSameDocument(built->tree, built->messages.Messages());
     const std::vector<std::uint32_t> some = {1, 3, built->tree.Size()};
     ExpectSameDocument(built->tree, built->messages.Messages(), &some);

@@ -19,7 +19,7 @@
 namespace ruroviz::qt {
 namespace {
 
-using testing::RecordingToolkit;
+using test::RecordingToolkit;
 
 // Records the control's NodeClick and KeyPress; answers KeyPress with `keyAsciiAnswer`.
 class HostEvents final : public ZevudarEvents {
@@ -35,7 +35,7 @@ class HostEvents final : public ZevudarEvents {
 };
 
 struct DemoWindow {
-    DemoWindow() : services(testing::DemoServices()), form(toolkit, *services), window(form) {
+    DemoWindow() : services(test::DemoServices()), form(toolkit, *services), window(form) {
         form.SetPropertyChangedListener(
             [this](std::string_view name) { notices.emplace_back(name); });
         form.Zevudar1.SetEventSink(&events);

@@ -15,14 +15,12 @@
 #include "tree/Builder.h"
 #include "tree/TreeView.h"
 
-namespace ruroviz::qt::testing {
+namespace ruroviz::test {
 
 inline std::unique_ptr<snapshot::SnapshotServices> DemoServices() {
     return std::make_unique<snapshot::SnapshotServices>(
         snapshot::ReadSnapshotFile(RUROVIZ_SOURCE_DIR "/data/demo-snapshot.json"));
 }
-
-using ruroviz::testing::RecordingToolkit;
 
 // The demo machine's tree, built as the control builds it.
 struct DemoTree {
@@ -92,4 +90,4 @@ class RecordingEvents final : public TreeEvents {
     }
 };
 
-}  // namespace ruroviz::qt::testing
+}  // namespace ruroviz::test

@@ -14,7 +14,7 @@
 namespace ruroviz::qt {
 namespace {
 
-using testing::DemoTree;
+using test::DemoTree;
 
 // Collects what QAbstractItemModelTester reports (in Warning mode) while it lives.
 class TesterWarnings {

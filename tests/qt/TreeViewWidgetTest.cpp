@@ -20,7 +20,7 @@
 namespace ruroviz::qt {
 namespace {
 
-using testing::RecordingEvents;
+using test::RecordingEvents;
 
 // Root (camera) > Child (hierarchy picture, with a Leaf) and Second (no children).
 struct SmallTree {

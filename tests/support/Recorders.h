@@ -13,7 +13,7 @@
 #include "control/HostToolkit.h"
 #include "control/ZevudarEvents.h"
 
-namespace ruroviz::testing {
+namespace ruroviz::test {
 
 class RecordingSite : public ContainerSite {
   public:
@@ -94,4 +94,4 @@ class RecordingSink : public ZevudarEvents {
     }
 };
 
-}  // namespace ruroviz::testing
+}  // namespace ruroviz::test

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ruroviz::testing {
+namespace ruroviz::test {
 
 struct ProgramResult {
     int status = -1;  // the exit status; -1 where the program did not end normally
@@ -25,4 +25,4 @@ extern const std::string_view kTextLineEnd;
 // `text` with this platform's line ends turned into "\n".
 std::string WithNewlines(std::string_view text);
 
-}  // namespace ruroviz::testing
+}  // namespace ruroviz::test

@@ -1,6 +1,6 @@
 #include "tests/support/RunProgram.h"
 
-namespace ruroviz::testing {
+namespace ruroviz::test {
 
 std::string WithNewlines(std::string_view text) {
     std::string result;
@@ -16,4 +16,4 @@ std::string WithNewlines(std::string_view text) {
     return result;
 }
 
-}  // namespace ruroviz::testing
+}  // namespace ruroviz::test

@@ -14,7 +14,7 @@
 #include "tree/RecordedMessages.h"
 #include "tree/TreeView.h"
 
-namespace ruroviz::testing {
+namespace ruroviz::test {
 
 inline std::unique_ptr<snapshot::SnapshotServices> ServicesFrom(std::string_view json) {
     return std::make_unique<snapshot::SnapshotServices>(snapshot::ParseSnapshot(json, "fixture"));
@@ -36,9 +36,6 @@ inline std::unique_ptr<BuiltTree> BuildTree(std::string_view json) {
     return BuildTree(*services);
 }
 
-using testing_tree::ChildKeys;
-using testing_tree::ChildTexts;
-
 // A snapshot text with the given processes and drivers (JSON fragments) on NT.
 inline std::string NtSnapshot(std::string_view processes, std::string_view drivers = "[]",
                               std::string_view extraMembers = "") {
@@ -51,4 +48,4 @@ inline std::string NtSnapshot(std::string_view processes, std::string_view drive
     return json;
 }
 
-}  // namespace ruroviz::testing
+}  // namespace ruroviz::test

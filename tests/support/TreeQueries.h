@@ -11,7 +11,7 @@
 
 #include "tree/TreeView.h"
 
-namespace ruroviz::testing_tree {
+namespace ruroviz::test {
 
 // The index of the node with `key`, 0 for the empty key (the top level); nullopt where no
 // node has the key.
@@ -69,4 +69,4 @@ inline bool Contains(const std::vector<std::string>& texts, std::string_view tex
     return false;
 }
 
-}  // namespace ruroviz::testing_tree
+}  // namespace ruroviz::test

@@ -14,7 +14,7 @@
 
 #include "sysinfo/SystemServices.h"
 
-namespace ruroviz::testing {
+namespace ruroviz::test {
 
 class TwoProcessSystem : public SystemServices {
   public:
@@ -130,4 +130,4 @@ class TwoProcessSystem : public SystemServices {
     std::map<Handle, std::size_t> open_;
 };
 
-}  // namespace ruroviz::testing
+}  // namespace ruroviz::test

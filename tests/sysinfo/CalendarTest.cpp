@@ -103,6 +103,26 @@ TEST(Calendar, DaysInMonthFollowsTheGregorianLeapRule) {
     EXPECT_EQ(DaysInMonth(2023, 12), 31);
     EXPECT_EQ(DaysInMonth(2023, 0), 0);
     EXPECT_EQ(DaysInMonth(2023, 13), 0);
+    // A 16-bit year goes beyond 32767, where std::chrono::year ends: 32900 is no leap year
+    // (a multiple of 100, not of 400), 40000 is one.
+    EXPECT_EQ(DaysInMonth(32900, 2), 28);
+    EXPECT_EQ(DaysInMonth(40000, 2), 29);
+    EXPECT_EQ(DaysInMonth(65535, 12), 31);
+}
+
+TEST(Calendar, DayOfWeekCountsFromSunday) {
+    // Expected days by Zeller's congruence.
+    struct Case {
+        std::int64_t year;
+        int month;
+        int day;
+        int weekday;
+    };
+    for (const Case& c : {Case{1601, 1, 1, 1}, Case{2024, 2, 29, 4}, Case{2024, 12, 25, 3},
+                          Case{32900, 3, 1, 1}, Case{65535, 12, 31, 2}}) {
+        EXPECT_EQ(DayOfWeek(c.year, c.month, c.day), c.weekday)
+            << c.year << "-" << c.month << "-" << c.day;
+    }
 }
 
 }  // namespace

@@ -15,12 +15,12 @@
 namespace ruroviz {
 namespace {
 
-using testing::BuildTree;
-using testing::ChildKeys;
-using testing::ChildTexts;
+using test::BuildTree;
+using test::ChildKeys;
+using test::ChildTexts;
+using test::NtSnapshot;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using testing::NtSnapshot;
 using Texts = std::vector<std::string>;
 
 // smss.exe under "\SystemRoot\", with every record filled; created 14:05:09.250 local time
@@ -245,7 +245,7 @@ TEST(Builder, NativeInformationFillsFourGroupsInTableOrder) {
 }
 
 TEST(Builder, UnansweredQueriesShowZerosAndGroupsRepeatQuietly) {
-    auto services = testing::ServicesFrom(
+    auto services = test::ServicesFrom(
         NtSnapshot(Processes({R"({"id": 8, "handle": 68, "native": {"handleCount": 160}})"})));
     TreeView tree;
     RecordedMessages messages;
@@ -396,7 +396,7 @@ TEST(Builder, ProcessHandlesAreClosedAlsoWhenTheStepFails) {
 // A build runs as one batch: its request to show the driver root expands nothing (a root
 // has no parents) and reaches no view, which sees one reset.
 TEST(Builder, RebuildingGivesTheSameTreeWithTheDriversLast) {
-    auto services = testing::ServicesFrom(
+    auto services = test::ServicesFrom(
         NtSnapshot(Processes({kSmss, R"({"id": 8, "handle": 68})"}), R"([{"imageBase": 1}])"));
     TreeView tree;
     RecordedMessages messages;

@@ -43,7 +43,9 @@ class RecordingObserver : public TreeViewObserver {
     void EnsureVisibleRequested(std::uint32_t index) override {
         events.push_back("visible " + std::to_string(index));
     }
-    void PropertyChanged(std::string_view name) override { events.push_back(std::string(name)); }
+    void PropertyChanged(TreeProperty property) override {
+        events.push_back(std::string(NameOf(property)));
+    }
     std::vector<std::string> events;
 };
 

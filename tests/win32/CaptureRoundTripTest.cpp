@@ -73,7 +73,7 @@ bool StillRunning(DWORD pid) {
 }
 
 TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
-    const testing_win32::LiveChild child(RUROVIZ_TEST_CHILD, RUROVIZ_TEST_LIBRARY);
+    const test::LiveChild child(RUROVIZ_TEST_CHILD, RUROVIZ_TEST_LIBRARY);
     ASSERT_TRUE(child.Ready());
     win32::Win32Services live;
     snapshot::SnapshotRecorder recorder(live);
@@ -132,7 +132,7 @@ std::string TemporaryPath(const char* name) {
 
 TEST(CapturePrinter, TheCaptureFileReplaysInThePrinter) {
     const std::string capture = TemporaryPath("ruroviz-capture-");
-    const auto captured = testing::RunProgram(RUROVIZ_PRINT_BINARY, {"--capture", capture});
+    const auto captured = test::RunProgram(RUROVIZ_PRINT_BINARY, {"--capture", capture});
     ASSERT_EQ(captured.status, 0) << captured.err;
     std::ifstream in(capture, std::ios::binary);
     std::stringstream bytes;
@@ -150,10 +150,10 @@ TEST(CapturePrinter, TheCaptureFileReplaysInThePrinter) {
 
     const std::string replayFile = TemporaryPath("ruroviz-replay-");
     std::ofstream(replayFile, std::ios::binary) << text;
-    const auto replayed = testing::RunProgram(RUROVIZ_PRINT_BINARY, {"--snapshot", replayFile});
+    const auto replayed = test::RunProgram(RUROVIZ_PRINT_BINARY, {"--snapshot", replayFile});
     ::DeleteFileA(replayFile.c_str());
     ASSERT_EQ(replayed.status, 0) << replayed.err;
-    EXPECT_EQ(testing::WithNewlines(replayed.out), RenderTreeText(tree));
+    EXPECT_EQ(test::WithNewlines(replayed.out), RenderTreeText(tree));
 }
 
 }  // namespace

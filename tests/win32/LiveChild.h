@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace ruroviz::testing_win32 {
+namespace ruroviz::test {
 
 class LiveChild {
   public:
@@ -67,4 +67,4 @@ class LiveChild {
     bool ready_ = false;
 };
 
-}  // namespace ruroviz::testing_win32
+}  // namespace ruroviz::test

@@ -22,10 +22,10 @@
 namespace ruroviz {
 namespace {
 
+using test::ChildKeys;
+using test::ChildTexts;
+using test::ProcessKeyOf;
 using testing::Contains;
-using testing_tree::ChildKeys;
-using testing_tree::ChildTexts;
-using testing_tree::ProcessKeyOf;
 using win32::Win32Services;
 
 constexpr std::uint32_t kAccess = kProcessQueryInformation | kProcessVmRead;
@@ -130,7 +130,7 @@ TEST(LiveServices, TheRecordsOfThisBuildsWidthAreAnswered) {
 }
 
 TEST(LiveServices, AChildShowsTheLibraryItLoaded) {
-    const testing_win32::LiveChild child(RUROVIZ_TEST_CHILD, RUROVIZ_TEST_LIBRARY);
+    const test::LiveChild child(RUROVIZ_TEST_CHILD, RUROVIZ_TEST_LIBRARY);
     ASSERT_TRUE(child.Ready());
     Win32Services services;
     TreeView tree;
@@ -147,7 +147,7 @@ TEST(LiveServices, AChildShowsTheLibraryItLoaded) {
 // The image's device path, as the system names it without the module list: of this
 // process, and of a child, whichever its bitness, where the module list may not be read.
 TEST(LiveServices, TheImageFileNameIsTheDevicePathOfTheProgram) {
-    const testing_win32::LiveChild child(RUROVIZ_TEST_CHILD, RUROVIZ_TEST_LIBRARY);
+    const test::LiveChild child(RUROVIZ_TEST_CHILD, RUROVIZ_TEST_LIBRARY);
     ASSERT_TRUE(child.Ready());
     Win32Services services;
     const struct {

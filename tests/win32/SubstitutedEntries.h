@@ -12,7 +12,7 @@
 
 #include "sysinfo/win32/EntryResolver.h"
 
-namespace ruroviz::testing_win32 {
+namespace ruroviz::test {
 
 template <typename Function>
 win32::EntryAddress AddressOf(Function* function) {
@@ -50,4 +50,4 @@ class SubstitutedEntries {
     std::set<std::string> missing_;
 };
 
-}  // namespace ruroviz::testing_win32
+}  // namespace ruroviz::test

@@ -23,12 +23,12 @@
 namespace ruroviz {
 namespace {
 
+using test::AddressOf;
+using test::ChildKeys;
+using test::ChildTexts;
+using test::ProcessKeyOf;
+using test::SubstitutedEntries;
 using testing::HasSubstr;
-using testing_tree::ChildKeys;
-using testing_tree::ChildTexts;
-using testing_tree::ProcessKeyOf;
-using testing_win32::AddressOf;
-using testing_win32::SubstitutedEntries;
 using win32::Win32Services;
 
 constexpr bool k64Bit = sizeof(void*) == 8;

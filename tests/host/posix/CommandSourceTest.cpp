@@ -18,8 +18,8 @@
 namespace ruroviz {
 namespace {
 
-using testing::RecordingToolkit;
-using testing::WindowQueue;
+using test::RecordingToolkit;
+using test::WindowQueue;
 
 const std::string kDemo = RUROVIZ_SOURCE_DIR "/data/demo-snapshot.json";
 

@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace ruroviz::testing {
+namespace ruroviz::test {
 
 const std::string_view kTextLineEnd = "\n";
 
@@ -87,4 +87,4 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out.Contents(), err.Contents()};
 }
 
-}  // namespace ruroviz::testing
+}  // namespace ruroviz::test

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace ruroviz::testing {
+namespace ruroviz::test {
 
 const std::string_view kTextLineEnd = "\r\n";
 
@@ -131,4 +131,4 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     return {status, ContentsOf(out), ContentsOf(err)};
 }
 
-}  // namespace ruroviz::testing
+}  // namespace ruroviz::test

@@ -28,7 +28,7 @@ struct FileWindow {
           window(form, toolkit, GetModuleHandleW(nullptr)) {
         window.Show(SW_SHOWNORMAL);
         form.Load();
-        testing::Pump();
+        test::Pump();
     }
     // The node the tree view has selected; 0 for none.
     std::uint32_t Selected() const {
@@ -42,7 +42,7 @@ struct FileWindow {
         return TreeModel::NodeOf(data.lParam);
     }
 
-    ruroviz::testing::RecordingToolkit toolkit;
+    ruroviz::test::RecordingToolkit toolkit;
     Form1 form;
     Form1Window window;
 };
@@ -84,7 +84,7 @@ TEST(Win32FindBox, ListsTheMatchesAndGoesToTheChosenOne) {
 
     SendMessageW(box.List(), LB_SETCURSEL, 1, 0);
     box.Enter();
-    testing::Pump();
+    test::Pump();
     EXPECT_EQ(chosen, 1u);
     EXPECT_TRUE(box.Closed());
     EXPECT_EQ(demo.Selected(), matches[1].index);

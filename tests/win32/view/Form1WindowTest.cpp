@@ -17,13 +17,13 @@ namespace {
 
 struct DemoWindow {
     DemoWindow()
-        : services(testing::DemoServices()),
+        : services(test::DemoServices()),
           form(toolkit, *services),
           window(form, toolkit, GetModuleHandleW(nullptr)) {
         form.SetPropertyChangedListener(
             [this](std::string_view name) { notices.emplace_back(name); });
         window.Show(SW_SHOWNORMAL);
-        testing::Pump();
+        test::Pump();
     }
     // A key as the message loop hands it to the dialog manager, then to the window.
     void Key(HWND to, UINT message, WPARAM key, LPARAM flags = 1) {
@@ -32,10 +32,10 @@ struct DemoWindow {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        testing::Pump();
+        test::Pump();
     }
 
-    ruroviz::testing::RecordingToolkit toolkit;
+    ruroviz::test::RecordingToolkit toolkit;
     std::unique_ptr<snapshot::SnapshotServices> services;
     Form1 form;
     Form1Window window;
@@ -186,7 +186,7 @@ TEST(Form1Window, EnterPressesTheFocusedButtonAndAccessKeysTheirs) {
 TEST(Form1Window, EnterAndEscapeInTheTreeGiveTheTreesKeyEvents) {
     for (const WPARAM key : {VK_RETURN, VK_ESCAPE}) {
         DemoWindow demo;
-        ruroviz::testing::RecordingSink sink;
+        ruroviz::test::RecordingSink sink;
         demo.form.Zevudar1.SetEventSink(&sink);
         const HWND tree = demo.window.Tree().Handle();
         SetFocus(tree);
@@ -253,7 +253,7 @@ TEST(Form1Window, OpensCentredOnTheWorkAreaAndWhereLargerAtItsTopLeft) {
 }
 
 TEST(Form1Window, AFailureIsReportedWithOneTextAtTheStartAndOfACommand) {
-    ruroviz::testing::RecordingToolkit toolkit;
+    ruroviz::test::RecordingToolkit toolkit;
     ReportFailure(toolkit, ControlError(382));
     ReportFailure(toolkit, std::runtime_error("creating the window: CreateWindowExW failed"));
     ASSERT_EQ(toolkit.boxes.size(), 2u);
@@ -272,7 +272,7 @@ TEST(Form1Window, AClickOnEigenschaftenFillsTheInformationBoxWithTheAtPath) {
     ASSERT_NE(item, nullptr);
     demo.notices.clear();
 
-    testing::ClickAt(tree, testing::CentreOf(testing::TextRectOf(tree, item)));
+    test::ClickAt(tree, test::CentreOf(test::TextRectOf(tree, item)));
 
     EXPECT_EQ(demo.notices, (std::vector<std::string>{"FullPath", "NodeText", "ParentText"}));
     const auto& modelTree = demo.form.Zevudar1.Tree();
@@ -393,8 +393,8 @@ class BoxWatch {
 };
 
 TEST(Win32HostToolkit, ShowsMessageBoxWOwnedByTheWindowWithTheRequestsTitleTextAndButtons) {
-    ruroviz::testing::RecordingToolkit unused;
-    auto services = testing::DemoServices();
+    ruroviz::test::RecordingToolkit unused;
+    auto services = test::DemoServices();
     Form1 form(unused, *services);
     Form1Window window(form, unused, GetModuleHandleW(nullptr));
     window.Show(SW_SHOWNORMAL);
@@ -427,12 +427,12 @@ TEST(Win32HostToolkit, ShowsMessageBoxWOwnedByTheWindowWithTheRequestsTitleTextA
 // After a message box the control that had the focus has it again, as in a dialog: the
 // keys go on where they were.
 TEST(Win32HostToolkit, AfterABoxTheFocusIsWhereItWas) {
-    ruroviz::testing::RecordingToolkit unused;
-    auto services = testing::DemoServices();
+    ruroviz::test::RecordingToolkit unused;
+    auto services = test::DemoServices();
     Form1 form(unused, *services);
     Form1Window window(form, unused, GetModuleHandleW(nullptr));
     window.Show(SW_SHOWNORMAL);
-    testing::Pump();
+    test::Pump();
     Win32HostToolkit toolkit;
     toolkit.SetWindow(window.Handle());
     for (const HWND focused : {window.Tree().Handle(), window.btnCommand(4)}) {
@@ -443,7 +443,7 @@ TEST(Win32HostToolkit, AfterABoxTheFocusIsWhereItWas) {
                 {"Eigenschaften", "x", MessageIcon::Information, MessageButtons::Ok});
             ASSERT_EQ(watch.boxes.size(), 1u);
         }
-        testing::Pump();
+        test::Pump();
         EXPECT_EQ(GetActiveWindow(), window.Handle());
         EXPECT_EQ(GetFocus(), focused);
     }

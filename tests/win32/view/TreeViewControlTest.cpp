@@ -20,8 +20,8 @@
 namespace ruroviz::win32 {
 namespace {
 
-using testing::ChildItemTexts;
-using testing::HostedControl;
+using test::ChildItemTexts;
+using test::HostedControl;
 
 DWORD StyleOfWindow(HWND window) {
     return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
@@ -160,10 +160,10 @@ TEST(TreeViewControl, ANodeCutAtTheEdgeShowsItsWholeTextAsATooltip) {
         const char* text;  // nullptr: the long text
     } cases[] = {{"long", nullptr}, {"short", ""}, {"long", nullptr}, {"d", ""}};
     for (const auto& c : cases) {
-        const RECT text = testing::TextRectOf(hosted.Tree(), hosted.ItemOf(c.key));
+        const RECT text = test::TextRectOf(hosted.Tree(), hosted.ItemOf(c.key));
         const POINT at = {std::min<LONG>(text.left + 20, client.right - 2),
                           (text.top + text.bottom) / 2};
-        SendMessageW(hosted.Tree(), WM_MOUSEMOVE, 0, testing::PointParam(at));
+        SendMessageW(hosted.Tree(), WM_MOUSEMOVE, 0, test::PointParam(at));
         const NodeTip tip = NodeTipOf(hosted.View());
         EXPECT_EQ(tip.text, c.text != nullptr ? std::string(c.text) : longText) << c.key;
         if (c.text == nullptr) {
@@ -230,7 +230,7 @@ int PictureMatches(HWND tree, HTREEITEM item, int index) {
     int width = 0;
     int height = 0;
     const auto pixels = PaintedPixels(tree, width, height);
-    const RECT text = testing::TextRectOf(tree, item);
+    const RECT text = test::TextRectOf(tree, item);
     const RgbaPicture& picture = ImageListPicture(index);
     int best = 0;
     for (int left = std::max(0, static_cast<int>(text.left) - 26); left + 16 <= text.left; ++left) {
@@ -285,8 +285,8 @@ TEST(TreeViewControl, ItemsAreInsertedWhenTheirParentFirstOpens) {
     // The tree opens "Prozesse": its processes get items, their categories not yet.
     hosted.control.Nodes().Find("r")->SetExpanded(true);
     const auto& modelTree = hosted.control.Tree();
-    EXPECT_EQ(ChildItemTexts(tree, hosted.ItemOf("r")), testing_tree::ChildTexts(modelTree, "r"));
-    const std::string process = testing_tree::ChildKeys(modelTree, "r").at(2);
+    EXPECT_EQ(ChildItemTexts(tree, hosted.ItemOf("r")), test::ChildTexts(modelTree, "r"));
+    const std::string process = test::ChildKeys(modelTree, "r").at(2);
     ASSERT_NE(hosted.ItemOf(process), nullptr);
     EXPECT_TRUE(ChildItemTexts(tree, hosted.ItemOf(process)).empty());
     EXPECT_EQ(hosted.ItemOf(process + "A"), nullptr);
@@ -295,16 +295,15 @@ TEST(TreeViewControl, ItemsAreInsertedWhenTheirParentFirstOpens) {
     // tree knows.
     SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET,
                  reinterpret_cast<LPARAM>(hosted.ItemOf(process)));
-    testing::TypeKey(tree, VK_RIGHT, 0);
-    EXPECT_EQ(ChildItemTexts(tree, hosted.ItemOf(process)),
-              testing_tree::ChildTexts(modelTree, process));
+    test::TypeKey(tree, VK_RIGHT, 0);
+    EXPECT_EQ(ChildItemTexts(tree, hosted.ItemOf(process)), test::ChildTexts(modelTree, process));
     EXPECT_EQ(ChildItemTexts(tree, hosted.ItemOf(process)).size(), 5u);
     EXPECT_TRUE(hosted.control.Nodes().Find(process)->Expanded());
     EXPECT_LT(model.InsertedItems(), 40u);
     EXPECT_GT(hosted.control.Nodes().Count(), 1000);
 
     // ... and closes it again (the Left key).
-    testing::TypeKey(tree, VK_LEFT, 0);
+    test::TypeKey(tree, VK_LEFT, 0);
     EXPECT_FALSE(hosted.control.Nodes().Find(process)->Expanded());
 }
 
@@ -366,15 +365,15 @@ TEST(TreeViewControl, AClickGivesItsEventsInOrderInTwips) {
     for (const auto& c : cases) {
         HostedControl hosted;
         hosted.control.Nodes().Find("r")->SetExpanded(true);
-        const std::string process = testing_tree::ChildKeys(hosted.control.Tree(), "r").at(1);
+        const std::string process = test::ChildKeys(hosted.control.Tree(), "r").at(1);
         const HTREEITEM item = hosted.ItemOf(process);
-        const POINT at = testing::CentreOf(testing::TextRectOf(hosted.Tree(), item));
+        const POINT at = test::CentreOf(test::TextRectOf(hosted.Tree(), item));
         const int dpi = hosted.View().Dpi();
         const std::string where = " " + std::to_string(static_cast<int>(PixelsToTwips(at.x, dpi))) +
                                   " " + std::to_string(static_cast<int>(PixelsToTwips(at.y, dpi)));
         hosted.sink.events.clear();
 
-        testing::ClickAt(hosted.Tree(), at, c.down, c.keys);
+        test::ClickAt(hosted.Tree(), at, c.down, c.keys);
 
         std::vector<std::string> expected = {std::string("MouseDown ") + c.bits + where,
                                              std::string("MouseUp ") + c.bits + where};
@@ -390,7 +389,7 @@ TEST(TreeViewControl, AClickGivesItsEventsInOrderInTwips) {
             }
         }
         EXPECT_EQ(events, expected) << c.bits;
-        EXPECT_EQ(testing::Selected(hosted.Tree()) == item, c.click) << c.bits;
+        EXPECT_EQ(test::Selected(hosted.Tree()) == item, c.click) << c.bits;
     }
 }
 
@@ -405,12 +404,12 @@ TEST(TreeViewControl, EveryClickOnANodesPictureOrTextIsANodeClickAlsoWhenItIsSel
     HostedControl hosted;
     const HWND tree = hosted.Tree();
     hosted.control.Nodes().Find("r")->SetExpanded(true);
-    const std::string process = testing_tree::ChildKeys(hosted.control.Tree(), "r").at(1);
-    const RECT text = testing::TextRectOf(tree, hosted.ItemOf(process));
-    const POINT onText = testing::CentreOf(text);
+    const std::string process = test::ChildKeys(hosted.control.Tree(), "r").at(1);
+    const RECT text = test::TextRectOf(tree, hosted.ItemOf(process));
+    const POINT onText = test::CentreOf(text);
     const POINT onPicture = {text.left - 8, onText.y};  // the 16-pixel picture left of it
-    const RECT root = testing::TextRectOf(tree, hosted.ItemOf("r"));
-    const POINT onPlusMinus = {root.left - 16 - 10, testing::CentreOf(root).y};
+    const RECT root = test::TextRectOf(tree, hosted.ItemOf("r"));
+    const POINT onPlusMinus = {root.left - 16 - 10, test::CentreOf(root).y};
     const std::string clicked =
         "NodeClick Prozesse|" + std::string(hosted.control.Nodes().Find(process)->Text());
     const struct {
@@ -424,14 +423,14 @@ TEST(TreeViewControl, EveryClickOnANodesPictureOrTextIsANodeClickAlsoWhenItIsSel
     };
     for (std::size_t step = 0; step < std::size(steps); ++step) {
         hosted.sink.events.clear();
-        testing::ClickAt(tree, steps[step].at);
+        test::ClickAt(tree, steps[step].at);
         EXPECT_EQ(NodeClicks(hosted.sink.events), steps[step].clicks) << "step " << step;
         EXPECT_EQ(hosted.sink.events.back(), "Click") << "step " << step;
     }
 
     // A host that changed NodeText in between sees it set again by the next click.
     hosted.control.SetNodeText("changed");
-    testing::ClickAt(tree, onText);
+    test::ClickAt(tree, onText);
     EXPECT_EQ(hosted.control.NodeText(), hosted.control.Nodes().Find(process)->Text());
 }
 
@@ -440,9 +439,9 @@ TEST(TreeViewControl, AButtonSetToZeroSwallowsThePress) {
     hosted.sink.onMouseDown = [](std::int16_t& button, std::int16_t&, float&, float&) {
         button = 0;
     };
-    const POINT at = testing::CentreOf(testing::TextRectOf(hosted.Tree(), hosted.ItemOf("d")));
-    testing::ClickAt(hosted.Tree(), at);
-    EXPECT_EQ(testing::Selected(hosted.Tree()), nullptr);
+    const POINT at = test::CentreOf(test::TextRectOf(hosted.Tree(), hosted.ItemOf("d")));
+    test::ClickAt(hosted.Tree(), at);
+    EXPECT_EQ(test::Selected(hosted.Tree()), nullptr);
     EXPECT_EQ(hosted.control.NodeText(), "");
 }
 
@@ -457,7 +456,7 @@ TEST(TreeViewControl, KeysGiveTheirEventsAndAKeyAsciiSetToZeroNeverReachesTheTre
         }
         hosted.sink.events.clear();
 
-        testing::TypeKey(tree, 'D', L'd');  // the tree view's search: "Device Driver"
+        test::TypeKey(tree, 'D', L'd');  // the tree view's search: "Device Driver"
 
         std::vector<std::string> expected = {"KeyDown 68 0", "KeyPress 100"};
         if (!swallow) {
@@ -465,20 +464,20 @@ TEST(TreeViewControl, KeysGiveTheirEventsAndAKeyAsciiSetToZeroNeverReachesTheTre
         }
         expected.push_back("KeyUp 68 0");
         EXPECT_EQ(hosted.sink.events, expected) << swallow;
-        EXPECT_EQ(testing::Selected(tree), hosted.ItemOf(swallow ? "r" : "d")) << swallow;
+        EXPECT_EQ(test::Selected(tree), hosted.ItemOf(swallow ? "r" : "d")) << swallow;
     }
 }
 
 TEST(TreeViewControl, ADoubleClickRaisesDblClickAndOpensTheNode) {
     HostedControl hosted;
     const HWND tree = hosted.Tree();
-    const POINT at = testing::CentreOf(testing::TextRectOf(tree, hosted.ItemOf("r")));
-    testing::ClickAt(tree, at);
+    const POINT at = test::CentreOf(test::TextRectOf(tree, hosted.ItemOf("r")));
+    test::ClickAt(tree, at);
     hosted.sink.events.clear();
     // The second press of a double click, as the window system delivers it.
-    PostMessageW(tree, WM_LBUTTONUP, 0, testing::PointParam(at));
-    SendMessageW(tree, WM_LBUTTONDBLCLK, MK_LBUTTON, testing::PointParam(at));
-    testing::Pump();
+    PostMessageW(tree, WM_LBUTTONUP, 0, test::PointParam(at));
+    SendMessageW(tree, WM_LBUTTONDBLCLK, MK_LBUTTON, test::PointParam(at));
+    test::Pump();
     std::vector<std::string> names;
     for (const auto& event : hosted.sink.events) {
         if (event.rfind("MouseMove", 0) != 0) {
@@ -539,7 +538,7 @@ TEST(TreeViewControl, AChangedKeyAsciiReachesTheTreeViewThroughTheCodePage) {
                      reinterpret_cast<LPARAM>(hosted.ItemOf("r")));
         hosted.sink.onKeyPress = [&](std::int16_t& ascii) { ascii = c.answer; };
         SendMessageW(hosted.Tree(), WM_CHAR, L'x', 1);
-        EXPECT_EQ(testing::Selected(hosted.Tree()), hosted.ItemOf(c.selected))
+        EXPECT_EQ(test::Selected(hosted.Tree()), hosted.ItemOf(c.selected))
             << c.codePage << " " << c.answer;
     }
 }
@@ -594,7 +593,7 @@ TEST(TreeViewControl, CtrlCCopiesTheSelectedNodesTextAndCtrlShiftCItsFullPath) {
         const std::string expected =
             c.path ? "Prozesse|" + process + "|Eigenschaften" : std::string(c.copied);
         EXPECT_EQ(ClipboardText(hosted.Tree()), expected) << c.ctrl << c.shift;
-        EXPECT_EQ(testing::Selected(hosted.Tree()), hosted.ItemOf("C2A"));
+        EXPECT_EQ(test::Selected(hosted.Tree()), hosted.ItemOf("C2A"));
     }
 }
 
@@ -655,8 +654,8 @@ TEST(TreeViewControl, AKeyCodeSetToZeroOrChangedIsWhatTheTreeViewGets) {
         hosted.control.SetEventSink(&answer);
         SendMessageW(hosted.Tree(), TVM_SELECTITEM, TVGN_CARET,
                      reinterpret_cast<LPARAM>(hosted.ItemOf("r")));
-        testing::TypeKey(hosted.Tree(), VK_DOWN, 0);
-        EXPECT_EQ(testing::Selected(hosted.Tree()), hosted.ItemOf(c.selectedAfter)) << c.answer;
+        test::TypeKey(hosted.Tree(), VK_DOWN, 0);
+        EXPECT_EQ(test::Selected(hosted.Tree()), hosted.ItemOf(c.selectedAfter)) << c.answer;
     }
 }
 
@@ -700,10 +699,10 @@ TEST(TreeViewControl, TheBuildsEnsureVisibleReachesTheRebuiltItems) {
                  SWP_NOMOVE | SWP_NOZORDER);
     hosted.control.ShowRootOnly();
     hosted.control.EnumProcess();
-    testing::Pump();
+    test::Pump();
     RECT client{};
     GetClientRect(hosted.Tree(), &client);
-    const RECT place = testing::TextRectOf(hosted.Tree(), hosted.ItemOf("d"));
+    const RECT place = test::TextRectOf(hosted.Tree(), hosted.ItemOf("d"));
     EXPECT_GE(place.top, 0);
     EXPECT_LE(place.bottom, client.bottom);
 }
@@ -716,7 +715,7 @@ TEST(TreeViewControl, ShowLastRevealsTheLastNodeAndRefreshRepaintsAtOnce) {
     ASSERT_NE(item, nullptr) << last.Text();
     RECT client{};
     GetClientRect(hosted.Tree(), &client);
-    const RECT place = testing::TextRectOf(hosted.Tree(), item);
+    const RECT place = test::TextRectOf(hosted.Tree(), item);
     EXPECT_GE(place.top, 0);
     EXPECT_LE(place.bottom, client.bottom) << last.Text();
 

@@ -20,7 +20,9 @@
 #include "sysinfo/win32/AnsiText.h"
 #include "tests/support/Recorders.h"
 
-namespace ruroviz::win32::testing {
+namespace ruroviz::test {
+
+using namespace ruroviz::win32;
 
 inline std::unique_ptr<snapshot::SnapshotServices> DemoServices() {
     return std::make_unique<snapshot::SnapshotServices>(
@@ -57,11 +59,11 @@ struct HostedControl {
     std::uint32_t IndexOf(std::string_view key) const { return control.Nodes().Find(key)->Index(); }
     HTREEITEM ItemOf(std::string_view key) const { return View().Model().ItemOf(IndexOf(key)); }
 
-    ruroviz::testing::RecordingSite site;
-    ruroviz::testing::RecordingToolkit toolkit;
+    ruroviz::test::RecordingSite site;
+    ruroviz::test::RecordingToolkit toolkit;
     std::unique_ptr<snapshot::SnapshotServices> services;
     Zevudar control;
-    ruroviz::testing::RecordingSink sink;
+    ruroviz::test::RecordingSink sink;
     HWND parent = nullptr;
     HWND window = nullptr;
 };
@@ -128,4 +130,4 @@ inline void TypeKey(HWND tree, WPARAM virtualKey, wchar_t character) {
     Pump();
 }
 
-}  // namespace ruroviz::win32::testing
+}  // namespace ruroviz::test
