@@ -9,6 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh --windows
+# The presets build with a few jobs, which suits any machine; here every core builds.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # The workflow presets, in the order they run.
 workflows=(debug sanitize release clang-release windows-x86_64 windows-i686)
