@@ -55,8 +55,8 @@ void AppendUnicodeEscape(std::string& out, char32_t codePoint) {
 
 // The escapes of nlohmann::json's serializer (ensure_ascii off): the short forms, other C0
 // characters as \u00xx in lower case; then DEL, C1 and the bidirectional formatting
-// characters in upper case (\u007F, \u009B, \u202E). Runs of bytes
-// that need none are appended whole. `text` is valid UTF-8.
+// characters as \u007F, \u009B, \u202E, in upper case. Runs of bytes that need none are
+// appended whole. `text` is valid UTF-8.
 void AppendEscaped(std::string& out, std::string_view text) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
