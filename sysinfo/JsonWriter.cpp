@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "sysinfo/HexDigits.h"
 #include "sysinfo/SafeText.h"
 
 namespace ruroviz {
@@ -13,9 +14,6 @@ namespace {
 
 // Written to the stream in pieces of about this size: few, large writes.
 constexpr std::size_t kChunkBytes = 64 * 1024;
-
-constexpr char kLowerHex[] = "0123456789abcdef";
-constexpr char kUpperHex[] = "0123456789ABCDEF";
 
 bool NeedsCare(unsigned char byte) {
     return byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x7F;
@@ -51,14 +49,14 @@ std::size_t FirstToCareFor(std::string_view text) {
 void AppendUnicodeEscape(std::string& out, char32_t codePoint) {
     out += "\\u";
     for (int shift = 12; shift >= 0; shift -= 4) {
-        out += kUpperHex[(codePoint >> shift) & 0x0F];
+        out += kUpperHexDigits[(codePoint >> shift) & 0x0F];
     }
 }
 
 // The escapes of nlohmann::json's serializer (ensure_ascii off): the short forms, other C0
 // characters as \u00xx in lower case; then DEL, C1 and the bidirectional formatting
-// characters as EscapeJsonControls writes them (\u007F, \u009B, \u202E). Runs of bytes
-// that need none are appended whole. `text` is valid UTF-8.
+// characters as \u007F, \u009B, \u202E, in upper case. Runs of bytes that need none are
+// appended whole. `text` is valid UTF-8.
 void AppendEscaped(std::string& out, std::string_view text) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -107,8 +105,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
                 break;
         }
         out += "\\u00";
-        out += kLowerHex[byte >> 4];
-        out += kLowerHex[byte & 0x0F];
+        AppendHexByte(out, byte, kLowerHexDigits);
     }
     out.append(text.data() + run, text.size() - run);
 }

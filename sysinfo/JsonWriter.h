@@ -7,8 +7,7 @@
 // goes through here, so that all of them repair and escape a text alike: invalid UTF-8 is
 // repaired (ReplaceInvalidUtf8), texts are escaped as the library escapes them, and DEL,
 // the C1 control characters and the bidirectional formatting characters are escaped too
-// (EscapeJsonControls, EscapedCharacterAt): JSON allows them raw, a terminal would act on
-// them.
+// (EscapedCharacterAt finds them): JSON allows them raw, a terminal would act on them.
 
 #include <cstddef>
 #include <cstdint>

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "sysinfo/HexDigits.h"
+
 namespace ruroviz {
 
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 unsigned char ByteAt(std::string_view text, std::size_t i) {
     return static_cast<unsigned char>(text[i]);
@@ -78,7 +79,7 @@ char32_t TwoOrThreeByteCodePoint(std::string_view text, std::size_t length) {
 void AppendHex(std::string& out, std::string_view prefix, char32_t value, int digits) {
     out += prefix;
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
-        out += kHexDigits[(value >> shift) & 0x0F];
+        out += kUpperHexDigits[(value >> shift) & 0x0F];
     }
 }
 
@@ -145,24 +146,6 @@ void AppendForTerminal(std::string& out, std::string_view raw) {
             out += text[i];
         }
     }
-}
-
-std::string EscapeJsonControls(std::string_view json) {
-    std::string out;
-    out.reserve(json.size());
-    for (std::size_t i = 0; i < json.size(); ++i) {
-        // Outside strings a JSON document is ASCII without DEL, so every such byte or
-        // sequence stands inside a string, where the escape means the same character.
-        if (ByteAt(json, i) == 0x7F) {
-            out += "\\u007F";
-        } else if (const auto escaped = EscapedCharacterAt(json, i)) {
-            AppendHex(out, "\\u", escaped->codePoint, 4);
-            i += escaped->length - 1;
-        } else {
-            out += json[i];
-        }
-    }
-    return out;
 }
 
 }  // namespace ruroviz

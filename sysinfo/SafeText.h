@@ -39,10 +39,4 @@ std::string EscapeForTerminal(std::string_view text);
 // EscapeForTerminal's text appended to `out`.
 void AppendForTerminal(std::string& out, std::string_view text);
 
-// A JSON document (UTF-8, control characters already escaped where JSON requires it) with
-// DEL and the characters EscapedCharacterAt finds inside its strings escaped too, as
-// \u007F, \u0085, \u202E: JSON allows them raw, a terminal showing the document would act on
-// them. The escapes read back as the same characters, so the document's texts stay exact.
-std::string EscapeJsonControls(std::string_view json);
-
 }  // namespace ruroviz

@@ -1,5 +1,5 @@
-// A capture of the live system replays to exactly the tree the live build made from the
-// same answers.
+// The Linux side of the capture round trip (the shared suite in tests/support): names
+// that are bytes, and the printer's live modes.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,60 +10,32 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "LiveChildProcess.h"
-#include "sysinfo/SafeText.h"
 #include "sysinfo/linux/LinuxServices.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
-#include "tests/support/TreeQueries.h"
+#include "tests/support/CaptureRoundTripContract.h"
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
 #include "tree/RecordedMessages.h"
 
-namespace ruroviz {
+namespace ruroviz::test {
 namespace {
 
-// A node as every writer shows it: a snapshot repairs texts that are no UTF-8 (another
-// test runs a program of such a name), so the replay holds them repaired.
-std::string NodeText(const TreeView& tree, std::uint32_t index) {
-    return std::to_string(tree.ParentIndex(index)) + " [" + ReplaceInvalidUtf8(tree.KeyOf(index)) +
-           "] " + ReplaceInvalidUtf8(tree.TextOf(index)) + " " +
-           std::to_string(tree.ImageOf(index)) + "/" + std::to_string(tree.SelectedImageOf(index));
-}
+// The Linux backend answers each question once: every node replays as it was.
+struct LinuxCapture {
+    using Child = test::LiveChild;
+    static constexpr std::string_view kFileNameSeparator = "/";
+    static constexpr std::string_view kLibraryFileName = "libruroviz_linux_live_child_library.so";
+    static std::uint64_t OwnProcessId() { return static_cast<std::uint64_t>(::getpid()); }
+    static bool StillRunning(std::uint64_t) { return true; }
+};
 
-TEST(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
-    const test::LiveChild child;
-    ASSERT_TRUE(child.Ready());
-    LinuxServices live;
-    snapshot::SnapshotRecorder recorder(live);
-    TreeView liveTree;
-    RecordedMessages liveMessages;
-    ProcessTreeBuilder(liveTree, recorder, liveMessages).EnumProcess();
-    const std::string text = snapshot::WriteSnapshot(recorder.TakeSnapshot("2026-12-22T12:00:00Z"));
-
-    const snapshot::Snapshot replayed = snapshot::ParseSnapshot(text, "capture.json");
-    snapshot::SnapshotServices replay(replayed);
-    EXPECT_EQ(replay.FileNameSeparator(), "/");
-    EXPECT_EQ(replay.DefaultDatePicture(), live.DefaultDatePicture());
-    EXPECT_EQ(replay.DefaultTimePicture(), live.DefaultTimePicture());
-    EXPECT_EQ(replay.UtcOffsetMinutes(), live.UtcOffsetMinutes());
-    TreeView replayTree;
-    RecordedMessages replayMessages;
-    ProcessTreeBuilder(replayTree, replay, replayMessages).EnumProcess();
-
-    ASSERT_EQ(replayTree.Size(), liveTree.Size());
-    for (std::uint32_t index = 1; index <= liveTree.Size(); ++index) {
-        ASSERT_EQ(NodeText(replayTree, index), NodeText(liveTree, index)) << "node " << index;
-    }
-    EXPECT_EQ(replayMessages.Messages().size(), liveMessages.Messages().size());
-    // Not an empty tree: the child is there in full, with its library.
-    const auto key = test::ProcessKeyOf(liveTree, static_cast<std::uint64_t>(child.Pid()));
-    ASSERT_TRUE(key);
-    EXPECT_GT(test::ChildTexts(liveTree, *key + "B").size(), 0u);
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(Linux, CaptureRoundTrip, LinuxCapture);
 
 // Linux names are bytes: a program whose name holds an invalid byte and truncated
 // sequences gives the same tree document live as from the replay of its capture.
@@ -176,4 +148,4 @@ TEST(LivePrinter, DiffsACaptureAgainstTheLiveSystem) {
 }
 
 }  // namespace
-}  // namespace ruroviz
+}  // namespace ruroviz::test

@@ -12,6 +12,7 @@
 
 #include "sysinfo/SafeText.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
+#include "tests/support/JsonControls.h"
 #include "tools/ruroviz-print/SnapshotDiff.h"
 #include "tools/ruroviz-print/TreeFind.h"
 #include "tools/ruroviz-print/TreeRender.h"
@@ -40,7 +41,7 @@ std::vector<std::string> HostileTexts() {
 
 // The JSON string (quotes included) every document must write for `text`.
 std::string ExpectedJsonString(const std::string& text) {
-    return EscapeJsonControls(nlohmann::json(ReplaceInvalidUtf8(text)).dump());
+    return test::EscapeJsonControls(nlohmann::json(ReplaceInvalidUtf8(text)).dump());
 }
 
 using Render = std::function<std::string(const std::string& text)>;

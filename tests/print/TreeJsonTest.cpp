@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sysinfo/SafeText.h"
+#include "tests/support/JsonControls.h"
 #include "tests/support/SnapshotFixture.h"
 #include "tools/ruroviz-print/TreeRender.h"
 
@@ -54,7 +55,7 @@ std::string ReferenceTreeJson(const TreeView& tree, const std::vector<MessageBox
     document["version"] = 1;
     document["nodes"] = std::move(nodes);
     document["messages"] = std::move(boxes);
-    return EscapeJsonControls(document.dump(2)) + "\n";
+    return test::EscapeJsonControls(document.dump(2)) + "\n";
 }
 
 void ExpectSameDocument(const TreeView& tree, const std::vector<MessageBoxRequest>& messages,

@@ -9,12 +9,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <optional>
 
 #include "control/qt/Input.h"
 #include "control/qt/TreeModel.h"
 #include "host/qt/Form1Window.h"
 #include "host/qt/QtHostToolkit.h"
 #include "tests/qt/QtFixtures.h"
+#include "tests/support/Form1Design.h"
 
 namespace ruroviz::qt {
 namespace {
@@ -61,7 +64,8 @@ TEST(Form1Window, IsFixedTitledAndLaidOutInTwipsAtTheScreensResolution) {
     auto& window = demo.window;
     const double dpi = window.DotsPerInch();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Ruroviz"));
-    const QSize client(TwipsToPixels(11160, dpi), TwipsToPixels(7710, dpi));
+    const QSize client(TwipsToPixels(test::kDesignedClientWidth, dpi),
+                       TwipsToPixels(test::kDesignedClientHeight, dpi));
     EXPECT_EQ(window.size(), client);
     EXPECT_EQ(window.minimumSize(), client);  // not resizable
     EXPECT_EQ(window.maximumSize(), client);
@@ -69,38 +73,32 @@ TEST(Form1Window, IsFixedTitledAndLaidOutInTwipsAtTheScreensResolution) {
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(window.Zevudar1().geometry(), PixelRectOf({120, 120, 9255, 7455}, dpi));
+    EXPECT_EQ(window.Zevudar1().geometry(), PixelRectOf(test::kDesignedZevudar1, dpi));
     EXPECT_EQ(window.Zevudar1().TreeWidget().geometry(),
               QRect(QPoint(0, 0), window.Zevudar1().size()));
     // The control learns its size in twips.
-    EXPECT_NEAR(demo.form.Zevudar1.Tree().Width(), 9255.0f, 1440.0 / dpi);
+    EXPECT_NEAR(demo.form.Zevudar1.Tree().Width(), test::kDesignedZevudar1.width, 1440.0 / dpi);
 }
 
 TEST(Form1Window, ButtonsHaveTheirCaptionsPlacesAndTabOrder) {
-    struct Case {
-        int index;
-        const char* caption;
-        form1::Rect twips;
-    };
-    const Case cases[] = {
-        {0, "&Aktualisieren", {9480, 120, 1635, 432}},
-        {4, "Ü&ber...", {9480, 1080, 1635, 432}},
-        {5, "Be&enden", {9480, 1560, 1635, 432}},
-        {2, "&Informationen", {9480, 600, 1632, 432}},
-    };
     DemoWindow demo;
-    const double dpi = demo.window.DotsPerInch();
     const auto order = demo.window.TabOrder();
-    ASSERT_EQ(order.size(), 5u);
-    for (std::size_t tab = 0; tab < std::size(cases); ++tab) {
-        const auto& c = cases[tab];
-        QPushButton* button = demo.window.btnCommand(c.index);
-        ASSERT_NE(button, nullptr) << c.caption;
-        EXPECT_EQ(button->text(), QString::fromUtf8(c.caption));
-        EXPECT_EQ(button->geometry(), PixelRectOf(c.twips, dpi)) << c.caption;
-        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << c.caption;
-        EXPECT_EQ(order[tab], button) << c.caption;
-    }
+    ASSERT_EQ(order.size(), std::size(test::kDesignedButtons) + 1);
+    test::ExpectButtonsAsDesigned(
+        demo.window.DotsPerInch(), [&](int index) -> std::optional<test::ShownButton> {
+            const QPushButton* button = demo.window.btnCommand(index);
+            if (button == nullptr) {
+                return std::nullopt;
+            }
+            const QRect place = button->geometry();
+            const auto tab = std::find(order.begin(), order.end(), button);
+            return test::ShownButton{
+                button->text().toStdString(),
+                {place.x(), place.y(), place.width(), place.height()},
+                button->isDefault() || button->autoDefault(),
+                tab == order.end() ? std::nullopt
+                                   : std::optional<std::size_t>(std::size_t(tab - order.begin()))};
+        });
     EXPECT_EQ(order[4], &demo.window.Zevudar1());
 
     // The Tab key walks that order, into the control's tree and round to the first again.
@@ -114,8 +112,6 @@ TEST(Form1Window, ButtonsHaveTheirCaptionsPlacesAndTabOrder) {
     }
     EXPECT_EQ(walked, (std::vector<QWidget*>{order[0], order[1], order[2], order[3],
                                              &demo.window.Zevudar1().TreeWidget(), order[0]}));
-    EXPECT_EQ(demo.window.btnCommand(1), nullptr);
-    EXPECT_EQ(demo.window.btnCommand(3), nullptr);
 }
 
 TEST(Form1Window, ButtonsDoWhatForm1Says) {

@@ -10,6 +10,7 @@
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
+#include "tests/support/JsonControls.h"
 #include "tree/Builder.h"
 #include "tree/RecordedMessages.h"
 
@@ -113,7 +114,7 @@ TEST(SnapshotWriter, WritesTheLibrarysLayoutWithControlsEscaped) {
     snapshot.files["/bin/\xFF"] = FileRecord{FileRecord::Kind::Regular, "last"};
     const std::string text = WriteSnapshot(snapshot);
     const auto document = nlohmann::ordered_json::parse(text);
-    EXPECT_EQ(text, EscapeJsonControls(document.dump(1)) + "\n");
+    EXPECT_EQ(text, test::EscapeJsonControls(document.dump(1)) + "\n");
     EXPECT_EQ(document["files"].size(), 4u);
     EXPECT_EQ(ParseSnapshot(text, "written.json").files.at("/bin/\xEF\xBF\xBD").bytes, "last");
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sysinfo/SafeText.h"
+#include "tests/support/JsonControls.h"
 
 namespace ruroviz {
 namespace {
@@ -66,7 +67,7 @@ TEST(SafeText, TerminalTextShowsEveryControlCharacterVisibly) {
 }
 
 TEST(SafeText, JsonKeepsNoDelC1OrBidirectionalCharacterRaw) {
-    EXPECT_EQ(EscapeJsonControls("{\"a\": \"x\x7Fy\xC2\x85z\xC2\xA0\xE2\x80\xAE\xD8\x9C\"}"),
+    EXPECT_EQ(test::EscapeJsonControls("{\"a\": \"x\x7Fy\xC2\x85z\xC2\xA0\xE2\x80\xAE\xD8\x9C\"}"),
               "{\"a\": \"x\\u007Fy\\u0085z\xC2\xA0\\u202E\\u061C\"}");
 }
 

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "control/Zevudar.h"
 #include "control/win32/Input.h"
 #include "host/win32/Form1Window.h"
 #include "host/win32/Win32HostToolkit.h"
+#include "tests/support/Form1Design.h"
 #include "tests/win32/view/Win32Fixtures.h"
 
 namespace ruroviz::win32 {
@@ -66,8 +69,8 @@ TEST(Form1Window, IsAFixedOwnedDialogCentredWithTheDesignsClientArea) {
     EXPECT_EQ(TextOfWindow(window), "Ruroviz");
     RECT client{};
     GetClientRect(window, &client);
-    EXPECT_EQ(client.right, TwipsToPixels(11160, dpi));
-    EXPECT_EQ(client.bottom, TwipsToPixels(7710, dpi));
+    EXPECT_EQ(client.right, TwipsToPixels(ruroviz::test::kDesignedClientWidth, dpi));
+    EXPECT_EQ(client.bottom, TwipsToPixels(ruroviz::test::kDesignedClientHeight, dpi));
     if (dpi == 96) {
         EXPECT_EQ(client.right, 744);
         EXPECT_EQ(client.bottom, 514);
@@ -96,38 +99,33 @@ TEST(Form1Window, IsAFixedOwnedDialogCentredWithTheDesignsClientArea) {
 }
 
 TEST(Form1Window, ButtonsHaveTheirCaptionsPlacesAndTabOrder) {
-    struct Case {
-        int index;
-        const char* caption;
-        form1::Rect twips;
-    };
-    const Case cases[] = {
-        {0, "&Aktualisieren", {9480, 120, 1635, 432}},
-        {4, "Ü&ber...", {9480, 1080, 1635, 432}},
-        {5, "Be&enden", {9480, 1560, 1635, 432}},
-        {2, "&Informationen", {9480, 600, 1632, 432}},
-    };
     DemoWindow demo;
     const HWND window = demo.window.Handle();
     const int dpi = demo.window.Dpi();
     const auto order = demo.window.TabOrder();
-    ASSERT_EQ(order.size(), 5u);
-    for (std::size_t tab = 0; tab < std::size(cases); ++tab) {
-        const auto& c = cases[tab];
-        const HWND button = demo.window.btnCommand(c.index);
-        ASSERT_NE(button, nullptr) << c.caption;
-        EXPECT_EQ(TextOfWindow(button), c.caption);
-        EXPECT_TRUE(Same(ClientRectOf(button, window), PixelRectOf(c.twips, dpi))) << c.caption;
-        const auto type = static_cast<DWORD>(GetWindowLongPtrW(button, GWL_STYLE)) & BS_TYPEMASK;
-        EXPECT_EQ(type, static_cast<DWORD>(BS_PUSHBUTTON)) << "not a default button";
-        EXPECT_EQ(order[tab], button) << c.caption;
-    }
+    ASSERT_EQ(order.size(), std::size(ruroviz::test::kDesignedButtons) + 1);
+    ruroviz::test::ExpectButtonsAsDesigned(
+        dpi, [&](int index) -> std::optional<ruroviz::test::ShownButton> {
+            const HWND button = demo.window.btnCommand(index);
+            if (button == nullptr) {
+                return std::nullopt;
+            }
+            const RECT place = ClientRectOf(button, window);
+            const auto type =
+                static_cast<DWORD>(GetWindowLongPtrW(button, GWL_STYLE)) & BS_TYPEMASK;
+            const auto tab = std::find(order.begin(), order.end(), button);
+            return ruroviz::test::ShownButton{
+                TextOfWindow(button),
+                {place.left, place.top, place.right - place.left, place.bottom - place.top},
+                type != static_cast<DWORD>(BS_PUSHBUTTON),
+                tab == order.end() ? std::nullopt
+                                   : std::optional<std::size_t>(std::size_t(tab - order.begin()))};
+        });
     EXPECT_TRUE(Same(ClientRectOf(demo.window.Zevudar1(), window),
-                     PixelRectOf({120, 120, 9255, 7455}, dpi)));
+                     PixelRectOf(ruroviz::test::kDesignedZevudar1, dpi)));
     EXPECT_TRUE(Same(ClientRectOf(order[4], demo.window.Zevudar1()),
-                     RECT{0, 0, TwipsToPixels(9255, dpi), TwipsToPixels(7455, dpi)}));
-    EXPECT_EQ(demo.window.btnCommand(1), nullptr);
-    EXPECT_EQ(demo.window.btnCommand(3), nullptr);
+                     RECT{0, 0, TwipsToPixels(ruroviz::test::kDesignedZevudar1.width, dpi),
+                          TwipsToPixels(ruroviz::test::kDesignedZevudar1.height, dpi)}));
 
     // The Tab key walks that order, into the control's tree and round to the first again.
     SetFocus(order[0]);
