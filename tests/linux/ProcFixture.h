@@ -119,12 +119,9 @@ class ProcTree {
     fs::path root_;
 };
 
-// Runs `check` in a child process as the user and group 65534 (nobody) and returns what it
-// returned: empty for success, else the failure. Needs root; nullopt where not root.
-inline std::optional<std::string> RunAsNobody(const std::function<std::string()>& check) {
-    if (::geteuid() != 0) {
-        return std::nullopt;
-    }
+// Runs `run` in a forked child process and returns the text it returned, with a note where
+// the child did not end cleanly: what a child changes (its user, its namespaces) stays there.
+inline std::string InChild(const std::function<std::string()>& run) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         return "pipe failed";
@@ -132,13 +129,7 @@ inline std::optional<std::string> RunAsNobody(const std::function<std::string()>
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
-        std::string result;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0) {
-            result = "could not become nobody";
-        } else {
-            result = check();
-        }
+        const std::string result = run();
         const ssize_t written = ::write(pipeFds[1], result.data(), result.size());
         ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
     }
@@ -153,9 +144,24 @@ inline std::optional<std::string> RunAsNobody(const std::function<std::string()>
     int status = 0;
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        result += " (the unprivileged child did not end cleanly)";
+        result += " (the child did not end cleanly)";
     }
     return result;
+}
+
+// Runs `check` in a child process as the user and group 65534 (nobody) and returns what it
+// returned: empty for success, else the failure. Needs root; nullopt where not root.
+inline std::optional<std::string> RunAsNobody(const std::function<std::string()>& check) {
+    if (::geteuid() != 0) {
+        return std::nullopt;
+    }
+    return InChild([&check]() -> std::string {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0) {
+            return "could not become nobody";
+        }
+        return check();
+    });
 }
 
 }  // namespace ruroviz::test

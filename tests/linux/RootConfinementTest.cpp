@@ -37,6 +37,7 @@ namespace ruroviz {
 namespace {
 
 namespace fs = std::filesystem;
+using test::InChild;
 using test::InodeOf;
 using test::WriteFile;
 
@@ -276,31 +277,6 @@ std::string RunViewer(const fs::path& work) {
     ::close(attacker.commands);
     ::close(attacker.replies);
     ::waitpid(attacker.pid, nullptr, 0);
-    return result;
-}
-
-std::string InChild(const std::function<std::string()>& run) {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        return "failed: pipe";
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        const std::string result = run();
-        const bool written = ::write(pipeFds[1], result.data(), result.size()) ==
-                             static_cast<ssize_t>(result.size());
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    std::string result;
-    char buffer[512];
-    ssize_t got;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-        result.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(pipeFds[0]);
-    ::waitpid(child, nullptr, 0);
     return result;
 }
 
