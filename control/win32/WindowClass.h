@@ -16,4 +16,14 @@ struct WindowClassOptions {
 bool RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure,
                          WindowClassOptions options = {});
 
+// The object a window stands for: CreateWindowExW's last argument, kept in GWLP_USERDATA from
+// WM_NCCREATE until WM_NCDESTROY, which still names it and then lets it go. nullptr for the
+// messages a window gets before WM_NCCREATE.
+void* WindowOwner(HWND window, UINT message, LPARAM lParam);
+
+template <typename Owner>
+Owner* WindowOwnerOf(HWND window, UINT message, LPARAM lParam) {
+    return static_cast<Owner*>(WindowOwner(window, message, lParam));
+}
+
 }  // namespace ruroviz::win32

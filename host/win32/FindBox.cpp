@@ -169,11 +169,7 @@ void FindBox::Close() {
 }
 
 LRESULT CALLBACK FindBox::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto& create = *reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create.lpCreateParams));
-    }
-    auto* self = reinterpret_cast<FindBox*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = WindowOwnerOf<FindBox>(window, message, lParam);
     if (self == nullptr || message == WM_NCDESTROY) {
         return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -54,11 +54,7 @@ PostToWindow WindowPost::Poster() {
 }
 
 LRESULT CALLBACK WindowPost::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto& create = *reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create.lpCreateParams));
-    }
-    auto* self = reinterpret_cast<WindowPost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = WindowOwnerOf<WindowPost>(window, message, lParam);
     if (message != kTaskMessage || self == nullptr) {
         return DefWindowProcW(window, message, wParam, lParam);
     }
