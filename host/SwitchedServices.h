@@ -98,6 +98,7 @@ class SwitchedServices final : public SystemServices {
     std::string DefaultDatePicture() const override { return current_->DefaultDatePicture(); }
     std::string DefaultTimePicture() const override { return current_->DefaultTimePicture(); }
     std::string LastFailure() const override { return current_->LastFailure(); }
+    FailureCause LastFailureCause() const override { return current_->LastFailureCause(); }
 
   private:
     std::shared_ptr<SystemServices> current_;

@@ -73,6 +73,7 @@ std::string WindowHelpText() {
            "  --all                     every process: pkexec ruroviz-print --capture -\n"
            "  --help                    print this help and exit\n"
            "  --version                 print the version and exit\n"
+           "  --                        end the options: FILE may then begin with '-'\n"
            "\n"
            "Without a display, ruroviz-print prints the same tree.\n";
 }

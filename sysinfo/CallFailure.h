@@ -9,6 +9,11 @@
 
 namespace ruroviz {
 
+// What a failure means to a caller that counts what it could not see: the system refused
+// access (another user's process), the thing is gone (a process that exited), or anything
+// else.
+enum class FailureCause { None, NoAccess, Gone, Other };
+
 struct CallFailure {
     enum class Kind { None, Errno, WindowsError, NtStatus };
     Kind kind = Kind::None;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "sysinfo/CallFailure.h"
 #include "sysinfo/Records.h"
 
 namespace ruroviz {
@@ -104,6 +105,10 @@ class SystemServices {
     // parameter is incorrect.)"); empty where nothing failed or the backend keeps no record.
     // Failures are normal on a live system (processes exit, others' processes are closed).
     virtual std::string LastFailure() const = 0;
+    // What the last failed call's failure means (FailureCause::None where nothing failed or
+    // the backend keeps no record), so that a caller can say how many processes it could not
+    // open for want of access, apart from those that exited meanwhile.
+    virtual FailureCause LastFailureCause() const = 0;
 };
 
 }  // namespace ruroviz

@@ -128,6 +128,7 @@ void ProcessTreeBuilder::EnumProcess() {
         ~EndUpdateOnExit() { tree.EndUpdate(); }
     } endUpdate{tree_};
 
+    withoutAccess_ = 0;
     auto& nodes = tree_.Nodes();
     nodes.Clear();
     nodes.Add(std::nullopt, std::nullopt, kProcessRootKey, "Prozesse", picture::kRoot,
@@ -167,6 +168,11 @@ void ProcessTreeBuilder::AddProcess(std::size_t position, ProcessId id) {
     const OwnedProcessHandle process(
         services_, services_.OpenProcess(kProcessQueryInformation | kProcessVmRead, false, id));
     if (process.Get() == 0) {
+        // Another user's process is left out, as the system wants; one that exited
+        // meanwhile is simply no longer there.
+        if (services_.LastFailureCause() == FailureCause::NoAccess) {
+            ++withoutAccess_;
+        }
         return;
     }
     const std::string key = NumberedKey("C", position);

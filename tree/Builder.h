@@ -9,6 +9,7 @@
 // position m; "X<d>" for the driver at position d; "<parent>|<text>" for the native
 // information groups. Info leaves have no key.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ class ProcessTreeBuilder {
 
     // Clears the tree and builds it anew.
     void EnumProcess();
+
+    // How many processes the last EnumProcess left out because the system refused to open
+    // them (other users' processes without privilege); those that exited meanwhile are not
+    // counted.
+    std::size_t ProcessesWithoutAccess() const { return withoutAccess_; }
 
     // The native information of one process under Ausgangsknoten: four groups, 32 leaves.
     // `pid` is not read.
@@ -69,6 +75,7 @@ class ProcessTreeBuilder {
     MessageBoxService& messages_;
     std::string separator_;
     std::string text_;  // reused for every leaf text
+    std::size_t withoutAccess_ = 0;
 };
 
 }  // namespace ruroviz

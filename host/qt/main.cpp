@@ -27,6 +27,7 @@
 #include "host/qt/DisplayCheck.h"
 #include "host/qt/Form1Window.h"
 #include "host/qt/QtHostToolkit.h"
+#include "host/qt/QtOptions.h"
 #include "sysinfo/LiveServices.h"
 #include "sysinfo/SafeText.h"
 
@@ -38,19 +39,22 @@ std::vector<std::string> ArgumentsOf(int argc, char** argv) {
     return {argv + (argc > 0 ? 1 : 0), argv + argc};
 }
 
-// Where the program's own arguments of --command begin (argc where there is none): Qt reads
-// only what comes before, so that it takes none of the program's (an ssh command's "-name").
-int CommandAt(int argc, char** argv) {
-    for (int at = 1; at < argc; ++at) {
-        if (std::string_view(argv[at]) == "--") {
-            break;
+// What QApplication is given: the program's name and Qt's own options, nothing of the
+// window's (a file named "-style", an ssh command's "-name"). It keeps references to both.
+struct QtCommandLine {
+    explicit QtCommandLine(char* program, std::vector<std::string> options)
+        : texts(std::move(options)) {
+        pointers.push_back(program);
+        for (std::string& text : texts) {
+            pointers.push_back(text.data());
         }
-        if (std::string_view(argv[at]) == "--command") {
-            return at;
-        }
+        pointers.push_back(nullptr);
+        argc = static_cast<int>(pointers.size()) - 1;
     }
-    return argc;
-}
+    std::vector<std::string> texts;
+    std::vector<char*> pointers;
+    int argc = 0;
+};
 
 // While QApplication is made: a platform plugin that finds no display after all (DISPLAY
 // names a server that does not answer) ends the program with Qt's fatal message and an
@@ -139,33 +143,13 @@ Services SourceOf(const ruroviz::WindowOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The window's own options are read first, with or without a display: a usage error
+    // is status 2 either way.
+    const ruroviz::qt::SplitArguments split =
+        ruroviz::qt::SplitQtArguments(ArgumentsOf(argc, argv));
     ruroviz::WindowOptions options;
     try {
-        options = ruroviz::ParseWindowOptions(ArgumentsOf(argc, argv));
-    } catch (const ruroviz::WindowUsageError&) {
-        // Qt's options are not known here: the command line is read again once Qt has
-        // taken them.
-    }
-    if (PrintsAndEnds(options)) {
-        return 0;
-    }
-    const int commandAt = CommandAt(argc, argv);
-    const ruroviz::qt::DisplayEnvironment environment{EnvironmentValue("DISPLAY"),
-                                                      EnvironmentValue("WAYLAND_DISPLAY"),
-                                                      EnvironmentValue("QT_QPA_PLATFORM")};
-    if (!ruroviz::qt::CanOpenDisplay(ArgumentsOf(commandAt, argv), environment)) {
-        std::fputs(ruroviz::qt::kNoDisplayMessage, stderr);
-        return 1;
-    }
-
-    int qtArgc = commandAt;  // QApplication keeps a reference to it
-    const QtMessageHandler qtHandler = qInstallMessageHandler(DisplayFailureHandler);
-    QApplication application(qtArgc, argv);
-    qInstallMessageHandler(qtHandler);
-    try {
-        auto arguments = ArgumentsOf(qtArgc, argv);
-        arguments.insert(arguments.end(), argv + commandAt, argv + argc);
-        options = ruroviz::ParseWindowOptions(arguments);
+        options = ruroviz::ParseWindowOptions(split.ours);
     } catch (const ruroviz::WindowUsageError& error) {
         // The option is the user's text: no control character reaches the terminal raw.
         std::fprintf(stderr, "ruroviz: %s\nTry 'ruroviz --help'.\n",
@@ -175,6 +159,19 @@ int main(int argc, char** argv) {
     if (PrintsAndEnds(options)) {
         return 0;
     }
+    const ruroviz::qt::DisplayEnvironment environment{EnvironmentValue("DISPLAY"),
+                                                      EnvironmentValue("WAYLAND_DISPLAY"),
+                                                      EnvironmentValue("QT_QPA_PLATFORM")};
+    if (!ruroviz::qt::CanOpenDisplay(split.qt, environment)) {
+        std::fputs(ruroviz::qt::kNoDisplayMessage, stderr);
+        return 1;
+    }
+
+    static char kProgramName[] = "ruroviz";
+    QtCommandLine qtCommandLine(argc > 0 ? argv[0] : kProgramName, split.qt);
+    const QtMessageHandler qtHandler = qInstallMessageHandler(DisplayFailureHandler);
+    QApplication application(qtCommandLine.argc, qtCommandLine.pointers.data());
+    qInstallMessageHandler(qtHandler);
     QApplication::setWindowIcon(ruroviz::qt::WindowIcon());
     ruroviz::qt::QtHostToolkit toolkit;
     try {

@@ -12,17 +12,27 @@ namespace {
 constexpr NTSTATUS STATUS_PROCESS_IS_TERMINATING = 0xC000010A;
 constexpr NTSTATUS STATUS_UNSUCCESSFUL = 0xC0000001;
 
-struct ErrnoStatus {
+struct ErrnoMeaning {
     int error;
     NTSTATUS status;
+    FailureCause cause;
 };
 
-constexpr ErrnoStatus kErrnoStatuses[] = {
-    {EACCES, kStatusAccessDenied},
-    {EPERM, kStatusAccessDenied},
-    {ENOENT, STATUS_PROCESS_IS_TERMINATING},
-    {ESRCH, STATUS_PROCESS_IS_TERMINATING},
+constexpr ErrnoMeaning kErrnoMeanings[] = {
+    {EACCES, kStatusAccessDenied, FailureCause::NoAccess},
+    {EPERM, kStatusAccessDenied, FailureCause::NoAccess},
+    {ENOENT, STATUS_PROCESS_IS_TERMINATING, FailureCause::Gone},
+    {ESRCH, STATUS_PROCESS_IS_TERMINATING, FailureCause::Gone},
 };
+
+const ErrnoMeaning* MeaningOf(int error) {
+    for (const ErrnoMeaning& entry : kErrnoMeanings) {
+        if (entry.error == error) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -46,12 +56,16 @@ int ErrnoOf(const CallFailure& failure) {
 }
 
 NTSTATUS NtStatusOfErrno(int error) {
-    for (const ErrnoStatus& entry : kErrnoStatuses) {
-        if (entry.error == error) {
-            return entry.status;
-        }
+    const ErrnoMeaning* meaning = MeaningOf(error);
+    return meaning ? meaning->status : STATUS_UNSUCCESSFUL;
+}
+
+FailureCause CauseOf(const CallFailure& failure) {
+    if (failure.kind == CallFailure::Kind::None) {
+        return FailureCause::None;
     }
-    return STATUS_UNSUCCESSFUL;
+    const ErrnoMeaning* meaning = MeaningOf(ErrnoOf(failure));
+    return meaning ? meaning->cause : FailureCause::Other;
 }
 
 }  // namespace ruroviz

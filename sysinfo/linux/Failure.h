@@ -26,4 +26,7 @@ int ErrnoOf(const CallFailure& failure);
 // → STATUS_PROCESS_IS_TERMINATING, anything else → STATUS_UNSUCCESSFUL.
 NTSTATUS NtStatusOfErrno(int error);
 
+// EACCES/EPERM: no access; ENOENT/ESRCH: gone; any other errno: other.
+FailureCause CauseOf(const CallFailure& failure);
+
 }  // namespace ruroviz

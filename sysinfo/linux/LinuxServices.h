@@ -77,6 +77,7 @@ class LinuxServices final : public SystemServices {
 
     // Such as "open /proc/42/maps: Permission denied".
     std::string LastFailure() const override { return FailureText(lastFailure_); }
+    FailureCause LastFailureCause() const override { return CauseOf(lastFailure_); }
 
     // The number of processes open right now (for tests: every handle gets closed).
     std::size_t OpenHandleCount() const { return processes_.size(); }

@@ -73,6 +73,7 @@ class SnapshotRecorder final : public SystemServices {
     std::string DefaultDatePicture() const override;
     std::string DefaultTimePicture() const override;
     std::string LastFailure() const override { return live_.LastFailure(); }
+    FailureCause LastFailureCause() const override { return live_.LastFailureCause(); }
 
   private:
     // The record of the process that holds `handle` now, or nullptr.

@@ -67,6 +67,7 @@ class SnapshotServices : public SystemServices {
     std::string DefaultTimePicture() const override;
     // A replay keeps no record of why a call failed: the snapshot says only that it did.
     std::string LastFailure() const override { return {}; }
+    FailureCause LastFailureCause() const override { return FailureCause::None; }
 
   private:
     // The process that holds `handle` now, or nullptr; its index in `index`.

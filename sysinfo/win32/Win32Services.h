@@ -78,6 +78,7 @@ class Win32Services final : public SystemServices {
 
     // Such as "OpenProcess 1234: error 87 (The parameter is incorrect.)".
     std::string LastFailure() const override { return DescribeFailure(lastFailure_); }
+    FailureCause LastFailureCause() const override { return CauseOf(lastFailure_); }
 
   private:
     // How a list call says that its buffer was too small: PSAPI's EnumProcesses reports the

@@ -96,7 +96,9 @@ TEST(LivePrinter, PrintsAndCapturesTheLiveSystem) {
     EXPECT_TRUE(tree.starts_with("Prozesse\n")) << tree.substr(0, 200);
     EXPECT_NE(tree.find("\nDevice Driver"), std::string::npos);
 
-    const std::string capture = RunPrinter("--capture -", status);
+    // Standard error apart: it may count processes this user cannot open.
+    const std::string capture =
+        RunCommand(std::string(RUROVIZ_PRINT_BINARY) + " --capture - 2>/dev/null", status);
     EXPECT_EQ(status, 0);
     const snapshot::Snapshot parsed = snapshot::ParseSnapshot(capture, "stdout");
     ASSERT_TRUE(parsed.processes);

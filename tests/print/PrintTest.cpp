@@ -431,6 +431,9 @@ TEST_F(PrintTest, UsageErrorsSayOneLineAndExitTwo) {
         {{"--changes", "structure"}, "--changes applies to --diff only"},
         {{"--diff", "a", "b", "--changes", "modules"},
          "--changes: 'modules' (expected structure or all)"},
+        {{"--find", "x", "--", "extra"}, "unknown argument 'extra'"},
+        {{"--", "--help"}, "unknown argument '--help'"},
+        {{"--find", "--"}, "--find needs a value"},
     };
     for (const auto& c : cases) {
         const ProgramResult result = RunText(c.args);
@@ -443,6 +446,18 @@ TEST_F(PrintTest, UsageErrorsSayOneLineAndExitTwo) {
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.out, ::testing::StartsWith("Usage: ruroviz-print"));
     EXPECT_THAT(help.out, ::testing::HasSubstr("Exit status: 0 success"));
+}
+
+// "--" ends the options: what follows is a value or NEW however it begins, as GNU tools
+// take it.
+TEST_F(PrintTest, ADoubleDashEndsTheOptions) {
+    const ProgramResult found = RunText({"--snapshot", kDemo, "--find", "--", "-Bit"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_THAT(found.out, ::testing::HasSubstr("@Type: 32-Bit (ProcessID: &H"));
+    const std::string older = Write("older.json", Contents(kDemo)).string();
+    const ProgramResult diff = RunText({"--diff", older, "--", kDemo});
+    EXPECT_EQ(diff.status, 0) << diff.err;
+    EXPECT_EQ(diff.out, "");
 }
 
 // Every mode's answers, and trouble as 2 wherever it arises: a script tells "nothing

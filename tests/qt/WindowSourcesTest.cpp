@@ -20,6 +20,7 @@
 #include "host/qt/FindBox.h"
 #include "host/qt/Form1Window.h"
 #include "host/qt/QtHostToolkit.h"
+#include "host/qt/QtOptions.h"
 #include "tests/qt/QtFixtures.h"
 
 namespace ruroviz::qt {
@@ -202,6 +203,30 @@ TEST(DisplayCheck, FollowsQtsChoiceOfPlatform) {
         EXPECT_EQ(CanOpenDisplay(c.arguments, c.env), c.can)
             << c.env.display << "|" << c.env.waylandDisplay << "|" << c.env.platform << "|"
             << (c.arguments.empty() ? "" : c.arguments[0]);
+    }
+}
+
+// Qt's options go to Qt, with their values; the window's, and anything after "--" or
+// "--command", to the window, so that it can refuse what it does not know before Qt starts.
+TEST(QtOptions, SplitsQtsOptionsFromTheWindowsOwn) {
+    using Arguments = std::vector<std::string>;
+    const struct {
+        Arguments arguments;
+        Arguments qt;
+        Arguments ours;
+    } cases[] = {
+        {{"-platform", "offscreen", "snap.json"}, {"-platform", "offscreen"}, {"snap.json"}},
+        {{"--platform", "xcb", "-reverse", "--all"}, {"--platform", "xcb", "-reverse"}, {"--all"}},
+        {{"-style=fusion", "-display", ":1"}, {"-style=fusion", "-display", ":1"}, {}},
+        {{"--", "-platform", "x"}, {}, {"--", "-platform", "x"}},
+        {{"--command", "ssh", "-name", "h"}, {}, {"--command", "ssh", "-name", "h"}},
+        {{"--bogus", "-platform"}, {}, {"--bogus", "-platform"}},
+        {{"-x"}, {}, {"-x"}},
+    };
+    for (const auto& c : cases) {
+        const SplitArguments split = SplitQtArguments(c.arguments);
+        EXPECT_EQ(split.qt, c.qt) << c.arguments.front();
+        EXPECT_EQ(split.ours, c.ours) << c.arguments.front();
     }
 }
 

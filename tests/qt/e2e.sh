@@ -147,7 +147,7 @@ if [ -n "$program" ]; then
   check "the message without a display" "$message" \
     "ruroviz: cannot open the display; ruroviz-print prints the same tree"
   # What follows --command is the program's, never Qt's; a display that does not answer is
-  # no display; an option nobody knows is refused.
+  # no display; an option nobody knows is refused, with or without a display.
   while read -r expected platform arguments; do  # platform: a variable set, "-" for none
     set +e
     # shellcheck disable=SC2086
@@ -160,6 +160,9 @@ if [ -n "$program" ]; then
 1 - --command true -platform offscreen
 1 DISPLAY=:9999 --command true
 2 QT_QPA_PLATFORM=offscreen --bogus
+2 - --bogus
+2 - --snapshot
+2 - one.json two.json
 0 - -platform offscreen --help
 TABLE
 fi

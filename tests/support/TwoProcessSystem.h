@@ -123,6 +123,7 @@ class TwoProcessSystem : public SystemServices {
     std::string DefaultDatePicture() const override { return "dd.MM.yyyy"; }
     std::string DefaultTimePicture() const override { return "HH:mm:ss"; }
     std::string LastFailure() const override { return {}; }
+    FailureCause LastFailureCause() const override { return FailureCause::None; }
 
   private:
     std::uint64_t platformId_;

@@ -37,10 +37,16 @@ std::string_view PrintUsage() {
            "  --version         show the version\n"
            "  --help            show this text\n"
            "\n"
+           "'--' ends the options: what follows is a value or NEW, even where it starts\n"
+           "with '-' (--find -- -x).\n"
+           "\n"
            "Exit status: 0 success (--find: something matched; --diff: no difference),\n"
            "1 --find matched nothing or --diff found differences, 2 trouble: an input that\n"
-           "cannot be read or is no snapshot, an output that cannot be written, or a usage\n"
-           "error. The JSON documents are described by JSON Schemas in share/ruroviz/.\n";
+           "cannot be read or is no snapshot, a --pid that names no process in the tree, an\n"
+           "output that cannot be written, or a usage error. Processes the live system\n"
+           "does not let this user open are left out, counted on standard error.\n"
+           "The JSON documents are described by JSON Schemas, which the packages install\n"
+           "in /usr/share/ruroviz/.\n";
 }
 
 std::string_view PrintVersion() {
@@ -213,14 +219,77 @@ std::optional<UsageError> CheckCombination(const PrintOptions& options,
 
 }  // namespace
 
+namespace {
+
+// The arguments in order; "--" ends the options: every argument after it is a value or an
+// operand, never an option, so that `--find -- -x` looks for "-x" and
+// `--diff old.json -- -new.json` compares a file whose name starts with '-'.
+class ArgumentReader {
+  public:
+    explicit ArgumentReader(std::span<const std::string_view> args) : args_(args) {}
+
+    bool AtEnd() const { return at_ >= args_.size(); }
+    bool OptionsEnded() const { return optionsEnded_; }
+
+    // The next argument, stepping over the "--" that ends the options.
+    std::string_view Take() {
+        SkipOptionsEnd();
+        return at_ < args_.size() ? args_[at_++] : std::string_view();
+    }
+    // True where a value or operand follows (after "--", whatever it looks like).
+    bool OperandFollows() {
+        SkipOptionsEnd();
+        return at_ < args_.size() && (optionsEnded_ || IsOperand(args_[at_]));
+    }
+    bool ValueFollows() {
+        SkipOptionsEnd();
+        return at_ < args_.size();
+    }
+
+  private:
+    void SkipOptionsEnd() {
+        if (!optionsEnded_ && at_ < args_.size() && args_[at_] == "--") {
+            optionsEnded_ = true;
+            ++at_;
+        }
+    }
+
+    std::span<const std::string_view> args_;
+    std::size_t at_ = 0;
+    bool optionsEnded_ = false;
+};
+
+// An argument after "--" that no option takes: --diff's NEW where it is missing.
+std::optional<UsageError> TakeOperand(PrintOptions& options, std::string_view operand) {
+    if (options.diff && !options.diff->newer && !operand.empty()) {
+        options.diff->newer = std::string(operand);
+        return std::nullopt;
+    }
+    return UsageError{"unknown argument '" + std::string(operand) + "'"};
+}
+
+}  // namespace
+
 std::variant<PrintOptions, UsageError> ParsePrintOptions(std::span<const std::string_view> args) {
     PrintOptions options;
     std::vector<std::string_view> given;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const Flag flag = SplitFlag(args[i]);
+    ArgumentReader reader(args);
+    while (!reader.AtEnd()) {
+        const bool operand = reader.OperandFollows() && reader.OptionsEnded();
+        const std::string_view arg = reader.Take();
+        if (operand) {
+            if (auto error = TakeOperand(options, arg)) {
+                return *error;
+            }
+            continue;
+        }
+        if (reader.AtEnd() && reader.OptionsEnded() && arg.empty()) {
+            break;  // a lone "--" at the end
+        }
+        const Flag flag = SplitFlag(arg);
         const OptionSpec* spec = SpecOf(flag.name);
         if (!spec) {
-            return UsageError{"unknown argument '" + std::string(args[i]) + "'"};
+            return UsageError{"unknown argument '" + std::string(arg) + "'"};
         }
         given.push_back(spec->name);
         std::string_view value;
@@ -233,8 +302,8 @@ std::variant<PrintOptions, UsageError> ParsePrintOptions(std::span<const std::st
         if (spec->takes != Takes::Nothing) {
             if (flag.inlineValue) {
                 value = *flag.inlineValue;
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
+            } else if (reader.ValueFollows()) {
+                value = reader.Take();
             }
             if (value.empty()) {
                 return UsageError{std::string(spec->name) + (spec->takes == Takes::DiffSides
@@ -245,8 +314,8 @@ std::variant<PrintOptions, UsageError> ParsePrintOptions(std::span<const std::st
         if (auto error = spec->apply(options, value)) {
             return *error;
         }
-        if (spec->takes == Takes::DiffSides && i + 1 < args.size() && IsOperand(args[i + 1])) {
-            options.diff->newer = std::string(args[++i]);
+        if (spec->takes == Takes::DiffSides && reader.OperandFollows()) {
+            options.diff->newer = std::string(reader.Take());
             if (options.diff->newer->empty()) {
                 return UsageError{"--diff needs OLD [NEW]"};
             }

@@ -58,15 +58,38 @@ void ShowMessagesOnStandardError(const RecordedMessages& messages) {
     }
 }
 
+// Processes the system would not let this user open are missing from what is printed or
+// captured: once the run has succeeded, standard error says how many, so that "not found"
+// is never taken for "not running". The exit status stays as it is.
+struct LeftOut {
+    std::size_t processes = 0;
+    std::string_view missing = "not shown";  // or "not captured"
+};
+
+void NoteLeftOut(const LeftOut& leftOut) {
+    if (leftOut.processes == 0) {
+        return;
+    }
+    std::cerr << kProgram << leftOut.processes
+              << (leftOut.processes == 1 ? " process " : " processes ") << leftOut.missing
+              << ": no access";
+    if (const std::string_view who = WhoSeesEveryProcess(); !who.empty()) {
+        std::cerr << " (" << who << " shows them)";
+    }
+    std::cerr << '\n';
+}
+
 struct BuiltTree {
     TreeView tree;
     RecordedMessages messages;
 };
 
-std::unique_ptr<BuiltTree> BuildTree(SystemServices& services) {
+std::unique_ptr<BuiltTree> BuildTree(SystemServices& services, LeftOut& leftOut) {
     auto built = std::make_unique<BuiltTree>();
     built->tree.SetPathSeparator(std::string(kPrintPathSeparator));
-    ProcessTreeBuilder(built->tree, services, built->messages).EnumProcess();
+    ProcessTreeBuilder builder(built->tree, services, built->messages);
+    builder.EnumProcess();
+    leftOut.processes += builder.ProcessesWithoutAccess();
     return built;
 }
 
@@ -111,8 +134,8 @@ std::string PidText(ProcessId id) {
 }
 
 // The tree of one system, whole or the nodes --find and --pid ask for.
-int PrintSystem(SystemServices& services, const PrintOptions& options) {
-    const auto built = BuildTree(services);
+int PrintSystem(SystemServices& services, const PrintOptions& options, LeftOut& leftOut) {
+    const auto built = BuildTree(services, leftOut);
     std::optional<std::vector<std::uint32_t>> branches;
     if (options.pid) {
         branches = ProcessNodesWithId(built->tree, *options.pid);
@@ -142,17 +165,20 @@ std::string CapturedAtNow() {
 }
 
 // Builds the live tree through the recorder: what the build asked for.
-snapshot::Snapshot CaptureLive(SystemServices& live) {
+snapshot::Snapshot CaptureLive(SystemServices& live, LeftOut& leftOut) {
     snapshot::SnapshotRecorder recorder(live);
     TreeView tree;
     RecordedMessages messages;
-    ProcessTreeBuilder(tree, recorder, messages).EnumProcess();
+    ProcessTreeBuilder builder(tree, recorder, messages);
+    builder.EnumProcess();
+    leftOut.processes += builder.ProcessesWithoutAccess();
     return recorder.TakeSnapshot(CapturedAtNow());
 }
 
 // "-": standard output; a file: written whole, or the old one left as it was.
-int Capture(SystemServices& live, const std::string& target) {
-    const snapshot::Snapshot captured = CaptureLive(live);
+int Capture(SystemServices& live, const std::string& target, LeftOut& leftOut) {
+    leftOut.missing = "not captured";
+    const snapshot::Snapshot captured = CaptureLive(live, leftOut);
     if (target == kStandardStream) {
         WriteDocument([&](std::ostream& out) { snapshot::WriteSnapshot(captured, out); });
         return kExitSuccess;
@@ -169,13 +195,13 @@ const char kNoLiveBackend[] = "no live backend in this build; give snapshot file
 
 // --diff: the newer side left out is the live system, captured now; the printer's own process
 // is left out of that side.
-int PrintDiff(const DiffSides& sides, const PrintOptions& options) {
+int PrintDiff(const DiffSides& sides, const PrintOptions& options, LeftOut& leftOut) {
     snapshot::Snapshot older = snapshot::ReadSnapshotFile(sides.older);
     std::optional<snapshot::Snapshot> newer;
     if (sides.newer) {
         newer = snapshot::ReadSnapshotFile(*sides.newer);
     } else if (const auto live = MakeLiveServices()) {
-        newer = CaptureLive(*live);
+        newer = CaptureLive(*live, leftOut);
     } else {
         return Trouble(kNoLiveBackend);
     }
@@ -195,28 +221,28 @@ int PrintDiff(const DiffSides& sides, const PrintOptions& options) {
     return result.differ ? kExitDiffer : kExitSuccess;
 }
 
-int Run(const PrintOptions& options) {
+int Run(const PrintOptions& options, LeftOut& leftOut) {
     if (options.diff) {
-        return PrintDiff(*options.diff, options);
+        return PrintDiff(*options.diff, options, leftOut);
     }
     if (options.snapshot) {
         snapshot::SnapshotServices services(snapshot::ReadSnapshotFile(*options.snapshot));
-        return PrintSystem(services, options);
+        return PrintSystem(services, options, leftOut);
     }
     const std::unique_ptr<SystemServices> live = MakeLiveServices();
     if (!live) {
         return Trouble(kNoLiveBackend);
     }
     if (options.capture) {
-        return Capture(*live, *options.capture);
+        return Capture(*live, *options.capture, leftOut);
     }
-    return PrintSystem(*live, options);
+    return PrintSystem(*live, options, leftOut);
 }
 
 // Unreadable or invalid input and a lack of memory end the run with one message each.
-int RunReportingTrouble(const PrintOptions& options) {
+int RunReportingTrouble(const PrintOptions& options, LeftOut& leftOut) {
     try {
-        return Run(options);
+        return Run(options, leftOut);
     } catch (const snapshot::SnapshotError& error) {
         return Trouble(error.what());
     } catch (const std::bad_alloc&) {
@@ -251,12 +277,17 @@ int main(int argc, char** argv) {
     const auto& options = std::get<PrintOptions>(parsed);
     CheckedOutput output;
     int status = kExitSuccess;
+    LeftOut leftOut;
     if (options.help) {
         std::cout << PrintUsage();
     } else if (options.version) {
         std::cout << PrintVersion();
     } else {
-        status = RunReportingTrouble(options);
+        status = RunReportingTrouble(options, leftOut);
     }
-    return FinishStandardOutput(output, status);
+    status = FinishStandardOutput(output, status);
+    if (status != kExitTrouble) {
+        NoteLeftOut(leftOut);
+    }
+    return status;
 }
