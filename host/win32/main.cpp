@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/CommandSource.h"
+#include "host/ErrorReport.h"
 #include "host/Form1.h"
 #include "host/WindowOptions.h"
 #include "host/win32/FindBox.h"
@@ -110,7 +111,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
         ShowText(std::string("ruroviz: ") + error.what(), MB_ICONERROR);
         return kUsageExit;
     } catch (const std::exception& error) {
-        ruroviz::win32::ReportFailure(toolkit, error);
+        ruroviz::ReportFailure(toolkit, error);
         return 1;
     }
 }
