@@ -104,9 +104,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
         toolkit.SetWindow(window.Handle());
         window.Show(showCommand);
         form->Load();
-        return ruroviz::win32::RunMessageLoop(window, [&](MSG& message) {
-            return ruroviz::win32::HandleFindKeys(message, window, *form);
-        });
+        ruroviz::win32::FindKeys findKeys(window, *form);
+        return ruroviz::win32::RunMessageLoop(
+            window, [&](MSG& message) { return findKeys.Filter(message); });
     } catch (const ruroviz::WindowUsageError& error) {
         ShowText(std::string("ruroviz: ") + error.what(), MB_ICONERROR);
         return kUsageExit;

@@ -91,13 +91,18 @@ TEST(Win32FindBox, ListsTheMatchesAndGoesToTheChosenOne) {
     EXPECT_EQ(demo.form.Zevudar1.FullPath(),
               demo.form.Zevudar1.Tree().FullPathOf(matches[1].index));
 
-    // F3 in the window: the next match.
+    // F3 in the window: the next match, once the key is up.
+    FindKeys keys(demo.window, demo.form);
     MSG f3{demo.window.Tree().Handle(), WM_KEYDOWN, VK_F3, 1, 0, {}};
-    EXPECT_TRUE(HandleFindKeys(f3, demo.window, demo.form));
+    EXPECT_TRUE(keys.Filter(f3));
+    EXPECT_EQ(demo.Selected(), matches[1].index);
+    f3.message = WM_KEYUP;
+    f3.lParam = static_cast<LPARAM>(0xC0000001u);
+    EXPECT_TRUE(keys.Filter(f3));
     EXPECT_EQ(demo.Selected(), matches[2].index);
     // Other keys are the dialog manager's and the tree's.
     MSG down{demo.window.Tree().Handle(), WM_KEYDOWN, VK_DOWN, 1, 0, {}};
-    EXPECT_FALSE(HandleFindKeys(down, demo.window, demo.form));
+    EXPECT_FALSE(keys.Filter(down));
 }
 
 TEST(Win32FindBox, SaysWhenNothingMatchesAndStaysOpen) {
