@@ -18,6 +18,7 @@
 #include "host/qt/Form1Window.h"
 #include "host/qt/QtHostToolkit.h"
 #include "tests/qt/QtFixtures.h"
+#include "tests/support/FailingHandlers.h"
 #include "tests/support/Form1Design.h"
 
 namespace ruroviz::qt {
@@ -277,6 +278,24 @@ TEST(Form1Window, ANodeReachedWithTheKeyboardIsWhatInformationenShows) {
               "NodeText: Prozesse\r\nFullPath: Prozesse\r\nParentText: \r\n");
     EXPECT_EQ(demo.toolkit.boxes[2].text, "NodeText: " + first + "\r\nFullPath: Prozesse@" + first +
                                               "\r\nParentText: Prozesse\r\n");
+}
+
+// A failure, of the start, a command or an event, is shown as the Win32 window shows it:
+// through the toolkit, titled "Ruroviz", with the host's error text.
+TEST(Form1Window, AFailureIsShownWithTheHostsErrorTextAndTheWindowGoesOn) {
+    DemoWindow demo;
+    demo.window.ReportError(ControlError(382));
+    test::FailingHandler failing("KeyDown", [] { throw std::runtime_error("KeyDown failed"); });
+    demo.form.Zevudar1.SetEventSink(&failing);
+    QTest::keyClick(&demo.Tree(), Qt::Key_Down);
+    ASSERT_EQ(demo.toolkit.boxes.size(), 2u);
+    EXPECT_EQ(demo.toolkit.boxes[0].title, "Ruroviz");
+    EXPECT_EQ(demo.toolkit.boxes[0].text, "Laufzeitfehler '382'");
+    EXPECT_EQ(demo.toolkit.boxes[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(demo.toolkit.boxes[1].title, "Ruroviz");
+    EXPECT_EQ(demo.toolkit.boxes[1].text, "KeyDown failed");
+    QTest::mouseClick(demo.window.btnCommand(2), Qt::LeftButton);  // "Informationen"
+    EXPECT_EQ(demo.toolkit.boxes.size(), 3u);
 }
 
 // Ctrl+F and F3 in the tree: the host has the whole key first; the box opens once it is up,
