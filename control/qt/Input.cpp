@@ -11,37 +11,44 @@ namespace {
 
 // Keys that type no character, whatever the layout (WinUser.h).
 constexpr std::pair<int, std::int16_t> kNamedKeys[] = {
-    {Qt::Key_Backspace, 0x08},   {Qt::Key_Tab, 0x09},          {Qt::Key_Backtab, 0x09},
-    {Qt::Key_Clear, 0x0C},       {Qt::Key_Return, 0x0D},       {Qt::Key_Enter, 0x0D},
-    {Qt::Key_Shift, 0x10},       {Qt::Key_Control, 0x11},      {Qt::Key_Alt, 0x12},
-    {Qt::Key_AltGr, 0x12},       {Qt::Key_Pause, 0x13},        {Qt::Key_CapsLock, 0x14},
-    {Qt::Key_Escape, 0x1B},      {Qt::Key_Space, 0x20},        {Qt::Key_PageUp, 0x21},
-    {Qt::Key_PageDown, 0x22},    {Qt::Key_End, 0x23},          {Qt::Key_Home, 0x24},
-    {Qt::Key_Left, 0x25},        {Qt::Key_Up, 0x26},           {Qt::Key_Right, 0x27},
-    {Qt::Key_Down, 0x28},        {Qt::Key_Select, 0x29},       {Qt::Key_Printer, 0x2A},
-    {Qt::Key_Execute, 0x2B},     {Qt::Key_Print, 0x2C},        {Qt::Key_Insert, 0x2D},
-    {Qt::Key_Delete, 0x2E},      {Qt::Key_Help, 0x2F},         {Qt::Key_Meta, 0x5B},
-    {Qt::Key_Super_L, 0x5B},     {Qt::Key_Super_R, 0x5C},      {Qt::Key_Menu, 0x5D},
-    {Qt::Key_Sleep, 0x5F},       {Qt::Key_NumLock, 0x90},      {Qt::Key_ScrollLock, 0x91},
-    {Qt::Key_VolumeMute, 0xAD},  {Qt::Key_VolumeDown, 0xAE},   {Qt::Key_VolumeUp, 0xAF},
-    {Qt::Key_MediaNext, 0xB0},   {Qt::Key_MediaPrevious, 0xB1}, {Qt::Key_MediaStop, 0xB2},
-    {Qt::Key_MediaPlay, 0xB3},   {Qt::Key_Zoom, 0xFB},
+    {Qt::Key_Backspace, 0x08},     {Qt::Key_Tab, 0x09},
+    {Qt::Key_Backtab, 0x09},       {Qt::Key_Clear, 0x0C},
+    {Qt::Key_Return, 0x0D},        {Qt::Key_Enter, 0x0D},
+    {Qt::Key_Shift, 0x10},         {Qt::Key_Control, 0x11},
+    {Qt::Key_Alt, 0x12},           {Qt::Key_AltGr, 0x12},
+    {Qt::Key_Pause, 0x13},         {Qt::Key_CapsLock, 0x14},
+    {Qt::Key_Escape, 0x1B},        {Qt::Key_Space, 0x20},
+    {Qt::Key_PageUp, 0x21},        {Qt::Key_PageDown, 0x22},
+    {Qt::Key_End, 0x23},           {Qt::Key_Home, 0x24},
+    {Qt::Key_Left, 0x25},          {Qt::Key_Up, 0x26},
+    {Qt::Key_Right, 0x27},         {Qt::Key_Down, 0x28},
+    {Qt::Key_Select, 0x29},        {Qt::Key_Printer, 0x2A},
+    {Qt::Key_Execute, 0x2B},       {Qt::Key_Print, 0x2C},
+    {Qt::Key_Insert, 0x2D},        {Qt::Key_Delete, 0x2E},
+    {Qt::Key_Help, 0x2F},          {Qt::Key_Meta, 0x5B},
+    {Qt::Key_Super_L, 0x5B},       {Qt::Key_Super_R, 0x5C},
+    {Qt::Key_Menu, 0x5D},          {Qt::Key_Sleep, 0x5F},
+    {Qt::Key_NumLock, 0x90},       {Qt::Key_ScrollLock, 0x91},
+    {Qt::Key_VolumeMute, 0xAD},    {Qt::Key_VolumeDown, 0xAE},
+    {Qt::Key_VolumeUp, 0xAF},      {Qt::Key_MediaNext, 0xB0},
+    {Qt::Key_MediaPrevious, 0xB1}, {Qt::Key_MediaStop, 0xB2},
+    {Qt::Key_MediaPlay, 0xB3},     {Qt::Key_Zoom, 0xFB},
 };
 
 // Punctuation by Qt key where nothing else is known: the US layout's OEM codes, a shifted
 // character giving the code of the key it is on, as Windows does.
 constexpr std::pair<int, std::int16_t> kUsPunctuation[] = {
-    {Qt::Key_Semicolon, 0xBA},  {Qt::Key_Colon, 0xBA},       {Qt::Key_Equal, 0xBB},
-    {Qt::Key_Plus, 0xBB},       {Qt::Key_Comma, 0xBC},       {Qt::Key_Less, 0xBC},
-    {Qt::Key_Minus, 0xBD},      {Qt::Key_Underscore, 0xBD},  {Qt::Key_Period, 0xBE},
-    {Qt::Key_Greater, 0xBE},    {Qt::Key_Slash, 0xBF},       {Qt::Key_Question, 0xBF},
-    {Qt::Key_QuoteLeft, 0xC0},  {Qt::Key_AsciiTilde, 0xC0},  {Qt::Key_BracketLeft, 0xDB},
-    {Qt::Key_BraceLeft, 0xDB},  {Qt::Key_Backslash, 0xDC},   {Qt::Key_Bar, 0xDC},
+    {Qt::Key_Semicolon, 0xBA},    {Qt::Key_Colon, 0xBA},      {Qt::Key_Equal, 0xBB},
+    {Qt::Key_Plus, 0xBB},         {Qt::Key_Comma, 0xBC},      {Qt::Key_Less, 0xBC},
+    {Qt::Key_Minus, 0xBD},        {Qt::Key_Underscore, 0xBD}, {Qt::Key_Period, 0xBE},
+    {Qt::Key_Greater, 0xBE},      {Qt::Key_Slash, 0xBF},      {Qt::Key_Question, 0xBF},
+    {Qt::Key_QuoteLeft, 0xC0},    {Qt::Key_AsciiTilde, 0xC0}, {Qt::Key_BracketLeft, 0xDB},
+    {Qt::Key_BraceLeft, 0xDB},    {Qt::Key_Backslash, 0xDC},  {Qt::Key_Bar, 0xDC},
     {Qt::Key_BracketRight, 0xDD}, {Qt::Key_BraceRight, 0xDD}, {Qt::Key_Apostrophe, 0xDE},
-    {Qt::Key_QuoteDbl, 0xDE},   {Qt::Key_Exclam, 0x31},      {Qt::Key_At, 0x32},
-    {Qt::Key_NumberSign, 0x33}, {Qt::Key_Dollar, 0x34},      {Qt::Key_Percent, 0x35},
-    {Qt::Key_AsciiCircum, 0x36}, {Qt::Key_Ampersand, 0x37},  {Qt::Key_Asterisk, 0x38},
-    {Qt::Key_ParenLeft, 0x39},  {Qt::Key_ParenRight, 0x30},
+    {Qt::Key_QuoteDbl, 0xDE},     {Qt::Key_Exclam, 0x31},     {Qt::Key_At, 0x32},
+    {Qt::Key_NumberSign, 0x33},   {Qt::Key_Dollar, 0x34},     {Qt::Key_Percent, 0x35},
+    {Qt::Key_AsciiCircum, 0x36},  {Qt::Key_Ampersand, 0x37},  {Qt::Key_Asterisk, 0x38},
+    {Qt::Key_ParenLeft, 0x39},    {Qt::Key_ParenRight, 0x30},
 };
 
 // The code of a key by what it types unshifted (its first keysym, X11 keysymdef.h), where
@@ -78,13 +85,12 @@ constexpr std::pair<std::uint32_t, std::int16_t> kBaseCharacters[] = {
 // of the key at that XKB keycode (evdev's linux/input-event-codes.h KEY_* + 8). Digits and
 // letters of every Latin layout are found by the character before this is asked.
 constexpr std::pair<std::uint32_t, std::int16_t> kPlaces[] = {
-    {10, '1'},  {11, '2'},  {12, '3'},  {13, '4'},  {14, '5'},  {15, '6'},  {16, '7'},
-    {17, '8'},  {18, '9'},  {19, '0'},  {20, 0xBD}, {21, 0xBB}, {24, 'Q'},  {25, 'W'},
-    {26, 'E'},  {27, 'R'},  {28, 'T'},  {29, 'Y'},  {30, 'U'},  {31, 'I'},  {32, 'O'},
-    {33, 'P'},  {34, 0xDB}, {35, 0xDD}, {38, 'A'},  {39, 'S'},  {40, 'D'},  {41, 'F'},
-    {42, 'G'},  {43, 'H'},  {44, 'J'},  {45, 'K'},  {46, 'L'},  {47, 0xBA}, {48, 0xDE},
-    {49, 0xC0}, {51, 0xDC}, {52, 'Z'},  {53, 'X'},  {54, 'C'},  {55, 'V'},  {56, 'B'},
-    {57, 'N'},  {58, 'M'},  {59, 0xBC}, {60, 0xBE}, {61, 0xBF}, {94, 0xE2},
+    {10, '1'}, {11, '2'},  {12, '3'},  {13, '4'},  {14, '5'},  {15, '6'},  {16, '7'},  {17, '8'},
+    {18, '9'}, {19, '0'},  {20, 0xBD}, {21, 0xBB}, {24, 'Q'},  {25, 'W'},  {26, 'E'},  {27, 'R'},
+    {28, 'T'}, {29, 'Y'},  {30, 'U'},  {31, 'I'},  {32, 'O'},  {33, 'P'},  {34, 0xDB}, {35, 0xDD},
+    {38, 'A'}, {39, 'S'},  {40, 'D'},  {41, 'F'},  {42, 'G'},  {43, 'H'},  {44, 'J'},  {45, 'K'},
+    {46, 'L'}, {47, 0xBA}, {48, 0xDE}, {49, 0xC0}, {51, 0xDC}, {52, 'Z'},  {53, 'X'},  {54, 'C'},
+    {55, 'V'}, {56, 'B'},  {57, 'N'},  {58, 'M'},  {59, 0xBC}, {60, 0xBE}, {61, 0xBF}, {94, 0xE2},
 };
 
 template <typename Table, typename Key>

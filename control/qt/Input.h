@@ -62,8 +62,7 @@ class KeyboardMap {
     // The keysym `keycode` types without Shift or AltGr; `typed` is the keysym the event
     // carries (a map that does not list it for the key is out of date and is read again).
     // None where the map is not known.
-    virtual std::optional<std::uint32_t> BaseKeysym(std::uint32_t keycode,
-                                                    std::uint32_t typed) = 0;
+    virtual std::optional<std::uint32_t> BaseKeysym(std::uint32_t keycode, std::uint32_t typed) = 0;
 };
 
 // The X server's map where the application runs on X11 (xcb), read at the first key and

@@ -488,7 +488,8 @@ void TreeViewWidget::ForwardKey(QKeyEvent* event) {
         selectionModel()->select(now, QItemSelectionModel::ClearAndSelect);
     }
     if (now.isValid() && selectionModel()->isSelected(now) && (before != now || !wasSelected)) {
-        Raise([&](TreeEvents& events) { events.Tree_NodeClick(tree_.NodeAt(model_->NodeOf(now))); });
+        Raise(
+            [&](TreeEvents& events) { events.Tree_NodeClick(tree_.NodeAt(model_->NodeOf(now))); });
     }
 }
 
@@ -552,11 +553,10 @@ void TreeViewWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     doubleClicked_ = false;
-    auto raised = RaiseMouse(
-        event, ButtonBitsOf(event->button()),
-        [](TreeEvents& events, auto& b, auto& s, auto& x, auto& y) {
-            events.Tree_MouseDown(b, s, x, y);
-        });
+    auto raised = RaiseMouse(event, ButtonBitsOf(event->button()),
+                             [](TreeEvents& events, auto& b, auto& s, auto& x, auto& y) {
+                                 events.Tree_MouseDown(b, s, x, y);
+                             });
     if (raised.swallowed) {
         event->accept();
         return;
@@ -575,11 +575,10 @@ void TreeViewWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void TreeViewWidget::mouseReleaseEvent(QMouseEvent* event) {
-    auto raised = RaiseMouse(
-        event, ButtonBitsOf(event->button()),
-        [](TreeEvents& events, auto& b, auto& s, auto& x, auto& y) {
-            events.Tree_MouseUp(b, s, x, y);
-        });
+    auto raised = RaiseMouse(event, ButtonBitsOf(event->button()),
+                             [](TreeEvents& events, auto& b, auto& s, auto& x, auto& y) {
+                                 events.Tree_MouseUp(b, s, x, y);
+                             });
     QMouseEvent* forwarded = raised.changed ? raised.changed.get() : event;
     if (!raised.swallowed) {
         QTreeView::mouseReleaseEvent(forwarded);
@@ -601,11 +600,10 @@ void TreeViewWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TreeViewWidget::mouseMoveEvent(QMouseEvent* event) {
-    auto raised = RaiseMouse(
-        event, ButtonBitsOf(event->buttons()),
-        [](TreeEvents& events, auto& b, auto& s, auto& x, auto& y) {
-            events.Tree_MouseMove(b, s, x, y);
-        });
+    auto raised = RaiseMouse(event, ButtonBitsOf(event->buttons()),
+                             [](TreeEvents& events, auto& b, auto& s, auto& x, auto& y) {
+                                 events.Tree_MouseMove(b, s, x, y);
+                             });
     if (!raised.swallowed) {
         QTreeView::mouseMoveEvent(raised.changed ? raised.changed.get() : event);
     }

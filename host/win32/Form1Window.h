@@ -16,8 +16,8 @@
 
 #include "control/HostToolkit.h"
 #include "control/win32/TreeViewControl.h"
-#include "host/Form1.h"
 #include "host/ErrorReport.h"
+#include "host/Form1.h"
 #include "host/Form1Layout.h"
 
 namespace ruroviz::win32 {

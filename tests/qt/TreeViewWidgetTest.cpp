@@ -505,14 +505,14 @@ TEST(Input, WithoutTheKeyboardMapTheKeysPlaceAndQtsKeyDecide) {
         KeyFacts key;
         std::int16_t code;
     } cases[] = {
-        {facts(0xC4, 48, true), 0xDE},             // a-umlaut
-        {facts(0xD6, 0, true), 0xC0},              // o-umlaut
-        {facts(0x20AC, 26, true), 0x45},           // AltGr+e
-        {facts(0x20AC, 0, true), kPacketKey},      // no place
-        {facts(Qt::Key_Less, 0, true), 0xBC},      // US Shift+,
+        {facts(0xC4, 48, true), 0xDE},         // a-umlaut
+        {facts(0xD6, 0, true), 0xC0},          // o-umlaut
+        {facts(0x20AC, 26, true), 0x45},       // AltGr+e
+        {facts(0x20AC, 0, true), kPacketKey},  // no place
+        {facts(Qt::Key_Less, 0, true), 0xBC},  // US Shift+,
         {facts(Qt::Key_F3, 69, false), 0x72},
         {facts(Qt::Key_unknown, 0, false), 0},
-        {keypadFive, 0x65},                        // VK_NUMPAD5
+        {keypadFive, 0x65},  // VK_NUMPAD5
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VirtualKeyOf(c.key), c.code) << c.key.qtKey;

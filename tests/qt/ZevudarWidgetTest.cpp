@@ -28,8 +28,7 @@ struct HostedWidget {
     TreeViewWidget& Tree() const { return widget->TreeWidget(); }
     // A click on the text of the node with `key`.
     void ClickOn(std::string_view key) {
-        const QModelIndex index =
-            Tree().Model().IndexOfNode(control.Nodes().Find(key)->Index());
+        const QModelIndex index = Tree().Model().IndexOfNode(control.Nodes().Find(key)->Index());
         QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::NoModifier,
                           Tree().NodeRect(index).center());
     }

@@ -149,7 +149,9 @@ TEST(Win32FindBox, FindKeysReachTheHostFirstAndTheBoxKeepsTheKeyThatClosesIt) {
                 code = 0;
             }
             void KeyPress(std::int16_t& ascii) override { sink.KeyPress(ascii); }
-            void KeyUp(std::int16_t& code, std::int16_t& shift) override { sink.KeyUp(code, shift); }
+            void KeyUp(std::int16_t& code, std::int16_t& shift) override {
+                sink.KeyUp(code, shift);
+            }
             ruroviz::test::RecordingSink& sink;
         } swallowing(sink);
         if (c.swallow) {

@@ -14,9 +14,9 @@
 #include "control/Pictures.h"
 #include "control/win32/Input.h"
 #include "control/win32/Pictures.h"
-#include "tests/support/TreeQueries.h"
 #include "tests/support/FailingHandlers.h"
 #include "tests/support/KeyTable.h"
+#include "tests/support/TreeQueries.h"
 #include "tests/win32/view/Win32Fixtures.h"
 
 namespace ruroviz::win32 {
