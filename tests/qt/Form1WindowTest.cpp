@@ -332,6 +332,7 @@ TEST(Form1Window, FindKeysReachTheHostFirstAndTheBoxKeepsTheKeyThatClosesIt) {
             QKeyEvent escapeUp(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(&tree, &escapeUp);
         }
+        QCoreApplication::processEvents();  // the timer's look, where no box took it
         EXPECT_EQ(opened, c.swallow != 0) << c.key << " " << c.swallow;
         EXPECT_EQ(demo.events.keys, c.keys) << c.key << " " << c.swallow;
     }
