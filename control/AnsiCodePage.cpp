@@ -25,7 +25,7 @@ std::optional<std::uint8_t> Cp1252CodeOf(char32_t character) {
     if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) {
         return static_cast<std::uint8_t>(character);
     }
-    if (character == kNone || InHighControls(character)) {
+    if (InHighControls(character)) {
         return std::nullopt;  // the C1 controls are no characters of the code page
     }
     const auto* at = std::find(std::begin(kHighControls), std::end(kHighControls), character);
