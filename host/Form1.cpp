@@ -161,7 +161,7 @@ void Form1::Show(SourceReading reading) {
 
 const std::vector<FoundNode>& Form1::Find(std::string_view text) {
     searched_ = std::string(text);
-    matches_ = FindNodes(Zevudar1.Tree(), searched_);
+    matches_ = FindNodesWithLines(Zevudar1.Tree(), searched_);
     current_.reset();
     matchesStale_ = false;
     return matches_;

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "sysinfo/LetterCase.h"
+
 namespace ruroviz {
 
 namespace {
@@ -11,12 +13,6 @@ namespace {
 constexpr std::string_view kProcessRootKey = "r";
 constexpr std::string_view kProcessIdLabel = "ProcessID: ";
 constexpr std::string_view kLineSeparator = " \xE2\x80\x94 ";  // an em dash between spaces
-
-// UTF-8 of U+00C0 to U+00DE: 0xC3 0x80 to 0xC3 0x9E; their small letters are 0x20 above.
-constexpr unsigned char kLatin1Lead = 0xC3;
-constexpr unsigned char kLatin1CapitalFirst = 0x80;
-constexpr unsigned char kLatin1CapitalLast = 0x9E;
-constexpr unsigned char kMultiplicationSign = 0x97;
 
 // The tree's nodes in tree order, by index: the first child, else the next sibling, else
 // the next sibling of the nearest parent that has one.
@@ -83,36 +79,14 @@ std::string LineOf(const TreeView& tree, std::uint32_t index) {
 
 }  // namespace
 
-std::string FoldCase(std::string_view text) {
-    std::string folded(text);
-    for (std::size_t at = 0; at < folded.size(); ++at) {
-        auto& c = reinterpret_cast<unsigned char&>(folded[at]);
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<unsigned char>(c + ('a' - 'A'));
-        } else if (c == kLatin1Lead && at + 1 < folded.size()) {
-            auto& next = reinterpret_cast<unsigned char&>(folded[at + 1]);
-            if (next >= kLatin1CapitalFirst && next <= kLatin1CapitalLast &&
-                next != kMultiplicationSign) {
-                next = static_cast<unsigned char>(next + 0x20);
-            }
-            ++at;
-        }
-    }
-    return folded;
-}
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-    return !part.empty() && FoldCase(text).find(FoldCase(part)) != std::string::npos;
-}
-
-std::vector<FoundNode> FindNodes(const TreeView& tree, std::string_view part) {
+std::vector<FoundNode> FindNodesWithLines(const TreeView& tree, std::string_view part) {
     std::vector<FoundNode> found;
     if (part.empty()) {
         return found;
     }
-    const std::string folded = FoldCase(part);
+    const std::string folded = FoldLetterCase(part);
     for (auto at = tree.FirstChildIndex(0); at != 0; at = NextInTreeOrder(tree, at)) {
-        if (FoldCase(tree.TextOf(at)).find(folded) != std::string::npos) {
+        if (FoldLetterCase(tree.TextOf(at)).find(folded) != std::string::npos) {
             found.push_back({at, LineOf(tree, at)});
         }
     }

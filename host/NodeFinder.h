@@ -20,15 +20,9 @@ struct FoundNode {
     std::string line;
 };
 
-// `text` folded for comparing without case: ASCII letters and the Latin-1 ones (À to Þ,
-// without ×) become small; every other byte stays as it is.
-std::string FoldCase(std::string_view text);
-
-// Whether `text` contains `part`, case aside. An empty part is contained nowhere.
-bool ContainsIgnoringCase(std::string_view text, std::string_view part);
-
-// Every node whose text contains `part`, case aside, in tree order (a node before its
-// children, they before its next sibling), whether its parents are open or not.
-std::vector<FoundNode> FindNodes(const TreeView& tree, std::string_view part);
+// Every node whose text contains `part`, letter case aside (sysinfo/LetterCase.h, as
+// ruroviz-print --find -i), in tree order (a node before its children, they before its
+// next sibling), whether its parents are open or not.
+std::vector<FoundNode> FindNodesWithLines(const TreeView& tree, std::string_view part);
 
 }  // namespace ruroviz

@@ -15,6 +15,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "control/AnsiCodePage.h"
 #include "control/qt/Input.h"
 #include "control/qt/Pictures.h"
 #include "control/qt/Text.h"
@@ -141,7 +142,11 @@ StyleParts StylePartsOf(std::int32_t style) {
 }
 
 TreeViewWidget::TreeViewWidget(TreeView& tree, TreeEvents* events, QWidget* parent)
-    : QTreeView(parent), tree_(tree), events_(events), model_(new TreeModel(tree, this)) {
+    : QTreeView(parent),
+      tree_(tree),
+      events_(events),
+      keyboard_(MakeDisplayKeyboardMap()),
+      model_(new TreeModel(tree, this)) {
     setModel(model_);
     auto* style = new TreeStyle;
     style->setParent(this);
@@ -482,14 +487,28 @@ void TreeViewWidget::ForwardKey(QKeyEvent* event) {
     if (IsMovingKey(event->key()) && now.isValid() && !selectionModel()->isSelected(now)) {
         selectionModel()->select(now, QItemSelectionModel::ClearAndSelect);
     }
-    if (events_ != nullptr && now.isValid() && selectionModel()->isSelected(now) &&
-        (before != now || !wasSelected)) {
-        events_->Tree_NodeClick(tree_.NodeAt(model_->NodeOf(now)));
+    if (now.isValid() && selectionModel()->isSelected(now) && (before != now || !wasSelected)) {
+        Raise(
+            [&](TreeEvents& events) { events.Tree_NodeClick(tree_.NodeAt(model_->NodeOf(now))); });
     }
 }
 
 bool TreeViewWidget::InBranchArea(const QModelIndex& index, const QPoint& at) const {
     return index.isValid() && at.x() < visualRect(index).left();
+}
+
+template <typename Relay>
+void TreeViewWidget::Raise(Relay relay) {
+    if (events_ == nullptr) {
+        return;
+    }
+    try {
+        relay(*events_);
+    } catch (const std::exception& error) {
+        if (onError_) {
+            onError_(error);
+        }
+    }
 }
 
 template <typename Relay>
@@ -502,9 +521,7 @@ TreeViewWidget::RaisedMouse TreeViewWidget::RaiseMouse(QMouseEvent* event, std::
     const std::int16_t before = button;
     const float x0 = x;
     const float y0 = y;
-    if (events_ != nullptr) {
-        relay(button, shift, x, y);
-    }
+    Raise([&](TreeEvents& events) { relay(events, button, shift, x, y); });
     RaisedMouse raised;
     if (before != 0 && button == 0) {
         raised.swallowed = true;
@@ -536,9 +553,10 @@ void TreeViewWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     doubleClicked_ = false;
-    auto raised = RaiseMouse(
-        event, ButtonBitsOf(event->button()),
-        [this](auto& b, auto& s, auto& x, auto& y) { events_->Tree_MouseDown(b, s, x, y); });
+    auto raised = RaiseMouse(event, ButtonBitsOf(event->button()),
+                             [](TreeEvents& events, auto& b, auto& s, auto& x, auto& y) {
+                                 events.Tree_MouseDown(b, s, x, y);
+                             });
     if (raised.swallowed) {
         event->accept();
         return;
@@ -557,9 +575,10 @@ void TreeViewWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void TreeViewWidget::mouseReleaseEvent(QMouseEvent* event) {
-    auto raised = RaiseMouse(
-        event, ButtonBitsOf(event->button()),
-        [this](auto& b, auto& s, auto& x, auto& y) { events_->Tree_MouseUp(b, s, x, y); });
+    auto raised = RaiseMouse(event, ButtonBitsOf(event->button()),
+                             [](TreeEvents& events, auto& b, auto& s, auto& x, auto& y) {
+                                 events.Tree_MouseUp(b, s, x, y);
+                             });
     QMouseEvent* forwarded = raised.changed ? raised.changed.get() : event;
     if (!raised.swallowed) {
         QTreeView::mouseReleaseEvent(forwarded);
@@ -568,20 +587,23 @@ void TreeViewWidget::mouseReleaseEvent(QMouseEvent* event) {
         !raised.swallowed && forwarded->button() == Qt::LeftButton && !doubleClicked_;
     const QModelIndex pressed = pressed_;
     pressed_ = QPersistentModelIndex();
-    if (!click || events_ == nullptr) {
+    if (!click) {
         return;
     }
     const QPoint at = forwarded->position().toPoint();
     if (pressed.isValid() && indexAt(at) == pressed && visualRect(pressed).contains(at)) {
-        events_->Tree_NodeClick(tree_.NodeAt(model_->NodeOf(pressed)));
+        Raise([&](TreeEvents& events) {
+            events.Tree_NodeClick(tree_.NodeAt(model_->NodeOf(pressed)));
+        });
     }
-    events_->Tree_Click();
+    Raise([](TreeEvents& events) { events.Tree_Click(); });
 }
 
 void TreeViewWidget::mouseMoveEvent(QMouseEvent* event) {
-    auto raised = RaiseMouse(
-        event, ButtonBitsOf(event->buttons()),
-        [this](auto& b, auto& s, auto& x, auto& y) { events_->Tree_MouseMove(b, s, x, y); });
+    auto raised = RaiseMouse(event, ButtonBitsOf(event->buttons()),
+                             [](TreeEvents& events, auto& b, auto& s, auto& x, auto& y) {
+                                 events.Tree_MouseMove(b, s, x, y);
+                             });
     if (!raised.swallowed) {
         QTreeView::mouseMoveEvent(raised.changed ? raised.changed.get() : event);
     }
@@ -589,38 +611,38 @@ void TreeViewWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void TreeViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     doubleClicked_ = true;
-    if (events_ != nullptr) {
-        events_->Tree_DblClick();
-    }
+    Raise([](TreeEvents& events) { events.Tree_DblClick(); });
     inDoubleClick_ = true;
     QTreeView::mouseDoubleClickEvent(event);
     inDoubleClick_ = false;
 }
 
 void TreeViewWidget::keyPressEvent(QKeyEvent* event) {
-    std::int16_t keyCode = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier);
+    std::int16_t keyCode = VirtualKeyOf(KeyFactsOf(*event, keyboard_.get()));
     std::int16_t shift = ShiftBitsOf(event->modifiers());
     const std::int16_t originalCode = keyCode;
-    if (events_ != nullptr) {
-        events_->Tree_KeyDown(keyCode, shift);
-    }
+    Raise([&](TreeEvents& events) { events.Tree_KeyDown(keyCode, shift); });
     if (originalCode != 0 && keyCode == 0) {
         event->accept();  // the host swallowed the key
         return;
     }
-    int key = keyCode == originalCode ? event->key() : QtKeyOf(keyCode);
+    const int key = keyCode == originalCode ? event->key() : QtKeyOf(keyCode);
     QString text = event->text();
-    // KeyPress carries a character of the ANSI range; other keys raise none.
-    if (text.size() == 1 && text.at(0).unicode() < 256 && events_ != nullptr) {
-        std::int16_t keyAscii = static_cast<std::int16_t>(text.at(0).unicode());
-        const std::int16_t originalAscii = keyAscii;
-        events_->Tree_KeyPress(keyAscii);
-        if (keyAscii == 0) {
+    // KeyPress carries the character's code in the ANSI code page; other keys raise none.
+    if (const auto code = KeyAsciiOf(*event); code && events_ != nullptr) {
+        std::int16_t keyAscii = *code;
+        Raise([&](TreeEvents& events) { events.Tree_KeyPress(keyAscii); });
+        const auto changed = keyAscii == *code ? std::optional<char32_t>()
+                             : keyAscii >= 0 && keyAscii <= 0xFF
+                                 ? CharacterOfCp1252Code(static_cast<std::uint8_t>(keyAscii))
+                                 : std::nullopt;
+        // Swallowed, or changed to a code that is no character: the tree gets nothing.
+        if (keyAscii == 0 || (keyAscii != *code && !changed)) {
             event->accept();
             return;
         }
-        if (keyAscii != originalAscii) {
-            text = QString(QChar(static_cast<char16_t>(static_cast<std::uint8_t>(keyAscii))));
+        if (changed) {
+            text = QString::fromUcs4(&*changed, 1);
         }
     }
     if (key == event->key() && text == event->text()) {
@@ -634,12 +656,10 @@ void TreeViewWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void TreeViewWidget::keyReleaseEvent(QKeyEvent* event) {
-    std::int16_t keyCode = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier);
+    std::int16_t keyCode = VirtualKeyOf(KeyFactsOf(*event, keyboard_.get()));
     std::int16_t shift = ShiftBitsOf(event->modifiers());
     const std::int16_t originalCode = keyCode;
-    if (events_ != nullptr) {
-        events_->Tree_KeyUp(keyCode, shift);
-    }
+    Raise([&](TreeEvents& events) { events.Tree_KeyUp(keyCode, shift); });
     if (originalCode != 0 && keyCode == 0) {
         event->accept();
         return;

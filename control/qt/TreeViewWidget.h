@@ -5,16 +5,21 @@
 // boxes, pictures), Sorted (through the model), ToolTipText, Enabled and Font (the shared
 // font object: a change made through it redraws). Its mouse and keyboard input goes to a
 // TreeEvents sink (the control) in the values the tree's events carry; a value the receiver
-// writes back is honoured where Qt allows.
+// writes back is honoured where Qt allows. A failure inside a relay cannot pass through
+// Qt's event loop: it goes to the error handler (none: it is dropped), and the event goes
+// on as far as it had come.
 
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
 #include <QTreeView>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "control/TreeEvents.h"
+#include "control/qt/Input.h"
 #include "tree/TreeView.h"
 
 namespace ruroviz::qt {
@@ -45,9 +50,17 @@ inline bool RootLinesOf(std::int32_t lineStyle) { return lineStyle == 1; }
 class TreeViewWidget : public QTreeView, private TreeViewObserver {
     Q_OBJECT
   public:
+    using ErrorHandler = std::function<void(const std::exception&)>;
+
     // `tree` and `events` (may be nullptr) must outlive the widget.
     TreeViewWidget(TreeView& tree, TreeEvents* events, QWidget* parent = nullptr);
     ~TreeViewWidget() override;
+
+    // Where a failure inside a relay goes.
+    void SetErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
+    // The keyboard map key codes are read through: the display's (MakeDisplayKeyboardMap)
+    // from the start; nullptr: none.
+    void SetKeyboardMap(std::unique_ptr<KeyboardMap> map) { keyboard_ = std::move(map); }
 
     TreeModel& Model() const { return *model_; }
     TreeView& Tree() const { return tree_; }
@@ -111,9 +124,14 @@ class TreeViewWidget : public QTreeView, private TreeViewObserver {
     };
     template <typename Relay>
     RaisedMouse RaiseMouse(QMouseEvent* event, std::int16_t button, Relay relay);
+    // Calls `relay` with the sink, where there is one; a failure goes to the error handler.
+    template <typename Relay>
+    void Raise(Relay relay);
 
     TreeView& tree_;
     TreeEvents* events_;
+    ErrorHandler onError_;
+    std::unique_ptr<KeyboardMap> keyboard_;
     TreeModel* model_;
     StyleParts parts_;
     std::shared_ptr<void> fontToken_;

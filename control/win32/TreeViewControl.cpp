@@ -619,7 +619,8 @@ LRESULT TreeViewControl::OnKey(UINT message, WPARAM wParam, LPARAM lParam) {
     } else {
         Guarded([&] { events_.Tree_KeyUp(keyCode, shift); });
     }
-    if (original != 0 && keyCode == 0) {
+    lastKeySwallowed_ = original != 0 && keyCode == 0;
+    if (lastKeySwallowed_) {
         return 0;  // the host swallowed the key
     }
     if (message == WM_KEYDOWN) {

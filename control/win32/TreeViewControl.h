@@ -98,6 +98,10 @@ class TreeViewControl : private TreeViewObserver {
     // The code page KeyPress codes are in: the system's ANSI code page (CP_ACP), or another
     // where a host or a test asks for it.
     void SetCodePage(unsigned codePage) { codePage_ = codePage; }
+    // Whether the host swallowed the last key message the tree view got (its KeyCode set to
+    // 0 in KeyDown or KeyUp): a window that acts on a key the tree passes on asks this
+    // after dispatching it.
+    bool LastKeySwallowed() const { return lastKeySwallowed_; }
 
   private:
     void PropertyChanged(TreeProperty property) override;
@@ -165,6 +169,7 @@ class TreeViewControl : private TreeViewObserver {
     std::uint32_t clickedNode_ = 0;
     int clickedResets_ = 0;
     unsigned codePage_ = CP_ACP;
+    bool lastKeySwallowed_ = false;
 };
 
 }  // namespace ruroviz::win32

@@ -1,5 +1,6 @@
 #include "host/qt/FindBox.h"
 
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -33,6 +34,24 @@ FindBox::FindBox(Form1& form, std::function<void(std::size_t)> goTo, QWidget* pa
     connect(field_, &QLineEdit::returnPressed, this, &FindBox::ListMatches);
     // Enter on a line and a double click (the item view's activation) choose it.
     connect(list_, &QListWidget::activated, this, &FindBox::Choose);
+    for (QObject* watched : {static_cast<QObject*>(field_), static_cast<QObject*>(list_),
+                             static_cast<QObject*>(this)}) {
+        watched->installEventFilter(this);
+    }
+}
+
+bool FindBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) {
+            if (event->type() == QEvent::KeyPress) {
+                held_ = key->key();
+            } else if (key->key() == held_) {
+                held_ = 0;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FindBox::ListMatches() {

@@ -4,7 +4,7 @@
 // matches. Enter in the field lists every node whose text contains it (Form1::Find), or
 // says "Nicht gefunden";
 // choosing a line (Enter, a double click) goes to its node and closes the box; Escape
-// closes it.
+// closes it. It tells which key closed it, whose release is then still to come.
 
 #include <QDialog>
 #include <QLineEdit>
@@ -23,6 +23,11 @@ class FindBox : public QDialog {
 
     QLineEdit& Field() const { return *field_; }
     QListWidget& List() const { return *list_; }
+    // The Qt key pressed in the box and not released when it closed (Escape, Enter); 0: none.
+    int HeldKey() const { return held_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ListMatches();
@@ -32,6 +37,7 @@ class FindBox : public QDialog {
     std::function<void(std::size_t)> goTo_;
     QLineEdit* field_;
     QListWidget* list_;
+    int held_ = 0;
 };
 
 }  // namespace ruroviz::qt

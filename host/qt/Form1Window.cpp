@@ -5,12 +5,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QShortcut>
 #include <QShowEvent>
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "control/qt/Input.h"
 #include "control/qt/Pictures.h"
@@ -89,10 +89,10 @@ Form1Window::Form1Window(Form1& form, QWidget* parent)
         setTabOrder(focusOf(order[at - 1]), focusOf(order[at]));
     }
     order.front()->setFocus();
-    auto* find = new QShortcut(QKeySequence::Find, this);
-    connect(find, &QShortcut::activated, this, &Form1Window::OpenFindBox);
-    auto* next = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    connect(next, &QShortcut::activated, this, &Form1Window::FindNext);
+    // The tree's keys pass here once its host has had them (FindKeyOf, eventFilter).
+    zevudar1_->TreeWidget().installEventFilter(this);
+    zevudar1_->TreeWidget().SetErrorHandler(
+        [this](const std::exception& error) { ReportError(error); });
     // The native window, not yet mapped: the window manager reads what it is told now
     // when it maps the window, and answers how large its frame will be.
     create();
@@ -129,8 +129,7 @@ void Form1Window::Click(int index) {
 }
 
 void Form1Window::ReportError(const std::exception& error) {
-    ShowModalBox(this, QMessageBox::Critical, FromText(kErrorTitle),
-                 FromText(ErrorReportText(error)), QMessageBox::Ok);
+    ReportFailure(form_.Zevudar1.Toolkit(), error);
 }
 
 void Form1Window::Select(std::uint32_t index) {
@@ -154,6 +153,8 @@ void Form1Window::OpenFindBox() {
         },
         this);
     box.exec();
+    // The key that closed the box is the box's: its release reaches nothing else.
+    releaseToSwallow_ = box.HeldKey();
     activateWindow();
 }
 
@@ -217,9 +218,57 @@ void Form1Window::changeEvent(QEvent* event) {
     }
 }
 
+int FindKeyOf(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers held =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (event.key() == Qt::Key_F && held == Qt::ControlModifier) {
+        return Qt::Key_F;
+    }
+    return event.key() == Qt::Key_F3 && held == Qt::NoModifier ? Qt::Key_F3 : 0;
+}
+
+void Form1Window::keyPressEvent(QKeyEvent* event) {
+    // A press the tree's host did not swallow (or a button's, which takes none of these).
+    if (const int key = FindKeyOf(*event); key != 0) {
+        pendingFindKey_ = key;
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Form1Window::keyReleaseEvent(QKeyEvent* event) {
+    // The box opens once the key is up, so that the tree's host has had its whole key.
+    if (pendingFindKey_ != 0 && event->key() == pendingFindKey_ && !event->isAutoRepeat()) {
+        const int key = std::exchange(pendingFindKey_, 0);
+        event->accept();
+        if (key == Qt::Key_F3) {
+            FindNext();
+        } else {
+            OpenFindBox();
+        }
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
 bool Form1Window::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease && releaseToSwallow_ != 0) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == releaseToSwallow_ && !key->isAutoRepeat()) {
+            releaseToSwallow_ = 0;
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // Another key first: the find key's release, or the box's, is no longer awaited.
+        if (!key->isAutoRepeat() && key->key() != pendingFindKey_) {
+            pendingFindKey_ = 0;
+        }
+        if (!key->isAutoRepeat() && key->key() != releaseToSwallow_) {
+            releaseToSwallow_ = 0;
+        }
         auto* button = qobject_cast<QPushButton*>(watched);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (button != nullptr && enter &&

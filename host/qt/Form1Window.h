@@ -8,11 +8,15 @@
 // (WindowManager.h).
 //
 // Keys: Tab walks the tab order; Alt with an access key, Space, and Enter press a button;
-// Ctrl+F opens the "Suchen" box (FindBox.h), F3 goes to the next match.
+// Ctrl+F opens the "Suchen" box (FindBox.h), F3 goes to the next match. In the tree these
+// two reach the control's host first, as every key does (KeyDown, KeyPress, KeyUp); they
+// act once released, where the host swallowed neither press nor release. The key that
+// closes the box is the box's: its release reaches no other widget.
 //
 // The title is Form1's (the source's name); the icon is the desktop entry's, picture 2.
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QWidget>
 #include <vector>
@@ -62,6 +66,9 @@ class Form1Window : public QWidget {
     void changeEvent(QEvent* event) override;
     // Enter on a focused button presses it, as Space does.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Ctrl+F and F3, as the tree and the buttons pass them on.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
   private:
     void Click(int index);
@@ -73,6 +80,13 @@ class Form1Window : public QWidget {
     Form1& form_;
     ZevudarWidget* zevudar1_;
     std::vector<std::pair<int, QPushButton*>> buttons_;
+    // The Qt key of a find key pressed and not yet released (0: none), and of the key that
+    // closed the box, whose release is the box's.
+    int pendingFindKey_ = 0;
+    int releaseToSwallow_ = 0;
 };
+
+// Qt::Key_F for Ctrl+F, Qt::Key_F3 for F3 alone; 0 for any other key.
+int FindKeyOf(const QKeyEvent& event);
 
 }  // namespace ruroviz::qt

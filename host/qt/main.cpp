@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -66,6 +67,19 @@ void DisplayFailureHandler(QtMsgType type, const QMessageLogContext& /*context*/
         std::_Exit(1);
     }
     std::fprintf(stderr, "%s\n", ruroviz::EscapeForTerminal(ruroviz::qt::ToText(message)).c_str());
+}
+
+// A report text on one line for the terminal: its lines joined by a blank, nothing raw.
+std::string OneLine(std::string_view text) {
+    std::string line;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find("\r\n"), text.size());
+        if (end > 0) {
+            line += (line.empty() ? "" : " ") + ruroviz::EscapeForTerminal(text.substr(0, end));
+        }
+        text.remove_prefix(std::min(text.size(), end + 2));
+    }
+    return line;
 }
 
 // --help and --version print and end the program (true); nothing else does.
@@ -193,9 +207,9 @@ int main(int argc, char** argv) {
         });
         return application.exec();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "ruroviz: %s\n", ruroviz::EscapeForTerminal(error.what()).c_str());
-        QMessageBox::critical(nullptr, QStringLiteral("Ruroviz"),
-                              ruroviz::qt::FromText(error.what()));
+        // As every failure: the host's error text, on the terminal as well as in the box.
+        std::fprintf(stderr, "ruroviz: %s\n", OneLine(ruroviz::ErrorReportText(error)).c_str());
+        ruroviz::ReportFailure(toolkit, error);
         return 1;
     }
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "control/win32/TreeModel.h"
 #include "control/win32/WindowClass.h"
@@ -113,6 +114,7 @@ void FindBox::RunModal() {
     EnableWindow(owner_, FALSE);
     MSG message{};
     while (!closed_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        NoteKey(message);
         if (IsDialogMessageW(window_, &message)) {
             continue;
         }
@@ -126,6 +128,16 @@ void FindBox::RunModal() {
     EnableWindow(owner_, TRUE);
     SetActiveWindow(owner_);
     DestroyWindow(window_);
+}
+
+void FindBox::NoteKey(const MSG& message) {
+    const bool repeat = (message.lParam & (1 << 30)) != 0;  // the previous key state: down
+    if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && !repeat) {
+        held_ = message.wParam;
+    } else if ((message.message == WM_KEYUP || message.message == WM_SYSKEYUP) &&
+               message.wParam == held_) {
+        held_ = 0;
+    }
 }
 
 void FindBox::Enter() {
@@ -206,37 +218,88 @@ void SelectNode(Form1Window& window, std::uint32_t index) {
     }
 }
 
-bool HandleFindKeys(const MSG& message, Form1Window& window, Form1& form) {
-    if (message.message != WM_KEYDOWN) {
-        return false;
-    }
-    HWND target = message.hwnd;
-    if (target != window.Handle() && !IsChild(window.Handle(), target)) {
-        return false;
-    }
+WPARAM FindKeys::FindKeyOf(const MSG& message) {
     const bool control = GetKeyState(VK_CONTROL) < 0;
-    const bool find = message.wParam == 'F' && control;
-    const bool next = message.wParam == VK_F3 && !control;
-    if (!find && !next) {
+    if (message.wParam == 'F' && control) {
+        return 'F';
+    }
+    return message.wParam == VK_F3 && !control ? VK_F3 : 0;
+}
+
+bool FindKeys::InWindow(HWND target) const {
+    return target == window_.Handle() || IsChild(window_.Handle(), target);
+}
+
+bool FindKeys::DispatchToTree(const MSG& message) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+    return window_.Tree().LastKeySwallowed();
+}
+
+bool FindKeys::Filter(const MSG& message) {
+    const bool down = message.message == WM_KEYDOWN;
+    const bool up = message.message == WM_KEYUP;
+    if (!down && !up) {
         return false;
     }
+    if (up && releaseToSwallow_ != 0 && message.wParam == releaseToSwallow_) {
+        releaseToSwallow_ = 0;
+        return true;
+    }
+    const bool repeat = (message.lParam & (1 << 30)) != 0;
+    if (down && !repeat) {
+        releaseToSwallow_ = 0;  // another key first
+    }
+    if (!InWindow(message.hwnd)) {
+        return false;
+    }
+    const bool inTree = message.hwnd == window_.Tree().Handle();
+    if (down) {
+        const WPARAM key = FindKeyOf(message);
+        if (key == 0) {
+            pending_ = repeat ? pending_ : 0;
+            return false;
+        }
+        if (!inTree) {
+            pending_ = key;  // a button's: the dialog manager and the button go on as ever
+            return false;
+        }
+        pending_ = DispatchToTree(message) ? 0 : key;
+        return true;
+    }
+    if (pending_ == 0 || message.wParam != pending_) {
+        return false;
+    }
+    const WPARAM key = std::exchange(pending_, 0);
+    if (inTree && DispatchToTree(message)) {
+        return true;
+    }
+    if (!inTree) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    Act(key);
+    return true;
+}
+
+void FindKeys::Act(WPARAM key) {
     const auto goTo = [&](auto go) {
         try {
             if (const auto index = go()) {
-                SelectNode(window, *index);
+                SelectNode(window_, *index);
             }
         } catch (const std::exception& error) {
-            ReportError(window.Handle(), error);
+            ReportError(window_.Handle(), error);
         }
     };
-    if (next && !form.Searched().empty()) {
-        goTo([&] { return form.FindNext(); });
-        return true;
+    if (key == VK_F3 && !form_.Searched().empty()) {
+        goTo([&] { return form_.FindNext(); });
+        return;
     }
-    FindBox box(window.Handle(), form,
-                [&](std::size_t match) { goTo([&] { return form.GoToMatch(match); }); });
+    FindBox box(window_.Handle(), form_,
+                [&](std::size_t match) { goTo([&] { return form_.GoToMatch(match); }); });
     box.RunModal();
-    return true;
+    releaseToSwallow_ = box.HeldKey();
 }
 
 }  // namespace ruroviz::win32

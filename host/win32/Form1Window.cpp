@@ -30,11 +30,6 @@ constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
 }  // namespace
 
-void ReportFailure(HostToolkit& toolkit, const std::exception& error) {
-    toolkit.ShowMessageBox({std::string(kErrorTitle), ErrorReportText(error), MessageIcon::Critical,
-                            MessageButtons::Ok});
-}
-
 POINT CentredPlace(const RECT& area, int width, int height) {
     // Larger than the area: its top left corner there, so that the title bar stays on it.
     const auto centred = [](LONG from, LONG to, int size) {

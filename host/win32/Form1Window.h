@@ -16,6 +16,7 @@
 
 #include "control/HostToolkit.h"
 #include "control/win32/TreeViewControl.h"
+#include "host/ErrorReport.h"
 #include "host/Form1.h"
 #include "host/Form1Layout.h"
 
@@ -32,10 +33,6 @@ RECT PixelRectOf(const form1::Rect& twips, int dpi);
 // Where a window of `width` x `height` pixels (its frame included) opens on the work area
 // `area`: centred, and where it is larger, at the area's top left corner, title bar visible.
 POINT CentredPlace(const RECT& area, int width, int height);
-
-// A failure shown as the window shows every failure, at the start as well as of a command:
-// a critical box titled "Ruroviz" with the error's report text ("Laufzeitfehler '382'").
-void ReportFailure(HostToolkit& toolkit, const std::exception& error);
 
 class Form1Window {
   public:

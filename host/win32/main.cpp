@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/CommandSource.h"
+#include "host/ErrorReport.h"
 #include "host/Form1.h"
 #include "host/WindowOptions.h"
 #include "host/win32/FindBox.h"
@@ -103,14 +104,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
         toolkit.SetWindow(window.Handle());
         window.Show(showCommand);
         form->Load();
-        return ruroviz::win32::RunMessageLoop(window, [&](MSG& message) {
-            return ruroviz::win32::HandleFindKeys(message, window, *form);
-        });
+        ruroviz::win32::FindKeys findKeys(window, *form);
+        return ruroviz::win32::RunMessageLoop(
+            window, [&](MSG& message) { return findKeys.Filter(message); });
     } catch (const ruroviz::WindowUsageError& error) {
         ShowText(std::string("ruroviz: ") + error.what(), MB_ICONERROR);
         return kUsageExit;
     } catch (const std::exception& error) {
-        ruroviz::win32::ReportFailure(toolkit, error);
+        ruroviz::ReportFailure(toolkit, error);
         return 1;
     }
 }

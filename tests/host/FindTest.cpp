@@ -9,6 +9,8 @@
 #include "host/Form1.h"
 #include "host/NodeFinder.h"
 #include "host/WindowSource.h"
+#include "sysinfo/LetterCase.h"
+#include "tests/support/LetterCasePairs.h"
 #include "tests/support/Recorders.h"
 
 namespace ruroviz {
@@ -36,28 +38,19 @@ struct DemoWindow {
     Form1 form;
 };
 
-TEST(FoldCase, FoldsAsciiAndLatin1CapitalsOnly) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"NoTePaD.EXE", "notepad.exe"},
-        {"\xC3\x9C"
-         "ber",
-         "\xC3\xBC"
-         "ber"},                                   // Ü
-        {"\xC3\x80\xC3\x9E", "\xC3\xA0\xC3\xBE"},  // À Þ: the ends of the range
-        {"\xC3\x97", "\xC3\x97"},                  // × has no small letter
-        {"\xC3\x9F", "\xC3\x9F"},                  // ß is small already
-        {"\xC4\x80", "\xC4\x80"},                  // beyond Latin-1: as it is
-        {"A\xC3", "a\xC3"},                        // a cut sequence at the end
-        {"@&H1C", "@&h1c"},
-    };
-    for (const auto& [text, folded] : cases) {
-        EXPECT_EQ(FoldCase(text), folded) << text;
+// The one folding rule of both finders (tests/print/TreeFindTest.cpp runs the same pairs).
+TEST(FindNodesWithLines, IgnoresLetterCaseAsThePrintersFindDoes) {
+    for (const auto& pair : test::kLetterCasePairs) {
+        TreeView tree;
+        tree.Nodes().Add(std::nullopt, std::nullopt, "r", "root", 1, 1);
+        tree.Nodes().Add("r", Relationship::tvwChild, std::nullopt, pair.text, 3, 3);
+        const auto found = FindNodesWithLines(tree, pair.query);
+        EXPECT_EQ(found.size() == 1 && found[0].index == 2, pair.matches)
+            << pair.text << " / " << pair.query;
     }
-    EXPECT_TRUE(ContainsIgnoringCase("Prozesse@notepad.exe", "NOTEPAD"));
-    EXPECT_FALSE(ContainsIgnoringCase("notepad.exe", ""));
 }
 
-TEST(FindNodes, ListsEveryMatchInTreeOrderWithItsProcess) {
+TEST(FindNodesWithLines, ListsEveryMatchInTreeOrderWithItsProcess) {
     DemoWindow window;
     // Each line names the node, its process and the process's id; a driver its root.
     const Strings notepad = window.Lines("NOTEPAD.exe");
@@ -86,7 +79,7 @@ void WalkInTreeOrder(const std::optional<Node>& first, std::vector<std::uint32_t
     }
 }
 
-TEST(FindNodes, OrderIsTheTreesEvenWhereBranchesAreClosed) {
+TEST(FindNodesWithLines, OrderIsTheTreesEvenWhereBranchesAreClosed) {
     DemoWindow window;
     const auto& tree = window.form.Zevudar1.Tree();
     const auto matches = window.form.Find("E");
@@ -101,7 +94,7 @@ TEST(FindNodes, OrderIsTheTreesEvenWhereBranchesAreClosed) {
     WalkInTreeOrder(window.form.Zevudar1.Nodes().Item(1), all);
     std::vector<std::uint32_t> expected;
     for (const auto index : all) {
-        if (ContainsIgnoringCase(tree.TextOf(index), "E")) {
+        if (ContainsIgnoringLetterCase(tree.TextOf(index), "E")) {
             expected.push_back(index);
         }
     }

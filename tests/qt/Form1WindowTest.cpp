@@ -14,9 +14,11 @@
 
 #include "control/qt/Input.h"
 #include "control/qt/TreeModel.h"
+#include "host/qt/FindBox.h"
 #include "host/qt/Form1Window.h"
 #include "host/qt/QtHostToolkit.h"
 #include "tests/qt/QtFixtures.h"
+#include "tests/support/FailingHandlers.h"
 #include "tests/support/Form1Design.h"
 
 namespace ruroviz::qt {
@@ -24,17 +26,30 @@ namespace {
 
 using test::RecordingToolkit;
 
-// Records the control's NodeClick and KeyPress; answers KeyPress with `keyAsciiAnswer`.
+// Records the control's NodeClick and its keys; answers KeyPress with `keyAsciiAnswer` and
+// KeyDown with `keyCodeAnswer` (-1: leaves them).
 class HostEvents final : public ZevudarEvents {
   public:
     void NodeClick(std::string& NodePfad) override { paths.push_back(NodePfad); }
+    void KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) override {
+        keys.push_back("KeyDown " + std::to_string(KeyCode) + " " + std::to_string(Shift));
+        if (keyCodeAnswer >= 0) {
+            KeyCode = keyCodeAnswer;
+        }
+    }
     void KeyPress(std::int16_t& KeyAscii) override {
+        keys.push_back("KeyPress " + std::to_string(KeyAscii));
         if (keyAsciiAnswer >= 0) {
             KeyAscii = keyAsciiAnswer;
         }
     }
+    void KeyUp(std::int16_t& KeyCode, std::int16_t& Shift) override {
+        keys.push_back("KeyUp " + std::to_string(KeyCode) + " " + std::to_string(Shift));
+    }
     std::vector<std::string> paths;
+    std::vector<std::string> keys;
     std::int16_t keyAsciiAnswer = -1;
+    std::int16_t keyCodeAnswer = -1;
 };
 
 struct DemoWindow {
@@ -263,6 +278,64 @@ TEST(Form1Window, ANodeReachedWithTheKeyboardIsWhatInformationenShows) {
               "NodeText: Prozesse\r\nFullPath: Prozesse\r\nParentText: \r\n");
     EXPECT_EQ(demo.toolkit.boxes[2].text, "NodeText: " + first + "\r\nFullPath: Prozesse@" + first +
                                               "\r\nParentText: Prozesse\r\n");
+}
+
+// A failure, of the start, a command or an event, is shown as the Win32 window shows it:
+// through the toolkit, titled "Ruroviz", with the host's error text.
+TEST(Form1Window, AFailureIsShownWithTheHostsErrorTextAndTheWindowGoesOn) {
+    DemoWindow demo;
+    demo.window.ReportError(ControlError(382));
+    test::FailingHandler failing("KeyDown", [] { throw std::runtime_error("KeyDown failed"); });
+    demo.form.Zevudar1.SetEventSink(&failing);
+    QTest::keyClick(&demo.Tree(), Qt::Key_Down);
+    ASSERT_EQ(demo.toolkit.boxes.size(), 2u);
+    EXPECT_EQ(demo.toolkit.boxes[0].title, "Ruroviz");
+    EXPECT_EQ(demo.toolkit.boxes[0].text, "Laufzeitfehler '382'");
+    EXPECT_EQ(demo.toolkit.boxes[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(demo.toolkit.boxes[1].title, "Ruroviz");
+    EXPECT_EQ(demo.toolkit.boxes[1].text, "KeyDown failed");
+    QTest::mouseClick(demo.window.btnCommand(2), Qt::LeftButton);  // "Informationen"
+    EXPECT_EQ(demo.toolkit.boxes.size(), 3u);
+}
+
+// Ctrl+F and F3 in the tree: the host has the whole key first; the box opens once it is up,
+// unless the host swallowed it; Escape closes the box, and its release is the box's.
+TEST(Form1Window, FindKeysReachTheHostFirstAndTheBoxKeepsTheKeyThatClosesIt) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::int16_t swallow;  // KeyCode answer: -1 leaves it
+        std::vector<std::string> keys;
+    } cases[] = {
+        {Qt::Key_F, Qt::ControlModifier, -1, {"KeyDown 70 2", "KeyPress 6", "KeyUp 70 2"}},
+        {Qt::Key_F3, Qt::NoModifier, -1, {"KeyDown 114 0", "KeyUp 114 0"}},
+        {Qt::Key_F, Qt::ControlModifier, 0, {"KeyDown 70 2", "KeyUp 70 2"}},
+        {Qt::Key_F3, Qt::NoModifier, 0, {"KeyDown 114 0", "KeyUp 114 0"}},
+    };
+    for (const auto& c : cases) {
+        DemoWindow demo;
+        demo.events.keyCodeAnswer = c.swallow;
+        auto& tree = demo.Tree();
+        tree.setFocus();
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<FindBox*>(QApplication::activeModalWidget())) {
+                opened = true;
+                QTest::keyPress(&box->Field(), Qt::Key_Escape);  // its release comes later
+            }
+        });
+        for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, c.key, c.modifiers, c.key == Qt::Key_F ? "\x06" : "");
+            QApplication::sendEvent(&tree, &event);
+        }
+        if (opened) {  // the release of the Escape that closed the box, where the focus is
+            QKeyEvent escapeUp(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&tree, &escapeUp);
+        }
+        QCoreApplication::processEvents();  // the timer's look, where no box took it
+        EXPECT_EQ(opened, c.swallow != 0) << c.key << " " << c.swallow;
+        EXPECT_EQ(demo.events.keys, c.keys) << c.key << " " << c.swallow;
+    }
 }
 
 // Presses the OK button of the box that opens next, after `look` has seen it.

@@ -11,11 +11,13 @@
 #include <QTest>
 #include <QToolTip>
 #include <algorithm>
+#include <map>
 
 #include "control/qt/Input.h"
 #include "control/qt/TreeModel.h"
 #include "control/qt/TreeViewWidget.h"
 #include "tests/qt/QtFixtures.h"
+#include "tests/support/KeyTable.h"
 
 namespace ruroviz::qt {
 namespace {
@@ -435,6 +437,86 @@ TEST(Input, QtValuesBecomeTheEventsValues) {
     EXPECT_EQ(TwipsToPixels(7710, 96), 514);
     EXPECT_EQ(TwipsToPixels(432, 96), 29);  // 28.8 rounds up
     EXPECT_EQ(TwipsToPixels(11160, 144), 1116);
+}
+
+// The keyboard map of one key of the table (its layout's): the key's unshifted keysym.
+class OneKeyMap final : public KeyboardMap {
+  public:
+    explicit OneKeyMap(const test::KeyCase& key) : key_(key) {}
+    std::optional<std::uint32_t> BaseKeysym(std::uint32_t keycode, std::uint32_t) override {
+        return keycode == key_.keycode ? std::optional<std::uint32_t>(key_.baseKeysym)
+                                       : std::nullopt;
+    }
+
+  private:
+    const test::KeyCase& key_;
+};
+
+Qt::KeyboardModifiers ModifiersOf(std::int16_t shift) {
+    Qt::KeyboardModifiers modifiers;
+    modifiers.setFlag(Qt::ShiftModifier, (shift & kShiftMask) != 0);
+    modifiers.setFlag(Qt::ControlModifier, (shift & kCtrlMask) != 0);
+    return modifiers;
+}
+
+std::vector<std::string> KeyEventsOf(const test::KeyCase& key) {
+    std::vector<std::string> events = {"KeyDown " + std::to_string(key.keyCode) + " " +
+                                       std::to_string(key.shift)};
+    if (key.keyAscii >= 0) {
+        events.push_back("KeyPress " + std::to_string(key.keyAscii));
+    }
+    events.push_back("KeyUp " + std::to_string(key.keyCode) + " " + std::to_string(key.shift));
+    return events;
+}
+
+// The same keys give the same codes as in the Win32 view (tests/support/KeyTable.h), the
+// key's place and unshifted character read from the display's keyboard map.
+TEST(TreeViewWidget, KeysHaveTheCodesWindowsGivesThemAndKeyPressIsInCodePage1252) {
+    for (const auto& key : test::kKeyCases) {
+        SmallTree small;
+        RecordingEvents events;
+        ShownView shown(small.tree, &events);
+        shown.view.SetKeyboardMap(std::make_unique<OneKeyMap>(key));
+        const QString text = key.typed != 0 ? QString::fromUcs4(&key.typed, 1) : QString();
+        for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key.qtKey, ModifiersOf(key.shift), key.keycode, 0, 0, text);
+            QApplication::sendEvent(&shown.view, &event);
+        }
+        std::vector<std::string> keys;
+        std::copy_if(events.log.begin(), events.log.end(), std::back_inserter(keys),
+                     [](const std::string& event) { return event.rfind("Key", 0) == 0; });
+        EXPECT_EQ(keys, KeyEventsOf(key)) << key.name;
+    }
+}
+
+// Where the display gives no keyboard map (offscreen, Wayland) the place and Qt's key
+// decide; a character that can be placed nowhere is VK_PACKET, never 0.
+TEST(Input, WithoutTheKeyboardMapTheKeysPlaceAndQtsKeyDecide) {
+    const auto facts = [](int qtKey, std::uint32_t keycode, bool typesCharacter) {
+        KeyFacts key;
+        key.qtKey = qtKey;
+        key.keycode = keycode;
+        key.typesCharacter = typesCharacter;
+        return key;
+    };
+    KeyFacts keypadFive = facts(Qt::Key_5, 84, true);
+    keypadFive.keypad = true;
+    const struct {
+        KeyFacts key;
+        std::int16_t code;
+    } cases[] = {
+        {facts(0xC4, 48, true), 0xDE},         // a-umlaut
+        {facts(0xD6, 0, true), 0xC0},          // o-umlaut
+        {facts(0x20AC, 26, true), 0x45},       // AltGr+e
+        {facts(0x20AC, 0, true), kPacketKey},  // no place
+        {facts(Qt::Key_Less, 0, true), 0xBC},  // US Shift+,
+        {facts(Qt::Key_F3, 69, false), 0x72},
+        {facts(Qt::Key_unknown, 0, false), 0},
+        {keypadFive, 0x65},  // VK_NUMPAD5
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(VirtualKeyOf(c.key), c.code) << c.key.qtKey;
+    }
 }
 
 }  // namespace

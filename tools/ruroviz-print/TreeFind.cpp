@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sysinfo/JsonWriter.h"
+#include "sysinfo/LetterCase.h"
 #include "sysinfo/PsApi.h"
 #include "tools/ruroviz-print/ProcessBranches.h"
 #include "tools/ruroviz-print/TextLine.h"
@@ -12,23 +13,21 @@ namespace ruroviz {
 
 namespace {
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 class Matcher {
   public:
-    explicit Matcher(const FindQuery& query) : text_(query.text), ignoreCase_(query.ignoreCase) {}
+    explicit Matcher(const FindQuery& query)
+        : text_(query.ignoreCase ? FoldLetterCase(query.text) : std::string(query.text)),
+          ignoreCase_(query.ignoreCase) {}
 
     bool Matches(std::string_view text) const {
         if (!ignoreCase_) {
             return text.find(text_) != std::string_view::npos;
         }
-        return std::search(text.begin(), text.end(), text_.begin(), text_.end(),
-                           [](char a, char b) { return FoldAscii(a) == FoldAscii(b); }) !=
-               text.end();
+        return FoldLetterCase(text).find(text_) != std::string::npos;
     }
 
   private:
-    std::string_view text_;
+    std::string text_;  // folded where case is ignored
     bool ignoreCase_;
 };
 

@@ -16,9 +16,8 @@ namespace ruroviz {
 
 struct FindQuery {
     std::string_view text;
-    // ASCII letters match regardless of case ('A' and 'a'); every other byte, UTF-8 letters
-    // included ('Ä' and 'ä'), matches only itself: names on both systems are mostly ASCII,
-    // and a folding of all of Unicode needs tables this tool does not carry.
+    // Letters match regardless of case as the window's "Suchen" matches them
+    // (sysinfo/LetterCase.h: the letters of code page 1252, 'Ä' and 'ä' among them).
     bool ignoreCase = false;
 };
 

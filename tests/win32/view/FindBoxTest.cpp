@@ -10,7 +10,10 @@
 #include <commctrl.h>
 // clang-format on
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "control/win32/TreeModel.h"
 #include "host/win32/FindBox.h"
@@ -91,13 +94,98 @@ TEST(Win32FindBox, ListsTheMatchesAndGoesToTheChosenOne) {
     EXPECT_EQ(demo.form.Zevudar1.FullPath(),
               demo.form.Zevudar1.Tree().FullPathOf(matches[1].index));
 
-    // F3 in the window: the next match.
+    // F3 in the window: the next match, once the key is up.
+    FindKeys keys(demo.window, demo.form);
     MSG f3{demo.window.Tree().Handle(), WM_KEYDOWN, VK_F3, 1, 0, {}};
-    EXPECT_TRUE(HandleFindKeys(f3, demo.window, demo.form));
+    EXPECT_TRUE(keys.Filter(f3));
+    EXPECT_EQ(demo.Selected(), matches[1].index);
+    f3.message = WM_KEYUP;
+    f3.lParam = static_cast<LPARAM>(0xC0000001u);
+    EXPECT_TRUE(keys.Filter(f3));
     EXPECT_EQ(demo.Selected(), matches[2].index);
     // Other keys are the dialog manager's and the tree's.
     MSG down{demo.window.Tree().Handle(), WM_KEYDOWN, VK_DOWN, 1, 0, {}};
-    EXPECT_FALSE(HandleFindKeys(down, demo.window, demo.form));
+    EXPECT_FALSE(keys.Filter(down));
+}
+
+// Whether the box opened; it is closed with an Escape pressed in it (its release comes
+// later, where the focus then is).
+bool boxOpened = false;
+
+void CALLBACK PressEscapeInTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    if (HWND box = FindWindowW(L"Ruroviz.Suchen", L"Suchen"); box != nullptr) {
+        boxOpened = true;
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+    }
+}
+
+// Ctrl+F and F3 in the tree, as the window's message loop has them: the host has the whole
+// key first; the box opens once it is up, unless the host swallowed it; the release of the
+// Escape that closed the box is the box's.
+TEST(Win32FindBox, FindKeysReachTheHostFirstAndTheBoxKeepsTheKeyThatClosesIt) {
+    const struct {
+        WPARAM key;
+        bool control;
+        bool swallow;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {'F', true, false, {"KeyDown 70 2", "KeyPress 6", "KeyUp 70 2"}},
+        {VK_F3, false, false, {"KeyDown 114 0", "KeyUp 114 0"}},
+        {'F', true, true, {"KeyDown 70 2", "KeyPress 6", "KeyUp 70 2"}},
+        {VK_F3, false, true, {"KeyDown 114 0", "KeyUp 114 0"}},
+    };
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    for (const auto& c : cases) {
+        FileWindow demo;
+        ruroviz::test::RecordingSink sink;
+        demo.form.Zevudar1.SetEventSink(&sink);
+        // KeyDown's answer: the key swallowed.
+        struct Swallowing final : ZevudarEvents {
+            explicit Swallowing(ruroviz::test::RecordingSink& to) : sink(to) {}
+            void KeyDown(std::int16_t& code, std::int16_t& shift) override {
+                sink.KeyDown(code, shift);
+                code = 0;
+            }
+            void KeyPress(std::int16_t& ascii) override { sink.KeyPress(ascii); }
+            void KeyUp(std::int16_t& code, std::int16_t& shift) override {
+                sink.KeyUp(code, shift);
+            }
+            ruroviz::test::RecordingSink& sink;
+        } swallowing(sink);
+        if (c.swallow) {
+            demo.form.Zevudar1.SetEventSink(&swallowing);
+        }
+        const HWND tree = demo.window.Tree().Handle();
+        SetFocus(tree);
+        BYTE pressed[256];
+        std::copy(std::begin(keys), std::end(keys), pressed);
+        pressed[VK_CONTROL] = c.control ? 0x80 : 0;
+        SetKeyboardState(pressed);
+        FindKeys findKeys(demo.window, demo.form);
+        boxOpened = false;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 10, &PressEscapeInTheBox);
+        const auto filtered = [&](MSG message) {
+            if (!findKeys.Filter(message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            test::Pump();
+        };
+        filtered(MSG{tree, WM_KEYDOWN, c.key, 1, 0, {}});
+        filtered(MSG{tree, WM_KEYUP, c.key, static_cast<LPARAM>(0xC0000001u), 0, {}});
+        SetKeyboardState(keys);
+        if (boxOpened) {
+            filtered(MSG{GetFocus(), WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0000001u), 0, {}});
+        }
+        KillTimer(nullptr, timer);
+        EXPECT_EQ(boxOpened, !c.swallow) << c.key << " " << c.swallow;
+        std::vector<std::string> raised;
+        std::copy_if(sink.events.begin(), sink.events.end(), std::back_inserter(raised),
+                     [](const std::string& event) { return event.rfind("Key", 0) == 0; });
+        EXPECT_EQ(raised, c.keys) << c.key << " " << c.swallow;
+    }
 }
 
 TEST(Win32FindBox, SaysWhenNothingMatchesAndStaysOpen) {

@@ -14,6 +14,8 @@
 #include "control/Pictures.h"
 #include "control/win32/Input.h"
 #include "control/win32/Pictures.h"
+#include "tests/support/FailingHandlers.h"
+#include "tests/support/KeyTable.h"
 #include "tests/support/TreeQueries.h"
 #include "tests/win32/view/Win32Fixtures.h"
 
@@ -597,35 +599,82 @@ TEST(TreeViewControl, CtrlCCopiesTheSelectedNodesTextAndCtrlShiftCItsFullPath) {
     }
 }
 
-// A handler that fails: KeyDown throws what the case gives.
-class FailingKeyDown final : public ZevudarEvents {
-  public:
-    explicit FailingKeyDown(std::function<void()> fail) : fail_(std::move(fail)) {}
-    void KeyDown(std::int16_t&, std::int16_t&) override { fail_(); }
-
-  private:
-    std::function<void()> fail_;
-};
-
 // The control hosted in a window of its own (not Form1's): a failure inside an event is
-// reported through the host's toolkit, as the host reports any failure.
-TEST(TreeViewControl, AFailureInsideAnEventIsReportedThroughTheHostsToolkit) {
-    const struct {
-        std::function<void()> fail;
-        const char* text;
-    } cases[] = {
-        {[] { throw ControlError(382); }, "Laufzeitfehler '382'"},
-        {[] { throw std::runtime_error("the handler failed"); }, "the handler failed"},
-    };
-    for (const auto& c : cases) {
+// reported through the host's toolkit, as the host reports any failure, and the program
+// goes on (tests/support/FailingHandlers.h, as in the Qt view).
+TEST(TreeViewControl, AFailingHandlerIsReportedThroughTheHostsToolkitAndTheProgramGoesOn) {
+    for (const auto& c : test::kFailingCases) {
         HostedControl hosted;
-        FailingKeyDown failing(c.fail);
+        test::FailingHandler failing(c.event, c.fail);
         hosted.control.SetEventSink(&failing);
-        SendMessageW(hosted.Tree(), WM_KEYDOWN, VK_DOWN, 1);
-        ASSERT_EQ(hosted.toolkit.boxes.size(), 1u) << c.text;
-        EXPECT_EQ(hosted.toolkit.boxes[0].text, c.text);
+        if (std::string_view(c.event) == "KeyDown") {
+            test::TypeKey(hosted.Tree(), VK_DOWN, 0);
+        } else {
+            test::ClickAt(hosted.Tree(),
+                          test::CentreOf(test::TextRectOf(hosted.Tree(), hosted.ItemOf("r"))));
+        }
+        ASSERT_EQ(hosted.toolkit.boxes.size(), 1u) << c.report;
+        EXPECT_EQ(hosted.toolkit.boxes[0].text, c.report);
         EXPECT_EQ(hosted.toolkit.boxes[0].title, "host");
         EXPECT_EQ(hosted.toolkit.boxes[0].icon, MessageIcon::Critical);
+        hosted.control.SetEventSink(nullptr);
+        test::ClickAt(hosted.Tree(),
+                      test::CentreOf(test::TextRectOf(hosted.Tree(), hosted.ItemOf("d"))));
+        EXPECT_EQ(hosted.control.NodeText(), "Device Driver") << c.report;
+    }
+}
+
+TEST(TreeViewControl, AClickInDesignModeIsRefusedWith382AndChangesNothing) {
+    HostedControl hosted;
+    test::FailingHandler events("", [] {});
+    hosted.control.SetEventSink(&events);
+    test::SetKeptTexts(hosted.control);
+    hosted.site.userMode = false;
+    const POINT root = test::CentreOf(test::TextRectOf(hosted.Tree(), hosted.ItemOf("r")));
+
+    test::ClickAt(hosted.Tree(), root);
+
+    ASSERT_EQ(hosted.toolkit.boxes.size(), 1u);
+    EXPECT_EQ(hosted.toolkit.boxes[0].text, "Laufzeitfehler '382'");
+    EXPECT_EQ(hosted.control.NodeText(), test::kKeptNodeText);
+    EXPECT_EQ(hosted.control.FullPath(), test::kKeptFullPath);
+    EXPECT_EQ(hosted.control.ParentText(), test::kKeptParentText);
+    EXPECT_TRUE(events.paths.empty());
+    hosted.site.userMode = true;
+    test::ClickAt(hosted.Tree(), root);
+    EXPECT_EQ(hosted.control.FullPath(), "Prozesse");
+    EXPECT_EQ(events.paths, std::vector<std::string>{"Prozesse"});
+}
+
+// The same keys give the same codes as in the Qt view (tests/support/KeyTable.h): the
+// virtual key as Windows sends it, the character through code page 1252.
+TEST(TreeViewControl, KeysHaveTheCodesOfTheSharedTableAndKeyPressIsInCodePage1252) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    for (const auto& key : test::kKeyCases) {
+        HostedControl hosted;
+        hosted.View().SetCodePage(1252);
+        hosted.sink.events.clear();
+        BYTE pressed[256];
+        std::copy(std::begin(keys), std::end(keys), pressed);
+        pressed[VK_SHIFT] = (key.shift & kShiftMask) != 0 ? 0x80 : 0;
+        pressed[VK_CONTROL] = (key.shift & kCtrlMask) != 0 ? 0x80 : 0;
+        SetKeyboardState(pressed);
+        test::TypeKey(hosted.Tree(), static_cast<WPARAM>(key.keyCode),
+                      static_cast<wchar_t>(key.typed));
+        SetKeyboardState(keys);
+        std::vector<std::string> raised;
+        std::copy_if(hosted.sink.events.begin(), hosted.sink.events.end(),
+                     std::back_inserter(raised),
+                     [](const std::string& event) { return event.rfind("Key", 0) == 0; });
+        std::vector<std::string> expected = {"KeyDown " + std::to_string(key.keyCode) + " " +
+                                             std::to_string(key.shift)};
+        if (key.keyAscii >= 0) {
+            expected.push_back("KeyPress " + std::to_string(key.keyAscii));
+        }
+        expected.push_back("KeyUp " + std::to_string(key.keyCode) + " " +
+                           std::to_string(key.shift));
+        EXPECT_EQ(raised, expected) << key.name;
     }
 }
 
