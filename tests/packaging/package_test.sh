@@ -186,6 +186,29 @@ for policy in "${policies[@]}"; do
 done
 [ "$actions" -gt 0 ] || fail "no polkit action names a program"
 
+# "ruroviz --all" hands pkexec exactly that program (here below the unpacked root) and no
+# argument: a pkexec of the test's own, first on PATH, writes down what it was given and
+# runs it as the user.
+mkdir "$work/bin"
+cat >"$work/bin/pkexec" <<'SH'
+#!/bin/sh
+printf '%s\n' "$@" >"$RUROVIZ_PKEXEC_RECORD.part" && mv "$RUROVIZ_PKEXEC_RECORD.part" "$RUROVIZ_PKEXEC_RECORD"
+exec "$@"
+SH
+chmod +x "$work/bin/pkexec"
+PATH=$work/bin:$PATH RUROVIZ_PKEXEC_RECORD=$work/pkexec.args QT_QPA_PLATFORM=offscreen \
+  XDG_RUNTIME_DIR=$work "$usr/bin/ruroviz" --all </dev/null >"$work/window.log" 2>&1 &
+window=$!
+for _ in $(seq 100); do
+  [ -e "$work/pkexec.args" ] && break
+  sleep 0.2
+done
+kill "$window" 2>/dev/null || true
+wait "$window" 2>/dev/null || true
+[ -e "$work/pkexec.args" ] || { cat "$work/window.log"; fail "ruroviz --all did not run pkexec"; }
+[ "$(cat "$work/pkexec.args")" = "$(realpath "$root/usr/libexec/ruroviz/ruroviz-capture")" ] ||
+  fail "ruroviz --all runs pkexec $(tr '\n' ' ' <"$work/pkexec.args"), not the program the action names"
+
 # --- The window.
 QT_QPA_PLATFORM=offscreen "$usr/bin/ruroviz" --version | head -1 | grep -q "^ruroviz.* $version" ||
   fail "ruroviz --version"
