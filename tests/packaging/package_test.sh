@@ -80,9 +80,14 @@ grep -v "running with root privileges" "$work/lintian.err" >&2 || true
 # The source's overrides show that lintian read it.
 grep -q "^O: ruroviz source: " "$work/lintian.log" || fail "lintian checked no source package"
 
+# Every package but the debugging symbols, unpacked together.
+debs=()
+for deb in "$out"/*.deb; do
+  [[ $deb == *-dbgsym_* ]] || debs+=("$deb")
+done
 root=$work/root
-for package in "${packages[@]}"; do
-  dpkg-deb -x "$(package_file "$package")" "$root"
+for deb in "${debs[@]}"; do
+  dpkg-deb -x "$deb" "$root"
 done
 usr=$root/usr
 
@@ -125,11 +130,11 @@ done
 # program, run as pkexec runs it (PKEXEC_UID set) with any other command line than the one
 # the action allows, writes no file and shows nothing of a file it names.
 shipped=$work/shipped
-for package in "${packages[@]}"; do
-  dpkg-deb -c "$(package_file "$package")" | awk '{print $6}' | sed 's|^\./|/|'
+for deb in "${debs[@]}"; do
+  dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|'
 done | sort >"$shipped"
-policies=("$usr"/share/polkit-1/actions/*.policy)
-[ -f "${policies[0]}" ] || fail "no polkit action in the packages"
+mapfile -t policies < <(grep -E '^/usr/share/polkit-1/actions/[^/]+\.policy$' "$shipped")
+[ "${#policies[@]}" -gt 0 ] || fail "no polkit action in the packages"
 # path<TAB>argv1 of each action (argv1 empty where the action names none).
 exec_of() {
   python3 - "$1" <<'PY'
@@ -165,6 +170,7 @@ refuses() {
 }
 actions=0
 for policy in "${policies[@]}"; do
+  policy=$root$policy
   while IFS=$'\t' read -r path argv1; do
     actions=$((actions + 1))
     grep -qx "$path" "$shipped" || fail "${policy##*/}: exec.path $path is no file of a package"
