@@ -50,12 +50,18 @@ TEST_F(CaptureProgramTest, RefusesEveryCommandLineButTheEmptyOne) {
     const std::string target = (dir_ / "target.json").string();
     const std::string secret = secret_.string();
     const std::vector<std::vector<std::string>> lines = {
-        {"--capture", target},   {"--format", "json", "--capture", target},
-        {target},                {"--snapshot", secret},
-        {"--diff", secret},      {secret},
-        {"--snapshot", "/etc/shadow"}, {"--diff", "/etc/shadow"},
-        {"-"},                   {"--capture", "-"},
-        {"--help"},              {""},
+        {"--capture", target},
+        {"--format", "json", "--capture", target},
+        {target},
+        {"--snapshot", secret},
+        {"--diff", secret},
+        {secret},
+        {"--snapshot", "/etc/shadow"},
+        {"--diff", "/etc/shadow"},
+        {"-"},
+        {"--capture", "-"},
+        {"--help"},
+        {""},
     };
     for (const auto& line : lines) {
         const auto result = RunProgram(kCapture, line);
@@ -91,8 +97,7 @@ TEST_F(CaptureProgramTest, WritesTheCaptureThePrinterReads) {
 TEST_F(CaptureProgramTest, StandardOutputTroubleIsSaid) {
     const auto full = RunProgram("/bin/sh", {"-c", "exec \"$0\" >/dev/full", kCapture});
     EXPECT_EQ(full.status, 2);
-    EXPECT_NE(full.err.find("ruroviz-capture: standard output: cannot write: "),
-              std::string::npos)
+    EXPECT_NE(full.err.find("ruroviz-capture: standard output: cannot write: "), std::string::npos)
         << full.err;
     // Closed, it is /dev/null: nothing the program opens takes its place.
     const auto closed = RunProgram("/bin/sh", {"-c", "exec \"$0\" >&-", kCapture});
