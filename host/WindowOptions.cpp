@@ -58,9 +58,7 @@ WindowOptions ParseWindowOptions(const std::vector<std::string>& arguments) {
     return options;
 }
 
-Command AllProcessesCommand(const std::string& printerPath) {
-    return {"pkexec", {printerPath, "--capture", "-"}};
-}
+Command AllProcessesCommand(const std::string& capturePath) { return {"pkexec", {capturePath}}; }
 
 std::string WindowHelpText() {
     return "Usage: ruroviz [FILE | --snapshot FILE | --command PROGRAM [ARG...] | --all]\n"
@@ -70,7 +68,8 @@ std::string WindowHelpText() {
            "  --command PROGRAM ARG...  the tree of the snapshot PROGRAM writes to its\n"
            "                            standard output, run without a shell; e.g.\n"
            "                            --command ssh HOST ruroviz-print --capture -\n"
-           "  --all                     every process: pkexec ruroviz-print --capture -\n"
+           "  --all                     every process, captured as administrator through\n"
+           "                            pkexec (ruroviz-capture)\n"
            "  --help                    print this help and exit\n"
            "  --version                 print the version and exit\n"
            "  --                        end the options: FILE may then begin with '-'\n"

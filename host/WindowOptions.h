@@ -7,7 +7,7 @@
 //   ruroviz FILE | --snapshot FILE   a snapshot file
 //   ruroviz --command PROGRAM ARG... the snapshot PROGRAM writes to its standard output
 //   ruroviz --all                    every process, captured with administrator rights
-//                                    (pkexec ruroviz-print --capture -)
+//                                    (pkexec ruroviz-capture)
 
 #include <stdexcept>
 #include <string>
@@ -38,9 +38,10 @@ struct WindowOptions {
 // `arguments` without the program's own name.
 WindowOptions ParseWindowOptions(const std::vector<std::string>& arguments);
 
-// --all's command: pkexec runs the printer, named by its absolute path (the path the
-// polkit action names), as administrator, to capture every process to standard output.
-Command AllProcessesCommand(const std::string& printerPath);
+// --all's command: pkexec runs the capture program, named by its absolute path (the path the
+// polkit action names) and given no argument, as administrator; it writes the capture of
+// every process to standard output.
+Command AllProcessesCommand(const std::string& capturePath);
 
 // What --help and --version print, each line ending in "\n".
 std::string WindowHelpText();

@@ -14,7 +14,7 @@ packages=(
   qt6-base-dev libgl-dev libxcb1-dev
   openbox xdotool xclip
   xvfb xauth x11-utils imagemagick
-  dpkg-dev file desktop-file-utils lintian appstream
+  dpkg-dev debhelper file desktop-file-utils lintian appstream
   clang clang-format libclang-rt-dev valgrind
   strace python3-jsonschema
 )

@@ -4,8 +4,10 @@
 # with the address and undefined-behaviour sanitizers, GCC release with the benchmarks and
 # their check modes, clang release with the benchmarks, a run of every fuzz target (clang,
 # with both sanitizers), and the Windows builds (x86_64 and i686, cross-built with
-# MinGW-w64) with their tests under Wine. Each stage prints its time. The presets' job
-# count gives way to CMAKE_BUILD_PARALLEL_LEVEL where it is set.
+# MinGW-w64) with their tests under Wine, and last the Debian source and binary packages
+# (dpkg-buildpackage without the tests that ran already, lintian, the packages' contents).
+# Each stage prints its time. The presets' job count gives way to CMAKE_BUILD_PARALLEL_LEVEL
+# where it is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh --windows
@@ -37,3 +39,4 @@ for workflow in "${workflows[@]}"; do
   stage "$workflow build" cmake --workflow --preset "$workflow"
   after_workflow "$workflow"
 done
+stage "debian packages" tests/packaging/package_test.sh

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -100,15 +99,20 @@ std::string EnvironmentValue(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// The printer for --all as an absolute path (the path pkexec and the polkit action match):
-// the one installed beside this program, else the one on PATH.
-std::string PrinterPath() {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("ruroviz-print");
-    if (QFileInfo(beside).isExecutable()) {
-        return ruroviz::qt::ToText(QFileInfo(beside).absoluteFilePath());
+// The capture program for --all as an absolute path without links (the path pkexec and the
+// polkit action match): the one installed with this program (its libexec folder, as seen
+// from the folder this program runs from), else the one under the prefix it was built for.
+// Neither PATH nor any other variable of the caller's chooses what runs as root.
+std::string CapturePath() {
+    const QFileInfo installed(QDir(QCoreApplication::applicationDirPath())
+                                  .filePath(QStringLiteral(RUROVIZ_CAPTURE_FROM_BINDIR)));
+    const QFileInfo configured(QStringLiteral(RUROVIZ_CAPTURE_PATH));
+    for (const QFileInfo& candidate : {installed, configured}) {
+        if (candidate.isExecutable()) {
+            return ruroviz::qt::ToText(candidate.canonicalFilePath());
+        }
     }
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("ruroviz-print"));
-    return onPath.isEmpty() ? std::string("ruroviz-print") : ruroviz::qt::ToText(onPath);
+    return RUROVIZ_CAPTURE_PATH;
 }
 
 // Runs a task on the event loop's thread; a failure of the rebuild it makes is shown.
@@ -148,7 +152,7 @@ Services SourceOf(const ruroviz::WindowOptions& options) {
             break;
         case Kind::AllProcesses:
             services.source = ruroviz::MakeCommandSource(
-                ruroviz::AllProcessesCommand(PrinterPath()), PostToApplication);
+                ruroviz::AllProcessesCommand(CapturePath()), PostToApplication);
             break;
     }
     return services;

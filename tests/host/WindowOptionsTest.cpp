@@ -82,10 +82,10 @@ TEST(WindowOptions, RefusesWhatItCannotUseNamingIt) {
     }
 }
 
-TEST(WindowOptions, AllProcessesRunsThePrinterByItsPathThroughPkexec) {
-    const auto command = AllProcessesCommand("/usr/bin/ruroviz-print");
+TEST(WindowOptions, AllProcessesRunsTheCaptureProgramAloneThroughPkexec) {
+    const auto command = AllProcessesCommand("/usr/libexec/ruroviz/ruroviz-capture");
     EXPECT_EQ(command.program, "pkexec");
-    EXPECT_EQ(command.arguments, (Strings{"/usr/bin/ruroviz-print", "--capture", "-"}));
+    EXPECT_EQ(command.arguments, (Strings{"/usr/libexec/ruroviz/ruroviz-capture"}));
 }
 
 TEST(WindowOptions, VersionTextAsGnuToolsWriteIt) {

@@ -7,15 +7,23 @@
 # - embed-headless/: a program without a window (components Core, Live, Snapshot),
 #   configured with Qt hidden, replaying the demo snapshot and reading the live system.
 # A build without the Qt view installs no Qt component: there the headless program alone.
-# Usage: embed_test.sh BUILD_DIR SOURCE_DIR CXX_COMPILER SANITIZE(0|1) WITH_QT(0|1)
+# With --prefix PREFIX in place of BUILD_DIR the programs build against the control installed
+# there already (the development package, unpacked).
+# Usage: embed_test.sh BUILD_DIR|--prefix PREFIX SOURCE_DIR CXX_COMPILER SANITIZE(0|1) WITH_QT(0|1)
 set -euo pipefail
-build=$1 source=$2 compiler=$3 sanitize=$4 with_qt=$5
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/ruroviz-embed-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$work/prefix" --component development >/dev/null
+if [ "$1" = --prefix ]; then
+  prefix=$2
+  shift 2
+else
+  prefix=$work/prefix
+  cmake --install "$1" --prefix "$prefix" --component development >/dev/null
+  shift
+fi
+source=$1 compiler=$2 sanitize=$3 with_qt=$4
 
 flags=()
 if [ "$sanitize" = 1 ]; then
@@ -29,7 +37,7 @@ fi
 build_project() {
   local name=$1
   shift
-  cmake -S "$source/tests/packaging/$name" -B "$work/$name" -DCMAKE_PREFIX_PATH="$work/prefix" \
+  cmake -S "$source/tests/packaging/$name" -B "$work/$name" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_COMPILER="$compiler" "${flags[@]}" "$@" >"$work/$name.log" 2>&1 &&
     cmake --build "$work/$name" -j 2 >>"$work/$name.log" 2>&1 ||
     { cat "$work/$name.log"; fail "$name does not build against the installed package"; }

@@ -1,7 +1,5 @@
 // ruroviz-print: the process tree as text or JSON, from a snapshot or the live system.
 
-#include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -14,11 +12,11 @@
 #include "sysinfo/PsApi.h"
 #include "sysinfo/SafeText.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
-#include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
 #include "tools/ruroviz-print/CheckedOutput.h"
 #include "tools/ruroviz-print/ExitStatus.h"
+#include "tools/ruroviz-print/LiveCapture.h"
 #include "tools/ruroviz-print/OwnProcess.h"
 #include "tools/ruroviz-print/PrintOptions.h"
 #include "tools/ruroviz-print/ProcessBranches.h"
@@ -148,41 +146,14 @@ int PrintSystem(SystemServices& services, const PrintOptions& options, LeftOut& 
                         : PrintTree(*built, options.format, scope);
 }
 
-// The capture's time stamp: now, in UTC, as "2026-12-22T11:00:00Z".
-std::string CapturedAtNow() {
-    using namespace std::chrono;
-    const auto now = floor<seconds>(system_clock::now());
-    const auto day = floor<days>(now);
-    const year_month_day date{day};
-    const hh_mm_ss time{now - day};
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long long>(time.hours().count()),
-                  static_cast<long long>(time.minutes().count()),
-                  static_cast<long long>(time.seconds().count()));
-    return text;
-}
-
-// Builds the live tree through the recorder: what the build asked for.
-snapshot::Snapshot CaptureLive(SystemServices& live, LeftOut& leftOut) {
-    snapshot::SnapshotRecorder recorder(live);
-    TreeView tree;
-    RecordedMessages messages;
-    ProcessTreeBuilder builder(tree, recorder, messages);
-    builder.EnumProcess();
-    leftOut.processes += builder.ProcessesWithoutAccess();
-    return recorder.TakeSnapshot(CapturedAtNow());
-}
-
 // "-": standard output; a file: written whole, or the old one left as it was.
 int Capture(SystemServices& live, const std::string& target, LeftOut& leftOut) {
     leftOut.missing = "not captured";
-    const snapshot::Snapshot captured = CaptureLive(live, leftOut);
     if (target == kStandardStream) {
-        WriteDocument([&](std::ostream& out) { snapshot::WriteSnapshot(captured, out); });
+        leftOut.processes += WriteLiveCapture(live);
         return kExitSuccess;
     }
+    const snapshot::Snapshot captured = CaptureLive(live, leftOut.processes);
     try {
         WriteFileWhole(target, [&](std::ostream& out) { snapshot::WriteSnapshot(captured, out); });
     } catch (const WriteFailure& failure) {
@@ -201,7 +172,7 @@ int PrintDiff(const DiffSides& sides, const PrintOptions& options, LeftOut& left
     if (sides.newer) {
         newer = snapshot::ReadSnapshotFile(*sides.newer);
     } else if (const auto live = MakeLiveServices()) {
-        newer = CaptureLive(*live, leftOut);
+        newer = CaptureLive(*live, leftOut.processes);
     } else {
         return Trouble(kNoLiveBackend);
     }
