@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 namespace {
 
@@ -54,4 +54,4 @@ NTSTATUS NtStatusOfErrno(int error) {
     return STATUS_UNSUCCESSFUL;
 }
 
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

@@ -11,7 +11,7 @@
 #include "sysinfo/CallFailure.h"
 #include "sysinfo/Records.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 // `operation` is a string literal ("open", "read", "list").
 CallFailure MakeFailure(const char* operation, std::string file, int error);
@@ -26,4 +26,4 @@ int ErrnoOf(const CallFailure& failure);
 // → STATUS_PROCESS_IS_TERMINATING, anything else → STATUS_UNSUCCESSFUL.
 NTSTATUS NtStatusOfErrno(int error);
 
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

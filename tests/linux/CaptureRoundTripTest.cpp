@@ -49,7 +49,7 @@ TEST(CaptureRoundTrip, NamesThatAreNoUtf8GiveTheSameDocumentLiveAndReplayed) {
     {
         const test::LiveChild child(program.c_str());
         ASSERT_TRUE(child.Ready());
-        LinuxServices services;
+        linux::LinuxServices services;
         snapshot::SnapshotRecorder recorder(services);
         TreeView liveTree;
         RecordedMessages liveMessages;

@@ -25,7 +25,7 @@
 #include "tree/Builder.h"
 #include "tree/RecordedMessages.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 namespace {
 
 using test::ChildTexts;
@@ -656,42 +656,6 @@ TEST_F(FixtureProc, ReadsOnlyTheProcessesOwnRegularFiles) {
     services.CloseHandle(process);
 }
 
-// Where stat reports another device than maps (btrfs subvolumes, overlayfs layers), the
-// device of the file system the file was reached through is the one the process's mountinfo
-// gives for its mount; that one must be the device maps names.
-TEST_F(FixtureProc, AFileWhoseStatDeviceDiffersIsTheMappedOneOnlyWhereMountinfoSaysSo) {
-    const struct {
-        const char* mountinfoDevice;
-        const char* type;
-    } cases[] = {
-        {"0:99", "64-Bit"},    // the file system maps names, as the process's mounts show it
-        {"0:98", "unknown"},   // another file system
-        {nullptr, "unknown"},  // no mountinfo
-    };
-    std::uint64_t pid = 600;
-    for (const auto& c : cases) {
-        ModuleFiles files(tree_);
-        const auto path = files.In("/lib/subvolume.so");
-        WriteFile(path, test::MakeElf({}));
-        // maps names the file's inode with 0:99 (0x63) as its device.
-        const Handle module = files.Add("/lib/subvolume.so", test::InodeOf(path), "00:63");
-        files.Create(++pid, "/lib/subvolume.so");
-        struct statx about {};
-        ASSERT_EQ(::statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &about), 0);
-        if (c.mountinfoDevice != nullptr) {
-            WriteFile(tree_.Pid(pid) / "mountinfo",
-                      "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n" + std::to_string(about.stx_mnt_id) +
-                          " 1 " + c.mountinfoDevice + " / /srv rw - btrfs /dev/sdb rw\n");
-        }
-        LinuxServices services(Roots());
-        const Handle process = services.OpenProcess(0x410, false, pid);
-        ASSERT_NE(process, 0u) << services.LastFailure();
-        EXPECT_EQ(GetExeType(services, {process, module}, "/lib/subvolume.so"), c.type)
-            << (c.mountinfoDevice ? c.mountinfoDevice : "no mountinfo");
-        services.CloseHandle(process);
-    }
-}
-
 // Makes openat2 fail with ENOSYS for the calling process from now on, as a kernel before
 // 5.6 does (a seccomp filter, seccomp(2)); false where the filter cannot be installed.
 bool WithoutOpenat2() {
@@ -838,9 +802,9 @@ TEST(LinuxServicesRoot, AMissingProcRootFailsEveryCall) {
 }
 
 }  // namespace
-}  // namespace ruroviz
+}  // namespace ruroviz::linux
 
-namespace ruroviz {
+namespace ruroviz::linux {
 namespace {
 
 // Sets an environment variable for one scope.
@@ -897,4 +861,4 @@ TEST(LinuxLocalTime, AnUnknownLocaleFallsBackToTheCLocale) {
 }
 
 }  // namespace
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

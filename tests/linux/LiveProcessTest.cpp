@@ -29,7 +29,7 @@
 #include "tree/Builder.h"
 #include "tree/RecordedMessages.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 namespace {
 
 namespace fs = std::filesystem;
@@ -461,4 +461,4 @@ TEST(LiveProcess, RebuildsWhileProcessesStartAndExit) {
 }
 
 }  // namespace
-}  // namespace ruroviz
+}  // namespace ruroviz::linux
