@@ -38,6 +38,7 @@ using test::Contains;
 using test::ProcessKeyOf;
 
 using test::EnterNamespaceOfItsOwn;
+using test::InChild;
 using test::kChildDescriptors;
 using test::kChildMebibytes;
 using test::LiveChild;
@@ -320,6 +321,81 @@ TEST(LiveProcess, AProcessThatExitsAfterOpeningFailsItsQueriesQuietly) {
     EXPECT_FALSE(services.LastFailure().empty());
     EXPECT_TRUE(services.CloseHandle(process));
     EXPECT_EQ(services.OpenProcess(kAccess, false, static_cast<ProcessId>(child)), 0u);
+}
+
+// A child of the soft RLIMIT_RSS `residentSet` (set before the fork, so that it holds from
+// the child's first instant), which waits until it is killed.
+pid_t ChildWithResidentSetLimit(rlim_t residentSet) {
+    const rlimit limit{residentSet, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_RSS, &limit);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (;;) {
+            ::pause();
+        }
+    }
+    return child;
+}
+
+// In the first process of a pid namespace of its own, with its procfs on /proc: opens a
+// child, lets it die, makes the next child take its pid again (ns_last_pid), and asks the
+// old handle for the limits. Empty where the old handle fails as it should, else why not;
+// "skip: ..." where the namespace cannot hand the pid out again.
+std::string LimitsThroughAHandleWhosePidIsReused(bool countReadFirst) {
+    if (const int error = test::MountProcOfThisPidNamespace(); error != 0) {
+        return std::string("skip: no procfs of the pid namespace: ") + std::strerror(error);
+    }
+    constexpr rlim_t kFirst = 11 << 20;
+    constexpr rlim_t kSecond = 22 << 20;
+    const pid_t first = ChildWithResidentSetLimit(kFirst);
+    LinuxServices services;
+    const Handle process = services.OpenProcess(kAccess, false, static_cast<ProcessId>(first));
+    if (process == 0) {
+        return "the first child does not open: " + services.LastFailure();
+    }
+    std::uint64_t handles = 0;
+    if (countReadFirst && services.NtQueryInformationProcess(
+                              process, PROCESSINFOCLASS::ProcessHandleCount, handles) != 0) {
+        return "no descriptor count: " + services.LastFailure();
+    }
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    std::ofstream lastPid("/proc/sys/kernel/ns_last_pid");
+    lastPid << first - 1 << std::flush;
+    if (!lastPid) {
+        return std::string("skip: ns_last_pid cannot be written: ") + std::strerror(errno);
+    }
+    lastPid.close();
+    const pid_t second = ChildWithResidentSetLimit(kSecond);
+    std::string result;
+    std::uint64_t minimum = 0, maximum = 0;
+    if (second != first) {
+        result = "skip: the pid was not handed out again";
+    } else if (services.GetProcessWorkingSetSize(process, minimum, maximum)) {
+        result = "the old handle gives limits: " + std::to_string(maximum) +
+                 (maximum == kSecond ? " (the new process's)" : "");
+    }
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
+    services.CloseHandle(process);
+    return result;
+}
+
+TEST(LiveProcess, AHandleWhosePidIsHandedOutAgainGivesNoLimits) {
+    for (const bool countReadFirst : {false, true}) {
+        SCOPED_TRACE(countReadFirst ? "the descriptor count read before" : "the limits first");
+        const std::string result = InChild([countReadFirst] {
+            if (const int error = test::PidNamespaceForTheNextChild(); error != 0) {
+                return std::string("skip: no pid namespace of its own: ") + std::strerror(error);
+            }
+            return InChild(
+                [countReadFirst] { return LimitsThroughAHandleWhosePidIsReused(countReadFirst); });
+        });
+        if (result.starts_with("skip: ")) {
+            GTEST_SKIP() << result.substr(6);
+        }
+        EXPECT_EQ(result, "");
+    }
 }
 
 TEST(LiveProcess, AnExecutableDeletedWhileItRunsStaysItsFirstModule) {

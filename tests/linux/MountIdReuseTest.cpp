@@ -63,7 +63,8 @@ struct Folders {
 // Maps `path` as a module (read and execute), or returns nullptr.
 void* MapModule(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    void* where = fd < 0 ? MAP_FAILED : ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
+    void* where =
+        fd < 0 ? MAP_FAILED : ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
     if (fd >= 0) {
         ::close(fd);
     }
@@ -98,8 +99,8 @@ void* MapModule(const fs::path& path) {
     }
     test::WriteFile(folders.decoy / "decoy.so", PageOfElf(false));
     std::map<std::string, void*> mapped;
-    for (const fs::path& path : {folders.bound / "target.so", folders.bound / "plain.so",
-                                 folders.decoy / "decoy.so"}) {
+    for (const fs::path& path :
+         {folders.bound / "target.so", folders.bound / "plain.so", folders.decoy / "decoy.so"}) {
         if (!(mapped[path.filename()] = MapModule(path))) {
             fail("mapping " + path.string());
         }
