@@ -121,7 +121,17 @@ class FixtureProc : public testing::Test {
         return roots;
     }
 
+    // The parts that read a module's file by its path need openat2 (the fixture has no
+    // map_files); where it is missing they say why and the test skips them.
+    bool HasOpenat2() const { return noOpenat2_.empty(); }
+    void SkipWithoutOpenat2() const {
+        if (!HasOpenat2()) {
+            GTEST_SKIP() << "the module files read through the process's root: " << noOpenat2_;
+        }
+    }
+
     ProcTree tree_;
+    const std::string noOpenat2_ = test::WhyNoOpenat2();
 };
 
 TEST_F(FixtureProc, EnumeratesTheNumericEntriesOnly) {
@@ -148,7 +158,9 @@ TEST_F(FixtureProc, AnswersEveryQueryOfAFullProcessFromItsFiles) {
     ASSERT_TRUE(services.GetModuleInformation(process, kAppBase, app));
     EXPECT_EQ(app.lpBaseOfDll, kAppBase);
     EXPECT_EQ(app.SizeOfImage, 0x2000u);
-    EXPECT_EQ(app.EntryPoint, kAppBase + 0x1040);
+    if (HasOpenat2()) {
+        EXPECT_EQ(app.EntryPoint, kAppBase + 0x1040);
+    }
     MODULEINFO lib;
     ASSERT_TRUE(services.GetModuleInformation(process, kLibBase, lib));
     EXPECT_EQ(lib.SizeOfImage, 0x3000u);
@@ -219,6 +231,7 @@ TEST_F(FixtureProc, AnswersEveryQueryOfAFullProcessFromItsFiles) {
     EXPECT_TRUE(services.CloseHandle(process));
     EXPECT_FALSE(services.CloseHandle(process));
     EXPECT_EQ(services.OpenHandleCount(), 0u);
+    SkipWithoutOpenat2();
 }
 
 TEST_F(FixtureProc, AKernelThreadOpensButHasNoModules) {
@@ -509,7 +522,9 @@ TEST_F(FixtureProc, BuildsTheTreeFromTheFixture) {
     const auto properties = ChildTexts(tree, *app + "A");
     ASSERT_EQ(properties.size(), 8u);
     EXPECT_EQ(properties[2], "ModuleID: &H555555554000");
-    EXPECT_EQ(properties[3], "EntryPoint: &H555555555040");
+    if (HasOpenat2()) {
+        EXPECT_EQ(properties[3], "EntryPoint: &H555555555040");
+    }
     EXPECT_EQ(properties[6], "ExeFile: " + kAppPath);
     const auto memory = ChildTexts(tree, *app + "C");
     EXPECT_TRUE(Contains(memory, "WorkingSetSize: 3221225472 Byte"));
@@ -530,6 +545,7 @@ TEST_F(FixtureProc, BuildsTheTreeFromTheFixture) {
 
     EXPECT_THAT(ChildTexts(tree, "d"), ElementsAre("vmlinux", "ext4", "snd_hda_intel", "mystery"));
     EXPECT_THAT(ChildTexts(tree, "X4"), ElementsAre("ImageBaseAdress: &H0", "BaseFileName: "));
+    SkipWithoutOpenat2();
 }
 
 // A process whose modules are files of every kind, as its own root shows them.
@@ -641,11 +657,18 @@ TEST_F(FixtureProc, ReadsOnlyTheProcessesOwnRegularFiles) {
     const Handle process = services.OpenProcess(0x410, false, kPid);
     ASSERT_NE(process, 0u) << services.LastFailure();
     for (const auto& c : cases) {
-        EXPECT_EQ(GetExeType(services, {process, c.module}, c.path), c.type) << c.path;
+        if (c.type == "unknown" || HasOpenat2()) {
+            EXPECT_EQ(GetExeType(services, {process, c.module}, c.path), c.type) << c.path;
+        }
     }
     EXPECT_FALSE(services.ReadFileBytes({process, exe}, "/proc/version", 0, 4));
     EXPECT_THAT(services.LastFailure(), testing::HasSubstr("pseudo file system (proc)"));
     EXPECT_FALSE(services.ReadFileBytes({0, app64}, "/bin/app64", 0, 4)) << "no process";
+    if (!HasOpenat2()) {
+        services.CloseHandle(process);
+        SkipWithoutOpenat2();
+        return;
+    }
 
     EXPECT_EQ(services.ReadFileBytes({process, app64}, "/bin/app64", 1, 3), "ELF");
     EXPECT_EQ(services.ReadFileBytes({process, app64}, "/bin/app64", 1u << 20, 4), "");
@@ -683,7 +706,9 @@ TEST_F(FixtureProc, WithoutOpenat2AFileReachedOnlyByItsPathIsNotOpened) {
         const std::string type = GetExeType(services, {process, app}, "/bin/app64");
         return type + (type == "unknown" ? ": " + services.LastFailure() : "");
     };
-    EXPECT_EQ(typeOf(), "64-Bit");  // the fixture has no map_files: the path is the way in
+    if (HasOpenat2()) {
+        EXPECT_EQ(typeOf(), "64-Bit");  // the fixture has no map_files: the path is the way in
+    }
     int pipeFds[2];
     ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
     const pid_t child = ::fork();
@@ -705,6 +730,7 @@ TEST_F(FixtureProc, WithoutOpenat2AFileReachedOnlyByItsPathIsNotOpened) {
         GTEST_SKIP() << "no seccomp filter can be installed here";
     }
     EXPECT_EQ(type, "unknown: open /bin/app64: Function not implemented");
+    SkipWithoutOpenat2();
 }
 
 TEST_F(FixtureProc, ReportsTheKernelReleaseAsTheVersion) {

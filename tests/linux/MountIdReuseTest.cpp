@@ -242,6 +242,7 @@ TEST(MountIdReuse, AFileReachedThroughAReusedMountIdIsNotTakenForTheMappedOne) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "the viewer's mount namespace and the secret's owner need root";
     }
+    const std::string noOpenat2 = test::WhyNoOpenat2();
     for (const bool withSysAdmin : {true, false}) {
         SCOPED_TRACE(withSysAdmin ? "full root" : "root without CAP_SYS_ADMIN");
         const fs::path work =
@@ -262,8 +263,13 @@ TEST(MountIdReuse, AFileReachedThroughAReusedMountIdIsNotTakenForTheMappedOne) {
             types[name] = type;
         }
         EXPECT_EQ(types["decoy.so"], "unknown") << "the inode number, but of another device";
-        EXPECT_EQ(types["plain.so"], "32-Bit") << "the process's own file";
+        if (withSysAdmin || noOpenat2.empty()) {
+            EXPECT_EQ(types["plain.so"], "32-Bit") << "the process's own file";
+        }
         EXPECT_EQ(types["target.so"], "unknown") << "the secret, through the reused mount id";
+    }
+    if (!noOpenat2.empty()) {
+        GTEST_SKIP() << "the process's own file read through its root: " << noOpenat2;
     }
 }
 

@@ -267,21 +267,28 @@ TEST(RootConfinement, AProcessFileIsReadOnlyInsideItsRootAndOnlyAsTheFileItMaps)
             types[path] = type;
         }
     }
+    const std::string noOpenat2 = test::WhyNoOpenat2();
     const struct {
         const char* path;
         const char* type;
+        bool needsOpenat2;
     } cases[] = {
-        {kAbsolute, "unknown"},  // the link leads out of the root: not followed there
-        {kClimbing, "unknown"},  // ".." stops at the root, and beyond it is another device
-        {kOtherDev, "unknown"},  // the inode number, but of another device
-        {kUntouched, "32-Bit"},  // the process's own file, through its root
-        {kFlipping, "32-Bit"},   // still mapped: through map_files
+        {kAbsolute, "unknown", false},  // the link leads out of the root: not followed there
+        {kClimbing, "unknown", false},  // ".." stops at the root, and beyond it is another device
+        {kOtherDev, "unknown", false},  // the inode number, but of another device
+        {kUntouched, "32-Bit", true},   // the process's own file, through its root
+        {kFlipping, "32-Bit", false},   // still mapped: through map_files
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(types[c.path], c.type) << c.path << "\n" << result;
+        if (!c.needsOpenat2 || noOpenat2.empty()) {
+            EXPECT_EQ(types[c.path], c.type) << c.path << "\n" << result;
+        }
     }
     EXPECT_GT(flips, 0) << result;
     EXPECT_EQ(wrong, 0) << "types of the other file while the mapping flipped\n" << result;
+    if (!noOpenat2.empty()) {
+        GTEST_SKIP() << "the file read through the process's root: " << noOpenat2;
+    }
 }
 
 }  // namespace
