@@ -207,6 +207,34 @@ TEST_F(FixtureProc, AnswersEveryQueryOfAFullProcessFromItsFiles) {
     ASSERT_EQ(services.NtQueryInformationProcess(process, pool), kStatusSuccess);
     EXPECT_EQ(pool.PagefileUsage, 2ull << 30);
     EXPECT_EQ(pool.PagefileLimit, kUnlimited);
+    // The native records say the memory counters again, each under its own name (the
+    // fixture's values differ where the kernel's facts do).
+    const struct {
+        const char* field;
+        std::uint64_t native;
+        std::uint64_t counter;
+    } copies[] = {
+        {"PageFaultCount", vm.PageFaultCount, counters.PageFaultCount},
+        {"PeakWorkingSetSize", vm.PeakWorkingSetSize, counters.PeakWorkingSetSize},
+        {"WorkingSetSize", vm.WorkingSetSize, counters.WorkingSetSize},
+        {"QuotaPeakPagedPoolUsage", vm.QuotaPeakPagedPoolUsage, counters.QuotaPeakPagedPoolUsage},
+        {"QuotaPagedPoolUsage", vm.QuotaPagedPoolUsage, counters.QuotaPagedPoolUsage},
+        {"QuotaPeakNonPagedPoolUsage", vm.QuotaPeakNonPagedPoolUsage,
+         counters.QuotaPeakNonPagedPoolUsage},
+        {"QuotaNonPagedPoolUsage", vm.QuotaNonPagedPoolUsage, counters.QuotaNonPagedPoolUsage},
+        {"PagefileUsage", vm.PagefileUsage, counters.PagefileUsage},
+        {"PeakPagefileUsage", vm.PeakPagefileUsage, counters.PeakPagefileUsage},
+        {"pool PeakPagedPoolUsage", pool.PeakPagedPoolUsage, counters.QuotaPeakPagedPoolUsage},
+        {"pool PagedPoolUsage", pool.PagedPoolUsage, counters.QuotaPagedPoolUsage},
+        {"pool PeakNonPagedPoolUsage", pool.PeakNonPagedPoolUsage,
+         counters.QuotaPeakNonPagedPoolUsage},
+        {"pool NonPagedPoolUsage", pool.NonPagedPoolUsage, counters.QuotaNonPagedPoolUsage},
+        {"pool PeakPagefileUsage", pool.PeakPagefileUsage, counters.PeakPagefileUsage},
+        {"pool PagefileUsage", pool.PagefileUsage, counters.PagefileUsage},
+    };
+    for (const auto& copy : copies) {
+        EXPECT_EQ(copy.native, copy.counter) << copy.field;
+    }
 
     struct Single {
         PROCESSINFOCLASS infoClass;

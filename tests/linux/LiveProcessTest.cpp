@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -476,6 +477,139 @@ TEST(LiveProcess, AProgramOfAMountNamespaceOfItsOwnIsReadThroughItsOwnView) {
                     Contains(ChildTexts(tree, *key + "A"), "Type: 32-Bit"));
     }
     fs::remove_all(folder);
+}
+
+// A folder of an overlayfs whose two layers lie on one tmpfs, in `work`; "" or why not.
+std::string OverlayFolder(const fs::path& work, fs::path& folder) {
+    if (::mount("ruroviz-layers", work.c_str(), "tmpfs", 0, "mode=0755") != 0) {
+        return std::string("skip: no tmpfs: ") + std::strerror(errno);
+    }
+    for (const char* name : {"lower", "upper", "work", "merged"}) {
+        fs::create_directories(work / name);
+    }
+    const std::string layers = "lowerdir=" + (work / "lower").string() +
+                               ",upperdir=" + (work / "upper").string() +
+                               ",workdir=" + (work / "work").string();
+    folder = work / "merged";
+    if (::mount("overlay", folder.c_str(), "overlay", 0, layers.c_str()) != 0) {
+        return std::string("skip: no overlayfs: ") + std::strerror(errno);
+    }
+    return "";
+}
+
+// A btrfs subvolume of a file system in a loop-mounted image in `work`; "" or why not.
+std::string BtrfsFolder(const fs::path& work, fs::path& folder) {
+    const fs::path image = work / "btrfs.img";
+    const fs::path mounted = work / "btrfs";
+    fs::create_directories(mounted);
+    folder = mounted / "subvolume";
+    const std::string commands = "truncate -s 128M " + image.string() + " && mkfs.btrfs -q -f " +
+                                 image.string() + " && mount -o loop " + image.string() + " " +
+                                 mounted.string() + " && btrfs -q subvolume create " +
+                                 folder.string();
+    if (std::system(("(" + commands + ") >/dev/null 2>&1").c_str()) != 0) {
+        return "skip: no btrfs in a loop-mounted image (btrfs-progs, a loop device)";
+    }
+    return "";
+}
+
+// The live child and its library started from `folder` (made by `prepare`, in a mount
+// namespace of the caller's own) and looked at by a viewer with or without CAP_SYS_ADMIN.
+// "program TYPE" and "library.so TYPE" lines, then whether maps names the device stat
+// reports ("same device", "other device"); or "skip: ...".
+std::string TypesOfAProgramIn(const fs::path& work,
+                              std::string (*prepare)(const fs::path&, fs::path&),
+                              bool withSysAdmin) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return std::string("skip: no mount namespace of its own: ") + std::strerror(errno);
+    }
+    fs::path folder;
+    if (std::string why = prepare(work, folder); !why.empty()) {
+        return why;
+    }
+    const fs::path program = folder / "program";
+    fs::copy_file(RUROVIZ_LIVE_CHILD, program);
+    fs::copy_file(RUROVIZ_LIVE_LIBRARY, folder / "library.so");
+    if (!withSysAdmin) {
+        if (const int error = test::DropCapabilities({CAP_SYS_ADMIN, CAP_CHECKPOINT_RESTORE});
+            error != 0) {
+            return std::string("skip: capset: ") + std::strerror(error);
+        }
+    }
+    const LiveChild child(program.c_str(), (folder / "library.so").c_str());
+    if (!child.Ready()) {
+        return "the child did not start from " + folder.string();
+    }
+    std::ifstream maps("/proc/" + std::to_string(child.Pid()) + "/maps");
+    bool otherDevice = false;
+    for (std::string line; std::getline(maps, line);) {
+        otherDevice =
+            otherDevice || (line.ends_with("/library.so") &&
+                            line.find(" " + test::DeviceOf(program) + " ") == std::string::npos);
+    }
+    LinuxServices services;
+    const auto [process, modules] = OpenWithModules(services, child);
+    std::string result;
+    for (const Handle module : modules) {
+        const std::string path = services.GetModuleFileNameExA(process, module);
+        const std::string name = fs::path(path).filename();
+        if (name == "program" || name == "library.so") {
+            result += name + " " + GetExeType(services, {process, module}, path) + "\n";
+        }
+    }
+    services.CloseHandle(process);
+    return result + (otherDevice ? "other device" : "same device");
+}
+
+// btrfs reports a device of each subvolume in stat, and overlayfs its own device (maps, before
+// Linux 6.8, the layer's), while maps names the file system's: the executable (through exe)
+// and, with CAP_SYS_ADMIN, a library (through map_files) are typed all the same, as files
+// the kernel hands as the process's own; without it a library is reached only by its path,
+// which can lead anywhere the process names, and is typed only where maps names the device
+// stat reports.
+TEST(LiveProcess, AProgramOnBtrfsOrOverlayfsIsTypedThroughTheKernelsOwnLinks) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a btrfs or an overlayfs here needs root";
+    }
+    const std::string type = sizeof(void*) == 8 ? "64-Bit" : "32-Bit";
+    const struct {
+        const char* name;
+        std::string (*prepare)(const fs::path&, fs::path&);
+    } fileSystems[] = {{"overlayfs", OverlayFolder}, {"btrfs", BtrfsFolder}};
+    const std::string noOpenat2 = test::WhyNoOpenat2();
+    std::string skipped;
+    for (const auto& fileSystem : fileSystems) {
+        for (const bool withSysAdmin : {true, false}) {
+            SCOPED_TRACE(std::string(fileSystem.name) +
+                         (withSysAdmin ? ", full root" : ", root without CAP_SYS_ADMIN"));
+            const fs::path work =
+                fs::temp_directory_path() /
+                ("ruroviz-" + std::string(fileSystem.name) + "-" + std::to_string(::getpid()));
+            fs::create_directories(work);
+            const std::string result =
+                InChild([&] { return TypesOfAProgramIn(work, fileSystem.prepare, withSysAdmin); });
+            fs::remove_all(work);
+            if (result.starts_with("skip: ")) {
+                skipped += fileSystem.name + (": " + result.substr(6)) + "\n";
+                break;
+            }
+            const bool otherDevice = result.ends_with("other device");
+            const bool byPath = !withSysAdmin && !otherDevice;
+            if (byPath && !noOpenat2.empty()) {
+                skipped +=
+                    fileSystem.name + (": the library read by its path: " + noOpenat2) + "\n";
+                continue;
+            }
+            EXPECT_EQ(result.substr(0, result.rfind('\n') + 1),
+                      "program " + type + "\nlibrary.so " +
+                          (withSysAdmin || !otherDevice ? type : "unknown") + "\n")
+                << result;
+        }
+    }
+    if (!skipped.empty()) {
+        GTEST_SKIP() << skipped;
+    }
 }
 
 // A process that starts short-lived processes until it is killed.
