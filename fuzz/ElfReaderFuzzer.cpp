@@ -10,6 +10,7 @@
 #include "sysinfo/linux/ElfImage.h"
 
 using namespace ruroviz;
+using namespace ruroviz::linux;
 
 namespace {
 

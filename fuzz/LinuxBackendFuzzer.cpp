@@ -18,6 +18,7 @@
 #include "sysinfo/snapshot/SnapshotWriter.h"
 
 using namespace ruroviz;
+using namespace ruroviz::linux;
 using test::ProcTree;
 using test::StatFields;
 using test::WriteFile;

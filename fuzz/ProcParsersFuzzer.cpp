@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "sysinfo/linux/LocalePictures.h"
 #include "sysinfo/linux/ProcParsers.h"
 
 using namespace ruroviz;
+using namespace ruroviz::linux;
 
 namespace {
 

@@ -17,6 +17,7 @@ packages=(
   dpkg-dev debhelper file desktop-file-utils lintian appstream
   clang clang-format libclang-rt-dev valgrind
   strace python3-jsonschema
+  btrfs-progs  # a btrfs image for the live tests of files on subvolumes
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix

@@ -31,7 +31,7 @@ struct Measure {
 };
 
 Measure MeasureBuild() {
-    LinuxServices services;
+    linux::LinuxServices services;
     const std::size_t before = bench::LiveHeapBytes();
     bench::ResetPeakHeapBytes();
     Measure measure;
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     }
     std::filesystem::remove_all(folder);
     const std::size_t transient = std::size_t{kFiles} * 512 + 2 * 1024 * 1024;
-    const std::size_t bound = ExecutableFiles::kBudgetBytes + measure.tree + transient;
+    const std::size_t bound = linux::ExecutableFiles::kBudgetBytes + measure.tree + transient;
     std::printf("peak %.1f MB, tree %.1f MB, beside the tree %.0f bytes a mapped file\n",
                 static_cast<double>(measure.peak) / 1e6, static_cast<double>(measure.tree) / 1e6,
                 static_cast<double>(measure.peak - std::min(measure.peak, measure.tree)) / kFiles);

@@ -255,7 +255,7 @@ std::ofstream& Discard() {
 }
 
 struct LiveBuild {
-    LinuxServices services;
+    linux::LinuxServices services;
     TreeView tree;
     RecordedMessages messages;
 
@@ -333,8 +333,8 @@ class ModulesTree {
     ModulesTree(const ModulesTree&) = delete;
     ModulesTree& operator=(const ModulesTree&) = delete;
 
-    LinuxRoots Roots() const {
-        LinuxRoots roots;
+    linux::LinuxRoots Roots() const {
+        linux::LinuxRoots roots;
         roots.proc = (root_ / "proc").string();
         roots.sys = (root_ / "sys").string();
         roots.boot = (root_ / "boot").string();
@@ -353,7 +353,7 @@ class ModulesTree {
 
 // The tree's node count.
 std::uint32_t BuildFrom(const ModulesTree& fixture) {
-    LinuxServices services(fixture.Roots());
+    linux::LinuxServices services(fixture.Roots());
     TreeView tree;
     RecordedMessages messages;
     ProcessTreeBuilder(tree, services, messages).EnumProcess();

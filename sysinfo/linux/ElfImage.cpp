@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 namespace {
 
@@ -158,4 +158,4 @@ std::uint64_t EntryPointAt(const ElfLoadInfo& info, std::uint64_t mapStart, std:
     return 0;
 }
 
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

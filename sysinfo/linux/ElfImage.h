@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 struct ElfLoadSegment {
     std::uint64_t offset = 0;  // p_offset
@@ -35,4 +35,4 @@ std::optional<ElfLoadInfo> ParseElfLoadInfo(std::string_view head);
 std::uint64_t EntryPointAt(const ElfLoadInfo& info, std::uint64_t mapStart, std::uint64_t mapOffset,
                            std::uint64_t pageSize);
 
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

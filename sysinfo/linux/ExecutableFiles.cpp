@@ -6,7 +6,7 @@
 #include "sysinfo/linux/Failure.h"
 #include "sysinfo/linux/PosixFiles.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 namespace {
 
@@ -133,9 +133,11 @@ const FileFacts& ExecutableFiles::FactsOf(const MappedModule& module, const Open
         return kept->second;
     }
     FileFacts facts;
-    if (const auto opened = open(facts.failure)) {
-        const posix::UniqueFd file(*opened);
-        ReadFacts(file.Get(), module, facts);
+    OpenedFile opened = open();
+    if (const auto* file = std::get_if<posix::UniqueFd>(&opened)) {
+        ReadFacts(file->Get(), module, facts);
+    } else {
+        facts.failure = std::get<CallFailure>(std::move(opened));
     }
     const std::size_t cost = CostOf(facts);
     if (cost > budget_ - std::min(budget_, keptBytes_)) {
@@ -154,4 +156,4 @@ const char* ExecutableFiles::PseudoFileSystemOf(int fd, std::uint64_t device) {
     return it->second;
 }
 
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

@@ -28,9 +28,10 @@
 
 #include "sysinfo/CallFailure.h"
 #include "sysinfo/linux/ElfImage.h"
+#include "sysinfo/linux/OpenedFile.h"
 #include "sysinfo/linux/ProcParsers.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 struct FileFacts {
     bool read = false;  // false: the file could not be opened or read, as `failure` says
@@ -60,14 +61,13 @@ class ExecutableFiles {
 
     explicit ExecutableFiles(std::size_t budgetBytes = kBudgetBytes) : budget_(budgetBytes) {}
 
-    // A descriptor for reading the module's file, which the cache closes; or nullopt with
-    // the failure filled in.
-    using Opener = std::function<std::optional<int>(CallFailure& failure)>;
+    // The module's file opened for reading, or why it could not be.
+    using Opener = std::function<OpenedFile()>;
 
     // A new build: files may have changed since the last one.
     void Clear();
 
-    // posix::PseudoFileSystemOf for `fd`, which lies on the device `device` (st_dev): asked
+    // posix::PseudoFileSystemOf for `fd`, which lies on `device` (DeviceNumber): asked
     // of the kernel once per device and build, as one device is one file system.
     const char* PseudoFileSystemOf(int fd, std::uint64_t device);
 
@@ -98,4 +98,4 @@ class ExecutableFiles {
     std::unordered_map<std::uint64_t, const char*> fileSystems_;
 };
 
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 namespace {
 
@@ -68,4 +68,4 @@ FailureCause CauseOf(const CallFailure& failure) {
     return meaning ? meaning->cause : FailureCause::Other;
 }
 
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

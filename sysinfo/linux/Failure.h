@@ -11,7 +11,7 @@
 #include "sysinfo/CallFailure.h"
 #include "sysinfo/Records.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 // `operation` is a string literal ("open", "read", "list").
 CallFailure MakeFailure(const char* operation, std::string file, int error);
@@ -29,4 +29,4 @@ NTSTATUS NtStatusOfErrno(int error);
 // EACCES/EPERM: no access; ENOENT/ESRCH: gone; any other errno: other.
 FailureCause CauseOf(const CallFailure& failure);
 
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

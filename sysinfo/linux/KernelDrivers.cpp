@@ -10,7 +10,7 @@
 
 #include "sysinfo/linux/PosixFiles.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 namespace {
 
@@ -313,4 +313,4 @@ std::optional<std::string> KernelDrivers::FileName(std::size_t position, std::ui
     return it == moduleFiles_.end() ? std::string() : it->second;
 }
 
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

@@ -17,7 +17,7 @@
 #include "sysinfo/linux/LinuxRoots.h"
 #include "sysinfo/linux/ProcParsers.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 // The kernel release of <proc>/sys/kernel/osrelease ("6.1.0-18-amd64"); empty on failure.
 std::string ReadOsRelease(int procFd, const std::string& procPath, CallFailure& failure);
@@ -64,4 +64,4 @@ class KernelDrivers {
     std::unordered_map<std::string, std::string> builtinFiles_;  // from modules.builtin
 };
 
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

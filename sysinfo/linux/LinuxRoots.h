@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 // Where the Linux backend reads from; tests point it at fixture trees.
 struct LinuxRoots {
@@ -16,4 +16,4 @@ struct LinuxRoots {
     std::string modules;
 };
 
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

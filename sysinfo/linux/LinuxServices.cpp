@@ -1,7 +1,5 @@
 #include "sysinfo/linux/LinuxServices.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,13 +13,14 @@
 #include "sysinfo/Calendar.h"
 #include "sysinfo/DatePicture.h"
 #include "sysinfo/PsApi.h"
+#include "sysinfo/linux/LocalePictures.h"
+#include "sysinfo/linux/MappedFileOpener.h"
 #include "sysinfo/linux/PosixFiles.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 namespace {
 
-using posix::HexName;
 using posix::kReadFlags;
 using posix::ReadAll;
 using posix::ReadWholeRecord;
@@ -37,8 +36,6 @@ constexpr std::uint64_t kStillActive = 0x103;
 
 // include/linux/sched/prio.h: /proc/<pid>/stat reports prio - MAX_RT_PRIO.
 constexpr std::int64_t kMaxRtPrio = 100;
-
-constexpr int kFileFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 std::uint64_t TicksOfClock(std::uint64_t clockTicks, std::uint64_t perSecond) {
     // Split so that the product cannot overflow for any uptime.
@@ -74,26 +71,6 @@ std::int32_t CurrentUtcOffsetMinutes() {
     return static_cast<std::int32_t>(local.tm_gmtoff / 60);
 }
 
-struct Pictures {
-    std::string date;
-    std::string time;
-};
-
-// The user's LC_TIME default formats (D_FMT, T_FMT), without touching the global locale.
-Pictures UserPictures() {
-    locale_t user = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-    if (user == static_cast<locale_t>(0)) {
-        user = ::newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
-    }
-    Pictures pictures{"MM/dd/yy", "HH:mm:ss"};  // the C locale's D_FMT and T_FMT
-    if (user != static_cast<locale_t>(0)) {
-        pictures.date = StrftimeToPicture(::nl_langinfo_l(D_FMT, user));
-        pictures.time = StrftimeToPicture(::nl_langinfo_l(T_FMT, user));
-        ::freelocale(user);
-    }
-    return pictures;
-}
-
 // A read kept for the life of a handle, with the errno it failed with.
 template <typename T>
 struct Cached {
@@ -101,6 +78,28 @@ struct Cached {
     std::optional<T> value;
     int error = 0;
 };
+
+// The native records' memory fields that are the process memory counters under other names.
+void CopyCounters(const PROCESS_MEMORY_COUNTERS& counters, VM_COUNTERS& vm) {
+    vm.PageFaultCount = counters.PageFaultCount;
+    vm.PeakWorkingSetSize = counters.PeakWorkingSetSize;
+    vm.WorkingSetSize = counters.WorkingSetSize;
+    vm.QuotaPeakPagedPoolUsage = counters.QuotaPeakPagedPoolUsage;
+    vm.QuotaPagedPoolUsage = counters.QuotaPagedPoolUsage;
+    vm.QuotaPeakNonPagedPoolUsage = counters.QuotaPeakNonPagedPoolUsage;
+    vm.QuotaNonPagedPoolUsage = counters.QuotaNonPagedPoolUsage;
+    vm.PagefileUsage = counters.PagefileUsage;
+    vm.PeakPagefileUsage = counters.PeakPagefileUsage;
+}
+
+void CopyCounters(const PROCESS_MEMORY_COUNTERS& counters, POOLED_USAGE_AND_LIMITS& pool) {
+    pool.PeakPagedPoolUsage = counters.QuotaPeakPagedPoolUsage;
+    pool.PagedPoolUsage = counters.QuotaPagedPoolUsage;
+    pool.PeakNonPagedPoolUsage = counters.QuotaPeakNonPagedPoolUsage;
+    pool.NonPagedPoolUsage = counters.QuotaNonPagedPoolUsage;
+    pool.PeakPagefileUsage = counters.PeakPagefileUsage;
+    pool.PagefileUsage = counters.PagefileUsage;
+}
 
 // Whether `procFd` is this kernel's procfs as this process's pid namespace sees it: its
 // "self" names this process.
@@ -141,9 +140,7 @@ struct LinuxServices::Process {
     std::vector<MappedModule> mapped;                  // the executable first
     std::unordered_map<Handle, std::size_t> byHandle;  // index into `mapped`
     Handle executable = 0;                             // the module that exe names; 0: none of them
-    UniqueFd root;                                     // the process's "/", once needed
-    int rootError = 0;                                 // why it could not be opened
-    Cached<std::string> mountinfo;                     // read where a device differs
+    MappedFileOpener files;                            // its modules' files, as it sees them
 };
 
 LinuxServices::LinuxServices(LinuxRoots roots)
@@ -264,21 +261,28 @@ LinuxServices::Process* LinuxServices::Find(Handle handle) {
 }
 
 // Reads /proc/<pid>/<name> (a file the kernel writes whole at once) into the shared
-// buffer and parses it, once per handle; the failure stays with the cached read.
+// buffer and parses it into `cached`; the failure stays with the cached read.
+template <typename T, typename Parse>
+void Load(Cached<T>& cached, int dir, const std::string& path, const char* name,
+          std::string& buffer, CallFailure& last, Parse parse) {
+    cached.loaded = true;
+    UniqueFd file(::openat(dir, name, kReadFlags));
+    std::optional<std::string_view> text;
+    if (!file || !(text = ReadWholeRecord(file.Get(), buffer))) {
+        cached.error = errno;
+        last = MakeFailure("read", path + "/" + name, cached.error);
+    } else if (!(cached.value = parse(*text))) {
+        cached.error = EINVAL;
+        last = MakeFailure("parse", path + "/" + name, cached.error);
+    }
+}
+
+// Load, once per handle.
 template <typename T, typename Parse>
 const T* LoadOnce(Cached<T>& cached, int dir, const std::string& path, const char* name,
                   std::string& buffer, CallFailure& last, Parse parse) {
     if (!cached.loaded) {
-        cached.loaded = true;
-        UniqueFd file(::openat(dir, name, kReadFlags));
-        std::optional<std::string_view> text;
-        if (!file || !(text = ReadWholeRecord(file.Get(), buffer))) {
-            cached.error = errno;
-            last = MakeFailure("read", path + "/" + name, cached.error);
-        } else if (!(cached.value = parse(*text))) {
-            cached.error = EINVAL;
-            last = MakeFailure("parse", path + "/" + name, cached.error);
-        }
+        Load(cached, dir, path, name, buffer, last, parse);
     }
     return cached.value ? &*cached.value : nullptr;
 }
@@ -294,56 +298,61 @@ const ProcStatus* LinuxServices::Status(Process& process) {
         [](std::string_view text) { return std::optional<ProcStatus>(ParseStatus(text)); });
 }
 
-// On the live procfs the limits come from prlimit(2), two calls in place of a file's
-// open, read and close; the pid it takes is made sure of by the handle: a read through
-// the handle after it (the descriptor count) succeeds only while the same process lives,
-// and a pid is not handed out again before its process is gone. Where prlimit may not
-// look (another user's process, without CAP_SYS_RESOURCE) and on fixture trees the
-// `limits` file says the same.
 const LinuxServices::Limits* LinuxServices::LimitsOf(Process& process) {
-    if (process.limits.loaded) {
-        return process.limits.value ? &*process.limits.value : nullptr;
+    if (!process.limits.loaded) {
+        LoadLimits(process);
     }
-    Limits limits;
-    if (liveProc_ && ReadLimitsByCall(process, limits)) {
-        process.limits.loaded = true;
-        if (HandleCountOf(process)) {
-            process.limits.value = limits;
-        } else {
-            process.limits.error = process.handleCount.error;
-        }
-        return process.limits.value ? &*process.limits.value : nullptr;
-    }
-    if (process.limits.loaded) {
-        return nullptr;  // the process has gone
-    }
-    return LoadOnce(process.limits, process.dir.Get(), process.path, "limits", readBuffer_,
-                    lastFailure_, [](std::string_view text) -> std::optional<Limits> {
-                        const auto rss = ParseLimit(text, "Max resident set");
-                        const auto data = ParseLimit(text, "Max data size");
-                        if (!rss) {
-                            return std::nullopt;
-                        }
-                        return Limits{rss->soft, data ? data->soft : 0};
-                    });
+    return process.limits.value ? &*process.limits.value : nullptr;
 }
 
-// False where prlimit may not look; a process that has gone fails the limits for good.
-bool LinuxServices::ReadLimitsByCall(Process& process, Limits& limits) {
-    struct rlimit rss {};
-    struct rlimit data {};
-    const auto pid = static_cast<pid_t>(process.pid);
-    if (::prlimit(pid, RLIMIT_RSS, nullptr, &rss) != 0 ||
-        ::prlimit(pid, RLIMIT_DATA, nullptr, &data) != 0) {
-        if (errno == ESRCH) {
-            process.limits.loaded = true;
-            process.limits.error = Record(MakeFailure("prlimit", process.path, errno));
+// On the live procfs the limits come from prlimit(2), two calls in place of a file's open,
+// read and close; the pid they take is made sure of by the handle: a read through the handle
+// after them succeeds only while the same process lives, and a pid is not handed out again
+// before its process is gone. Where prlimit may not look (another user's process, without
+// CAP_SYS_RESOURCE) and on fixture trees the `limits` file says the same.
+void LinuxServices::LoadLimits(Process& process) {
+    Cached<Limits>& limits = process.limits;
+    limits.loaded = true;
+    if (liveProc_) {
+        struct rlimit rss {};
+        struct rlimit data {};
+        const auto pid = static_cast<pid_t>(process.pid);
+        if (::prlimit(pid, RLIMIT_RSS, nullptr, &rss) == 0 &&
+            ::prlimit(pid, RLIMIT_DATA, nullptr, &data) == 0) {
+            limits.error = ErrorIfGone(process);
+            if (limits.error == 0) {
+                limits.value = Limits{static_cast<std::uint64_t>(rss.rlim_cur),
+                                      static_cast<std::uint64_t>(data.rlim_cur)};
+            }
+            return;
         }
-        return false;
+        if (errno == ESRCH) {  // the process has gone
+            limits.error = Record(MakeFailure("prlimit", process.path, errno));
+            return;
+        }
     }
-    limits =
-        Limits{static_cast<std::uint64_t>(rss.rlim_cur), static_cast<std::uint64_t>(data.rlim_cur)};
-    return true;
+    Load(limits, process.dir.Get(), process.path, "limits", readBuffer_, lastFailure_,
+         [](std::string_view text) -> std::optional<Limits> {
+             const auto rss = ParseLimit(text, "Max resident set");
+             const auto data = ParseLimit(text, "Max data size");
+             if (!rss) {
+                 return std::nullopt;
+             }
+             return Limits{rss->soft, data ? data->soft : 0};
+         });
+}
+
+// The descriptor count is that read where the tree has not asked for it yet; a count read
+// before would say nothing of now.
+int LinuxServices::ErrorIfGone(Process& process) {
+    if (!process.handleCount.loaded) {
+        return HandleCountOf(process) ? 0 : process.handleCount.error;
+    }
+    struct stat about {};
+    if (::fstatat(process.dir.Get(), "fd", &about, 0) != 0) {
+        return Record(MakeFailure("stat", process.path + "/fd", errno));
+    }
+    return 0;
 }
 
 bool LinuxServices::GetProcessTimes(Handle handle, FILETIME& creationTime, FILETIME& exitTime,
@@ -504,111 +513,16 @@ bool LinuxServices::GetModuleInformation(Handle handle, Handle module, MODULEINF
 }
 
 const FileFacts& LinuxServices::FactsOf(Process& process, const MappedModule& module) {
-    const FileFacts& facts = files_.FactsOf(
-        module, [&](CallFailure& failure) { return OpenModuleFile(process, module, failure); });
+    const FileFacts& facts =
+        files_.FactsOf(module, [&] { return OpenModuleFile(process, module); });
     if (!facts.read) {
         Record(facts.failure);
     }
     return facts;
 }
 
-int LinuxServices::RootOf(Process& process) {
-    if (!process.root && process.rootError == 0) {
-        process.root =
-            UniqueFd(::openat(process.dir.Get(), "root", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        process.rootError = process.root ? 0 : errno;
-    }
-    errno = process.rootError;
-    return process.root.Get();
-}
-
-// maps names a file's device by its file system's (the superblock's s_dev); stat(2) reports
-// another one for some file systems (btrfs a device of each subvolume, overlayfs one of each
-// layer). The file system of the mount the file was reached through is in the process's
-// mountinfo, which the kernel writes: no process can make it name another device.
-bool LinuxServices::OnMappedDevice(Process& process, int path, const MappedModule& module) {
-    struct statx about {};
-    if (::statx(path, "", AT_EMPTY_PATH, STATX_MNT_ID, &about) != 0 ||
-        (about.stx_mask & STATX_MNT_ID) == 0) {
-        return false;
-    }
-    Cached<std::string>& mountinfo = process.mountinfo;
-    if (!mountinfo.loaded) {
-        mountinfo.loaded = true;
-        UniqueFd file(::openat(process.dir.Get(), "mountinfo", kReadFlags));
-        if (const auto text = file ? ReadAll(file.Get(), readBuffer_) : std::nullopt) {
-            mountinfo.value = std::string(*text);
-        }
-    }
-    return mountinfo.value && ParseMountDevice(*mountinfo.value, about.stx_mnt_id) == module.device;
-}
-
-int LinuxServices::ReopenIfMapped(Process& process, int path, const MappedModule& module,
-                                  int& error, std::optional<CallFailure>& refusal) {
-    struct stat about {};
-    if (path < 0 || ::fstat(path, &about) != 0) {
-        error = errno;
-        return -1;
-    }
-    // The identity maps names: the inode on the device (a file system in a namespace of its
-    // own numbers its inodes 1, 2, 3, ... as every other one of its kind does).
-    const bool same = static_cast<std::uint64_t>(about.st_ino) == module.inode &&
-                      (DeviceNumber(major(about.st_dev), minor(about.st_dev)) == module.device ||
-                       (S_ISREG(about.st_mode) && OnMappedDevice(process, path, module)));
-    if (!S_ISREG(about.st_mode) || !same) {
-        error = S_ISREG(about.st_mode) ? ESTALE : EINVAL;
-        return -1;
-    }
-    if (const char* pseudo =
-            files_.PseudoFileSystemOf(path, static_cast<std::uint64_t>(about.st_dev))) {
-        // Refused here, not by the system: EPERM, the reason in the subject.
-        refusal =
-            MakeFailure("open", module.path + " on a pseudo file system (" + pseudo + ")", EPERM);
-        return -1;
-    }
-    // Reopened for reading through this process's own descriptor: the very inode checked.
-    const std::string self = "/proc/self/fd/" + DecimalText(static_cast<std::uint64_t>(path));
-    const int file = ::open(self.c_str(), kFileFlags);
-    if (file < 0) {
-        error = errno;
-    }
-    return file;
-}
-
-std::optional<int> LinuxServices::OpenModuleFile(Process& process, const MappedModule& module,
-                                                 CallFailure& failure) {
-    // The file as the process itself sees it, never by its path in this process's mount
-    // namespace: the executable through exe; any module through map_files (the mapped file
-    // itself, also when deleted; needs CAP_SYS_ADMIN or CAP_CHECKPOINT_RESTORE); else its
-    // path resolved inside the process's root and nowhere else (openat2 RESOLVE_IN_ROOT,
-    // from /proc/<pid>/root: symbolic links and ".." cannot lead out of it; where the
-    // kernel has no openat2 the file is not opened at all). Each is opened as a path only
-    // (O_PATH: no device acts, no FIFO blocks) and read only where it is the device and
-    // inode maps names, a regular file and on no pseudo file system.
-    int error = ENOENT;
-    std::optional<CallFailure> refusal;
-    const auto opened = [&](int path) {
-        const UniqueFd owned(path);
-        return ReopenIfMapped(process, owned.Get(), module, error, refusal);
-    };
-    int file = -1;
-    if (module.base == process.executable) {
-        file = opened(::openat(process.dir.Get(), "exe", O_PATH | O_CLOEXEC));
-    }
-    if (file < 0 && !refusal) {
-        const std::string range =
-            "map_files/" + HexName(module.base) + "-" + HexName(module.lowestMapEnd);
-        file = opened(::openat(process.dir.Get(), range.c_str(), O_PATH | O_CLOEXEC));
-    }
-    if (file < 0 && !refusal && !module.path.ends_with(kDeletedSuffix)) {
-        const int root = RootOf(process);
-        file = opened(root < 0 ? -1 : posix::OpenInRoot(root, module.path, O_PATH | O_CLOEXEC));
-    }
-    if (file >= 0) {
-        return file;
-    }
-    failure = refusal ? *refusal : MakeFailure("open", module.path, error);
-    return std::nullopt;
+OpenedFile LinuxServices::OpenModuleFile(Process& process, const MappedModule& module) {
+    return process.files.Open(process.dir.Get(), module, module.base == process.executable, files_);
 }
 
 bool LinuxServices::GetProcessMemoryInfo(Handle handle, PROCESS_MEMORY_COUNTERS& counters) {
@@ -684,15 +598,7 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle, VM_COUNTERS& in
     const ProcStatus& status = *Status(*process);
     information.PeakVirtualSize = status.vmPeak;
     information.VirtualSize = status.vmSize;
-    information.PageFaultCount = counters.PageFaultCount;
-    information.PeakWorkingSetSize = counters.PeakWorkingSetSize;
-    information.WorkingSetSize = counters.WorkingSetSize;
-    information.QuotaPeakPagedPoolUsage = counters.QuotaPeakPagedPoolUsage;
-    information.QuotaPagedPoolUsage = counters.QuotaPagedPoolUsage;
-    information.QuotaPeakNonPagedPoolUsage = counters.QuotaPeakNonPagedPoolUsage;
-    information.QuotaNonPagedPoolUsage = counters.QuotaNonPagedPoolUsage;
-    information.PagefileUsage = counters.PagefileUsage;
-    information.PeakPagefileUsage = counters.PeakPagefileUsage;
+    CopyCounters(counters, information);
     return kStatusSuccess;
 }
 
@@ -710,14 +616,9 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle,
     if (!limits) {
         return NtStatusOfErrno(process->limits.error);
     }
-    information.PeakPagedPoolUsage = counters.QuotaPeakPagedPoolUsage;
-    information.PagedPoolUsage = counters.QuotaPagedPoolUsage;
+    CopyCounters(counters, information);
     information.PagedPoolLimit = 0;
-    information.PeakNonPagedPoolUsage = counters.QuotaPeakNonPagedPoolUsage;
-    information.NonPagedPoolUsage = counters.QuotaNonPagedPoolUsage;
     information.NonPagedPoolLimit = 0;
-    information.PeakPagefileUsage = counters.PeakPagefileUsage;
-    information.PagefileUsage = counters.PagefileUsage;
     // RLIMIT_DATA bounds VmData since Linux 4.7 (mm/mmap.c, may_expand_vm).
     information.PagefileLimit = limits->data;
     return kStatusSuccess;
@@ -807,13 +708,12 @@ std::optional<std::string> LinuxServices::ReadFileBytes(const FileOwner& owner,
     if (auto bytes = facts.Bytes(offset, count)) {
         return bytes;
     }
-    CallFailure failure;
-    const auto opened = OpenModuleFile(*process, *module, failure);
-    if (!opened) {
-        Record(failure);
+    OpenedFile opened = OpenModuleFile(*process, *module);
+    if (const auto* failure = std::get_if<CallFailure>(&opened)) {
+        Record(*failure);
         return std::nullopt;
     }
-    const UniqueFd file(*opened);
+    const UniqueFd& file = std::get<UniqueFd>(opened);
     struct stat about {};
     if (::fstat(file.Get(), &about) != 0) {
         Record(MakeFailure("stat", path, errno));
@@ -831,4 +731,4 @@ std::optional<std::string> LinuxServices::ReadFileBytes(const FileOwner& owner,
     return bytes;
 }
 
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

@@ -24,9 +24,10 @@
 #include "sysinfo/linux/Failure.h"
 #include "sysinfo/linux/KernelDrivers.h"
 #include "sysinfo/linux/LinuxRoots.h"
+#include "sysinfo/linux/OpenedFile.h"
 #include "sysinfo/linux/ProcParsers.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 class LinuxServices final : public SystemServices {
   public:
@@ -90,22 +91,15 @@ class LinuxServices final : public SystemServices {
     const ProcStat* Stat(Process& process);
     const ProcStatus* Status(Process& process);
     const Limits* LimitsOf(Process& process);
-    bool ReadLimitsByCall(Process& process, Limits& limits);
+    void LoadLimits(Process& process);
+    // 0 while the handle's process lives, else the errno of a read through the handle: made
+    // after a call that named the process by its pid.
+    int ErrorIfGone(Process& process);
     bool LoadModules(Process& process);
     const MappedModule* ModuleOf(Process& process, Handle module);
     const FileFacts& FactsOf(Process& process, const MappedModule& module);
-    // A descriptor for reading the module's file, through the process's own view of it.
-    std::optional<int> OpenModuleFile(Process& process, const MappedModule& module,
-                                      CallFailure& failure);
-    // The module's file reopened for reading from `path` (an O_PATH descriptor of it),
-    // where it is the file maps names; else -1 with `error` or `refusal` set.
-    int ReopenIfMapped(Process& process, int path, const MappedModule& module, int& error,
-                       std::optional<CallFailure>& refusal);
-    // Whether the file at `path` (whose stat reports another device than maps names) lies
-    // on the file system maps names, as the process's mountinfo tells.
-    bool OnMappedDevice(Process& process, int path, const MappedModule& module);
-    // The process's root directory (O_PATH), opened at the first need; -1 with errno.
-    int RootOf(Process& process);
+    // The module's file opened for reading, through the process's own view of it.
+    OpenedFile OpenModuleFile(Process& process, const MappedModule& module);
     std::optional<std::uint64_t> HandleCountOf(Process& process);
     // The errno of the memory counters' failure: that of stat or of status.
     int MemoryFailureOf(const Process& process) const;
@@ -133,4 +127,4 @@ class LinuxServices final : public SystemServices {
     std::string readBuffer_;  // every /proc file is read into it, then parsed
 };
 
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

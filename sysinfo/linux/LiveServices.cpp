@@ -4,6 +4,8 @@
 
 namespace ruroviz {
 
-std::unique_ptr<SystemServices> MakeLiveServices() { return std::make_unique<LinuxServices>(); }
+std::unique_ptr<SystemServices> MakeLiveServices() {
+    return std::make_unique<linux::LinuxServices>();
+}
 
 }  // namespace ruroviz

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <unordered_map>
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 namespace {
 
@@ -145,83 +145,6 @@ std::optional<MapLine> ParseMapsLine(std::string_view line) {
     }
     return MapLine{*start, *end,   perms,        *fileOffset,
                    *major, *minor, *inodeNumber, rest.substr(pathStart)};
-}
-
-// The Windows picture of one strftime conversion, or nullopt where it has none.
-std::optional<std::string_view> PictureOfConversion(char conversion) {
-    switch (conversion) {
-        case 'd':
-            return "dd";
-        case 'e':
-            return "d";
-        case 'm':
-            return "MM";
-        case 'y':
-            return "yy";
-        case 'Y':
-            return "yyyy";
-        case 'b':
-        case 'h':
-            return "MMM";
-        case 'B':
-            return "MMMM";
-        case 'a':
-            return "ddd";
-        case 'A':
-            return "dddd";
-        case 'H':
-            return "HH";
-        case 'k':
-            return "H";
-        case 'I':
-            return "hh";
-        case 'l':
-            return "h";
-        case 'M':
-            return "mm";
-        case 'S':
-            return "ss";
-        case 'p':
-        case 'P':
-            return "tt";
-        case 'D':
-            return "MM/dd/yy";
-        case 'F':
-            return "yyyy-MM-dd";
-        case 'T':
-            return "HH:mm:ss";
-        case 'R':
-            return "HH:mm";
-        case 'r':
-            return "hh:mm:ss tt";
-        case 'n':
-            return "\n";
-        case 't':
-            return "\t";
-        default:
-            return std::nullopt;
-    }
-}
-
-bool NeedsQuotes(std::string_view literal) {
-    return std::any_of(literal.begin(), literal.end(), [](char c) {
-        return c == '\'' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
-}
-
-void AppendLiteral(std::string& picture, std::string_view literal) {
-    if (!NeedsQuotes(literal)) {
-        picture += literal;
-        return;
-    }
-    picture += '\'';
-    for (char c : literal) {
-        if (c == '\'') {
-            picture += '\'';  // a quote inside quotes is written twice
-        }
-        picture += c;
-    }
-    picture += '\'';
 }
 
 }  // namespace
@@ -384,27 +307,6 @@ std::vector<MappedModule> ModulesOfMaps(std::string_view text) {
     return modules;
 }
 
-std::optional<std::uint64_t> ParseMountDevice(std::string_view mountinfoText,
-                                              std::uint64_t mountId) {
-    std::optional<std::uint64_t> device;
-    ForEachLine(mountinfoText, [&](std::string_view line) {
-        std::string_view rest = line;
-        const auto id = ParseNumber<std::uint64_t>(NextToken(rest));
-        NextToken(rest);  // the parent's ID
-        const std::string_view numbers = NextToken(rest);
-        const auto colon = numbers.find(':');
-        if (device || id != mountId || colon == std::string_view::npos) {
-            return;
-        }
-        const auto major = ParseNumber<std::uint32_t>(numbers.substr(0, colon));
-        const auto minor = ParseNumber<std::uint32_t>(numbers.substr(colon + 1));
-        if (major && minor) {
-            device = DeviceNumber(*major, *minor);
-        }
-    });
-    return device;
-}
-
 std::optional<ResourceLimit> ParseLimit(std::string_view text, std::string_view name) {
     std::optional<ResourceLimit> found;
     ForEachLine(text, [&](std::string_view line) {
@@ -550,37 +452,4 @@ bool IsProcessIdName(std::string_view name) {
            std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string StrftimeToPicture(std::string_view format) {
-    std::string picture;
-    std::string literal;
-    auto flushLiteral = [&] {
-        AppendLiteral(picture, literal);
-        literal.clear();
-    };
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%' || i + 1 == format.size()) {
-            literal += format[i];
-            continue;
-        }
-        ++i;
-        // Flags, widths and the E and O modifiers change no field of the picture.
-        while (i + 1 < format.size() &&
-               (format[i] == 'E' || format[i] == 'O' || format[i] == '_' || format[i] == '-' ||
-                format[i] == '0' || format[i] == '^' || format[i] == '#' ||
-                (format[i] >= '1' && format[i] <= '9'))) {
-            ++i;
-        }
-        if (format[i] == '%') {
-            literal += '%';
-            continue;
-        }
-        if (auto conversion = PictureOfConversion(format[i])) {
-            flushLiteral();
-            picture += *conversion;
-        }
-    }
-    flushLiteral();
-    return picture;
-}
-
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

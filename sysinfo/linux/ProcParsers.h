@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ruroviz {
+namespace ruroviz::linux {
 
 // /proc/<pid>/stat, the fields the backend shows (man 5 proc numbers them from 1).
 struct ProcStat {
@@ -88,13 +88,6 @@ constexpr std::uint64_t DeviceNumber(std::uint32_t major, std::uint32_t minor) {
 
 std::vector<MappedModule> ModulesOfMaps(std::string_view mapsText);
 
-// The device (DeviceNumber) of the file system mounted as mount `mountId` in
-// /proc/<pid>/mountinfo (proc.rst §3.5: "36 35 98:0 /mnt1 /mnt2 ...": the mount ID, its
-// parent's, then major:minor of the file system, what maps names a file's device by);
-// nullopt where no line has that ID.
-std::optional<std::uint64_t> ParseMountDevice(std::string_view mountinfoText,
-                                              std::uint64_t mountId);
-
 // One limit of /proc/<pid>/limits; "unlimited" is RLIM_INFINITY (2^64 - 1), the value
 // getrlimit(2) reports for it.
 struct ResourceLimit {
@@ -158,10 +151,4 @@ KernelRelease ParseKernelRelease(std::string_view text);
 // True for a /proc entry that names a process: decimal digits only.
 bool IsProcessIdName(std::string_view name);
 
-// A strftime format (as nl_langinfo gives D_FMT and T_FMT) as a Windows date or time
-// picture: "%d.%m.%Y" is "dd.MM.yyyy", "%r" is "hh:mm:ss tt"; literal text that holds
-// letters or quotes goes into single quotes. Conversions the picture language cannot say
-// (week numbers, time zones, day of the year) are left out.
-std::string StrftimeToPicture(std::string_view format);
-
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

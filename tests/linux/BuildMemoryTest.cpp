@@ -20,7 +20,7 @@
 #include "tree/Builder.h"
 #include "tree/RecordedMessages.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,4 +59,4 @@ TEST(BuildMemory, StaysWithinTheFilesBudgetBesideTheTreeWhateverAProcessMaps) {
 }
 
 }  // namespace
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

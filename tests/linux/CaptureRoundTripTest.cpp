@@ -49,7 +49,7 @@ TEST(CaptureRoundTrip, NamesThatAreNoUtf8GiveTheSameDocumentLiveAndReplayed) {
     {
         const test::LiveChild child(program.c_str());
         ASSERT_TRUE(child.Ready());
-        LinuxServices services;
+        linux::LinuxServices services;
         snapshot::SnapshotRecorder recorder(services);
         TreeView liveTree;
         RecordedMessages liveMessages;
@@ -119,8 +119,10 @@ TEST(LivePrinter, DiffsACaptureAgainstTheLiveSystem) {
     int status = -1;
     RunPrinter("--capture " + capture.string(), status);
     ASSERT_EQ(status, 0);
-    const std::filesystem::path program =
-        std::filesystem::path(RUROVIZ_LIVE_CHILD).parent_path() / ("diff-\xFF-\xE7\x8D" + pid);
+    // Named as the live child is, which a run under valgrind leaves outside it (the tree
+    // shows the program the kernel runs).
+    const std::filesystem::path program = std::filesystem::path(RUROVIZ_LIVE_CHILD).parent_path() /
+                                          ("live_child-diff-\xFF-\xE7\x8D" + pid);
     std::filesystem::copy_file(RUROVIZ_LIVE_CHILD, program,
                                std::filesystem::copy_options::overwrite_existing);
     std::string output;
@@ -143,8 +145,9 @@ TEST(LivePrinter, DiffsACaptureAgainstTheLiveSystem) {
     bool childStarted = false;
     for (const auto& change : document["changes"]) {
         EXPECT_NE(change.value("processId", std::uint64_t{0}), printer) << change.dump();
-        childStarted = childStarted || (change["change"] == "added" &&
-                                        change["path"] == "Prozesse@diff-" + r + "-" + r + r + pid);
+        childStarted =
+            childStarted || (change["change"] == "added" &&
+                             change["path"] == "Prozesse@live_child-diff-" + r + "-" + r + r + pid);
     }
     EXPECT_TRUE(childStarted) << output.substr(0, 2000);
 }

@@ -5,7 +5,7 @@
 #include "ElfBuilder.h"
 #include "sysinfo/linux/ElfImage.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 namespace {
 
 using test::ElfSpec;
@@ -89,4 +89,4 @@ TEST(ElfImage, EntryPointIsTheLoadBiasPlusTheEntry) {
 }
 
 }  // namespace
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

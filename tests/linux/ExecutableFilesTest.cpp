@@ -17,7 +17,7 @@
 #include "sysinfo/linux/Failure.h"
 #include "sysinfo/linux/PosixFiles.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,13 +35,12 @@ MappedModule ModuleOf(const fs::path& path) {
 }
 
 ExecutableFiles::Opener OpenerOf(const fs::path& path) {
-    return [path](CallFailure& failure) -> std::optional<int> {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            failure = MakeFailure("open", path.string(), errno);
-            return std::nullopt;
+    return [path]() -> OpenedFile {
+        posix::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!file) {
+            return MakeFailure("open", path.string(), errno);
         }
-        return fd;
+        return file;
     };
 }
 
@@ -147,4 +146,4 @@ TEST(ExecutableFiles, StaysWithinItsBudgetAndStillAnswersForFilesPastIt) {
 }
 
 }  // namespace
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

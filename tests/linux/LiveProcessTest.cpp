@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -29,7 +30,7 @@
 #include "tree/Builder.h"
 #include "tree/RecordedMessages.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,6 +39,7 @@ using test::Contains;
 using test::ProcessKeyOf;
 
 using test::EnterNamespaceOfItsOwn;
+using test::InChild;
 using test::kChildDescriptors;
 using test::kChildMebibytes;
 using test::LiveChild;
@@ -322,6 +324,81 @@ TEST(LiveProcess, AProcessThatExitsAfterOpeningFailsItsQueriesQuietly) {
     EXPECT_EQ(services.OpenProcess(kAccess, false, static_cast<ProcessId>(child)), 0u);
 }
 
+// A child of the soft RLIMIT_RSS `residentSet` (set before the fork, so that it holds from
+// the child's first instant), which waits until it is killed.
+pid_t ChildWithResidentSetLimit(rlim_t residentSet) {
+    const rlimit limit{residentSet, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_RSS, &limit);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (;;) {
+            ::pause();
+        }
+    }
+    return child;
+}
+
+// In the first process of a pid namespace of its own, with its procfs on /proc: opens a
+// child, lets it die, makes the next child take its pid again (ns_last_pid), and asks the
+// old handle for the limits. Empty where the old handle fails as it should, else why not;
+// "skip: ..." where the namespace cannot hand the pid out again.
+std::string LimitsThroughAHandleWhosePidIsReused(bool countReadFirst) {
+    if (const int error = test::MountProcOfThisPidNamespace(); error != 0) {
+        return std::string("skip: no procfs of the pid namespace: ") + std::strerror(error);
+    }
+    constexpr rlim_t kFirst = 11 << 20;
+    constexpr rlim_t kSecond = 22 << 20;
+    const pid_t first = ChildWithResidentSetLimit(kFirst);
+    LinuxServices services;
+    const Handle process = services.OpenProcess(kAccess, false, static_cast<ProcessId>(first));
+    if (process == 0) {
+        return "the first child does not open: " + services.LastFailure();
+    }
+    std::uint64_t handles = 0;
+    if (countReadFirst && services.NtQueryInformationProcess(
+                              process, PROCESSINFOCLASS::ProcessHandleCount, handles) != 0) {
+        return "no descriptor count: " + services.LastFailure();
+    }
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    std::ofstream lastPid("/proc/sys/kernel/ns_last_pid");
+    lastPid << first - 1 << std::flush;
+    if (!lastPid) {
+        return std::string("skip: ns_last_pid cannot be written: ") + std::strerror(errno);
+    }
+    lastPid.close();
+    const pid_t second = ChildWithResidentSetLimit(kSecond);
+    std::string result;
+    std::uint64_t minimum = 0, maximum = 0;
+    if (second != first) {
+        result = "skip: the pid was not handed out again";
+    } else if (services.GetProcessWorkingSetSize(process, minimum, maximum)) {
+        result = "the old handle gives limits: " + std::to_string(maximum) +
+                 (maximum == kSecond ? " (the new process's)" : "");
+    }
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
+    services.CloseHandle(process);
+    return result;
+}
+
+TEST(LiveProcess, AHandleWhosePidIsHandedOutAgainGivesNoLimits) {
+    for (const bool countReadFirst : {false, true}) {
+        SCOPED_TRACE(countReadFirst ? "the descriptor count read before" : "the limits first");
+        const std::string result = InChild([countReadFirst] {
+            if (const int error = test::PidNamespaceForTheNextChild(); error != 0) {
+                return std::string("skip: no pid namespace of its own: ") + std::strerror(error);
+            }
+            return InChild(
+                [countReadFirst] { return LimitsThroughAHandleWhosePidIsReused(countReadFirst); });
+        });
+        if (result.starts_with("skip: ")) {
+            GTEST_SKIP() << result.substr(6);
+        }
+        EXPECT_EQ(result, "");
+    }
+}
+
 TEST(LiveProcess, AnExecutableDeletedWhileItRunsStaysItsFirstModule) {
     // Next to the original, which is on a file system that allows executing it.
     const fs::path copy = fs::path(RUROVIZ_LIVE_CHILD).parent_path() /
@@ -402,6 +479,139 @@ TEST(LiveProcess, AProgramOfAMountNamespaceOfItsOwnIsReadThroughItsOwnView) {
     fs::remove_all(folder);
 }
 
+// A folder of an overlayfs whose two layers lie on one tmpfs, in `work`; "" or why not.
+std::string OverlayFolder(const fs::path& work, fs::path& folder) {
+    if (::mount("ruroviz-layers", work.c_str(), "tmpfs", 0, "mode=0755") != 0) {
+        return std::string("skip: no tmpfs: ") + std::strerror(errno);
+    }
+    for (const char* name : {"lower", "upper", "work", "merged"}) {
+        fs::create_directories(work / name);
+    }
+    const std::string layers = "lowerdir=" + (work / "lower").string() +
+                               ",upperdir=" + (work / "upper").string() +
+                               ",workdir=" + (work / "work").string();
+    folder = work / "merged";
+    if (::mount("overlay", folder.c_str(), "overlay", 0, layers.c_str()) != 0) {
+        return std::string("skip: no overlayfs: ") + std::strerror(errno);
+    }
+    return "";
+}
+
+// A btrfs subvolume of a file system in a loop-mounted image in `work`; "" or why not.
+std::string BtrfsFolder(const fs::path& work, fs::path& folder) {
+    const fs::path image = work / "btrfs.img";
+    const fs::path mounted = work / "btrfs";
+    fs::create_directories(mounted);
+    folder = mounted / "subvolume";
+    const std::string commands = "truncate -s 128M " + image.string() + " && mkfs.btrfs -q -f " +
+                                 image.string() + " && mount -o loop " + image.string() + " " +
+                                 mounted.string() + " && btrfs -q subvolume create " +
+                                 folder.string();
+    if (std::system(("(" + commands + ") >/dev/null 2>&1").c_str()) != 0) {
+        return "skip: no btrfs in a loop-mounted image (btrfs-progs, a loop device)";
+    }
+    return "";
+}
+
+// The live child and its library started from `folder` (made by `prepare`, in a mount
+// namespace of the caller's own) and looked at by a viewer with or without CAP_SYS_ADMIN.
+// "program TYPE" and "library.so TYPE" lines, then whether maps names the device stat
+// reports ("same device", "other device"); or "skip: ...".
+std::string TypesOfAProgramIn(const fs::path& work,
+                              std::string (*prepare)(const fs::path&, fs::path&),
+                              bool withSysAdmin) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return std::string("skip: no mount namespace of its own: ") + std::strerror(errno);
+    }
+    fs::path folder;
+    if (std::string why = prepare(work, folder); !why.empty()) {
+        return why;
+    }
+    const fs::path program = folder / "program";
+    fs::copy_file(RUROVIZ_LIVE_CHILD, program);
+    fs::copy_file(RUROVIZ_LIVE_LIBRARY, folder / "library.so");
+    if (!withSysAdmin) {
+        if (const int error = test::DropCapabilities({CAP_SYS_ADMIN, CAP_CHECKPOINT_RESTORE});
+            error != 0) {
+            return std::string("skip: capset: ") + std::strerror(error);
+        }
+    }
+    const LiveChild child(program.c_str(), (folder / "library.so").c_str());
+    if (!child.Ready()) {
+        return "the child did not start from " + folder.string();
+    }
+    std::ifstream maps("/proc/" + std::to_string(child.Pid()) + "/maps");
+    bool otherDevice = false;
+    for (std::string line; std::getline(maps, line);) {
+        otherDevice =
+            otherDevice || (line.ends_with("/library.so") &&
+                            line.find(" " + test::DeviceOf(program) + " ") == std::string::npos);
+    }
+    LinuxServices services;
+    const auto [process, modules] = OpenWithModules(services, child);
+    std::string result;
+    for (const Handle module : modules) {
+        const std::string path = services.GetModuleFileNameExA(process, module);
+        const std::string name = fs::path(path).filename();
+        if (name == "program" || name == "library.so") {
+            result += name + " " + GetExeType(services, {process, module}, path) + "\n";
+        }
+    }
+    services.CloseHandle(process);
+    return result + (otherDevice ? "other device" : "same device");
+}
+
+// btrfs reports a device of each subvolume in stat, and overlayfs its own device (maps, before
+// Linux 6.8, the layer's), while maps names the file system's: the executable (through exe)
+// and, with CAP_SYS_ADMIN, a library (through map_files) are typed all the same, as files
+// the kernel hands as the process's own; without it a library is reached only by its path,
+// which can lead anywhere the process names, and is typed only where maps names the device
+// stat reports.
+TEST(LiveProcess, AProgramOnBtrfsOrOverlayfsIsTypedThroughTheKernelsOwnLinks) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a btrfs or an overlayfs here needs root";
+    }
+    const std::string type = sizeof(void*) == 8 ? "64-Bit" : "32-Bit";
+    const struct {
+        const char* name;
+        std::string (*prepare)(const fs::path&, fs::path&);
+    } fileSystems[] = {{"overlayfs", OverlayFolder}, {"btrfs", BtrfsFolder}};
+    const std::string noOpenat2 = test::WhyNoOpenat2();
+    std::string skipped;
+    for (const auto& fileSystem : fileSystems) {
+        for (const bool withSysAdmin : {true, false}) {
+            SCOPED_TRACE(std::string(fileSystem.name) +
+                         (withSysAdmin ? ", full root" : ", root without CAP_SYS_ADMIN"));
+            const fs::path work =
+                fs::temp_directory_path() /
+                ("ruroviz-" + std::string(fileSystem.name) + "-" + std::to_string(::getpid()));
+            fs::create_directories(work);
+            const std::string result =
+                InChild([&] { return TypesOfAProgramIn(work, fileSystem.prepare, withSysAdmin); });
+            fs::remove_all(work);
+            if (result.starts_with("skip: ")) {
+                skipped += fileSystem.name + (": " + result.substr(6)) + "\n";
+                break;
+            }
+            const bool otherDevice = result.ends_with("other device");
+            const bool byPath = !withSysAdmin && !otherDevice;
+            if (byPath && !noOpenat2.empty()) {
+                skipped +=
+                    fileSystem.name + (": the library read by its path: " + noOpenat2) + "\n";
+                continue;
+            }
+            EXPECT_EQ(result.substr(0, result.rfind('\n') + 1),
+                      "program " + type + "\nlibrary.so " +
+                          (withSysAdmin || !otherDevice ? type : "unknown") + "\n")
+                << result;
+        }
+    }
+    if (!skipped.empty()) {
+        GTEST_SKIP() << skipped;
+    }
+}
+
 // A process that starts short-lived processes until it is killed.
 class Churn {
   public:
@@ -461,4 +671,4 @@ TEST(LiveProcess, RebuildsWhileProcessesStartAndExit) {
 }
 
 }  // namespace
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

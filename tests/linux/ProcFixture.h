@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -162,6 +164,20 @@ inline std::optional<std::string> RunAsNobody(const std::function<std::string()>
         }
         return check();
     });
+}
+
+// Why this environment has no openat2(2) (a kernel before 5.6, or a tool that runs the test
+// and does not know the call, as valgrind 3.19 does not), or "" where it has.
+inline std::string WhyNoOpenat2() {
+    const struct {
+        std::uint64_t flags, mode, resolve;
+    } how{O_PATH | O_CLOEXEC, 0, 0};  // include/uapi/linux/openat2.h, struct open_how
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how);
+    if (fd >= 0) {
+        ::close(static_cast<int>(fd));
+        return "";
+    }
+    return errno == ENOSYS ? "no openat2 here (ENOSYS)" : "";
 }
 
 }  // namespace ruroviz::test

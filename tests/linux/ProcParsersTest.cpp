@@ -5,7 +5,7 @@
 
 #include "sysinfo/linux/ProcParsers.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 namespace {
 
 // A stat line as fs/proc/array.c writes it, with `comm` between the parentheses.
@@ -309,37 +309,6 @@ TEST(ParseKernelRelease, ReadsTheLeadingNumbers) {
     }
 }
 
-TEST(StrftimeToPicture, SaysTheLocaleFormatsInThePictureLanguage) {
-    struct Case {
-        std::string_view format;
-        std::string_view picture;
-    };
-    const Case cases[] = {
-        {"%d.%m.%Y", "dd.MM.yyyy"},  // de_DE D_FMT
-        {"%H:%M:%S", "HH:mm:ss"},    // C and de_DE T_FMT
-        {"%m/%d/%y", "MM/dd/yy"},    // C D_FMT
-        {"%r", "hh:mm:ss tt"},       // en_US T_FMT
-        {"%I:%M:%S %p", "hh:mm:ss tt"},
-        {"%T", "HH:mm:ss"},
-        {"%D", "MM/dd/yy"},
-        {"%F", "yyyy-MM-dd"},
-        {"%Y年%m月%d日", "yyyy年MM月dd日"},  // bytes that are no letters stay as they are
-        {"%e %B %Y", "d MMMM yyyy"},
-        {"%a %d %b %Y", "ddd dd MMM yyyy"},
-        {"%Hh%M", "HH'h'mm"},             // a letter is quoted
-        {"%H o'clock", "HH' o''clock'"},  // a quote inside quotes is doubled
-        {"%EH:%OM", "HH:mm"},             // modifiers change nothing
-        {"%-d.%-m.%Y", "dd.MM.yyyy"},
-        {"100%%", "100%"},
-        {"%Z %j", " "},  // no picture for time zone or day of the year
-        {"", ""},
-        {"%", "%"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(StrftimeToPicture(c.format), c.picture) << c.format;
-    }
-}
-
 TEST(ParseFileSystems, ListsTheNamesWithOrWithoutABlockDevice) {
     EXPECT_THAT(ParseFileSystems("nodev\tsysfs\nnodev\ttmpfs\n\text4\n\tfuseblk\nnodev\tfuse\n"
                                  "\nnodev\n"),
@@ -347,25 +316,6 @@ TEST(ParseFileSystems, ListsTheNamesWithOrWithoutABlockDevice) {
     EXPECT_EQ(LastPathComponent("../../../../module/virtio_blk"), "virtio_blk");
     EXPECT_EQ(LastPathComponent("8250"), "8250");
     EXPECT_EQ(LastPathComponent("module/"), "");
-}
-
-TEST(ParseMountDevice, GivesTheFileSystemsDeviceOfTheMountWithThatId) {
-    const std::string mountinfo =
-        "22 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
-        "36 22 0:31 /@home /home rw shared:2 - btrfs /dev/vdb rw,subvol=/@home\n"
-        "37 22 259:1048575 / /big rw - xfs /dev/nvme rw\n"
-        "garbage\n"
-        "38 22 x:y / /odd rw - tmpfs tmpfs rw\n";
-    const struct {
-        std::uint64_t id;
-        std::optional<std::uint64_t> device;
-    } cases[] = {
-        {22, DeviceNumber(254, 0)}, {36, DeviceNumber(0, 31)}, {37, DeviceNumber(259, 1048575)},
-        {38, std::nullopt},         {99, std::nullopt},        {0, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ParseMountDevice(mountinfo, c.id), c.device) << c.id;
-    }
 }
 
 TEST(IsProcessIdName, AcceptsDecimalNamesOnly) {
@@ -377,4 +327,4 @@ TEST(IsProcessIdName, AcceptsDecimalNamesOnly) {
 }
 
 }  // namespace
-}  // namespace ruroviz
+}  // namespace ruroviz::linux

@@ -27,63 +27,23 @@
 #include <string>
 #include <vector>
 
-#include "ElfBuilder.h"
 #include "Namespaces.h"
 #include "ProcFixture.h"
 #include "sysinfo/PsApi.h"
 #include "sysinfo/linux/LinuxServices.h"
 
-namespace ruroviz {
+namespace ruroviz::linux {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileWithInode;
 using test::InChild;
 using test::InodeOf;
+using test::ReadLine;
+using test::SendLine;
 using test::WriteFile;
 
 constexpr const char* kSkip = "skip: ";
-
-std::string Elf(bool is64) {
-    test::ElfSpec spec;
-    spec.is64 = is64;
-    std::string bytes = test::MakeElf(spec);
-    bytes.resize(4096, '\0');  // one whole page to map
-    return bytes;
-}
-
-// One line over a pipe, in either direction.
-bool SendLine(int fd, const std::string& line) {
-    const std::string text = line + "\n";
-    return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-}
-
-std::string ReadLine(int fd) {
-    std::string line;
-    char c;
-    while (::read(fd, &c, 1) == 1 && c != '\n') {
-        line += c;
-    }
-    return line;
-}
-
-// Creates files in `folder` until one has the inode number `inode` (a fresh tmpfs numbers its
-// inodes 1, 2, 3, ... in the order they are made) and names it `name`, with `bytes`.
-bool FileWithInode(const fs::path& folder, const std::string& name, std::uint64_t inode,
-                   const std::string& bytes) {
-    for (int i = 0; i < 1000; ++i) {
-        const fs::path candidate = folder / ("filler" + std::to_string(i));
-        WriteFile(candidate, bytes);
-        const std::uint64_t got = InodeOf(candidate);
-        if (got == inode) {
-            fs::rename(candidate, folder / name);
-            return true;
-        }
-        if (got > inode) {
-            return false;
-        }
-    }
-    return false;
-}
 
 // The process's paths (inside its root) and what each becomes once it has read its maps.
 constexpr const char* kAbsolute = "/abs/a.so";   // /abs: a link to the viewer's folder
@@ -116,12 +76,12 @@ struct Attacker {
         WriteFile(root / ("filler" + std::to_string(i)), "");  // inodes the host tmpfs also uses
     }
     for (const char* path : {kAbsolute, kClimbing, kOtherDev, kUntouched, kFlipping}) {
-        WriteFile(root / (path + 1), Elf(false));
+        WriteFile(root / (path + 1), test::PageOfElf(false));
     }
     const fs::path mnt = root / "mnt";
     if (::mount("ruroviz", mnt.c_str(), "tmpfs", 0, "mode=0755") != 0 ||
-        !FileWithInode(mnt, "c.so", InodeOf(root / (kOtherDev + 1)), Elf(true)) ||
-        !FileWithInode(mnt, "e.so", InodeOf(root / (kFlipping + 1)), Elf(true))) {
+        !FileWithInode(mnt, "c.so", InodeOf(root / (kOtherDev + 1)), test::PageOfElf(true)) ||
+        !FileWithInode(mnt, "e.so", InodeOf(root / (kFlipping + 1)), test::PageOfElf(true))) {
         SendLine(replies, std::string("failed: a second tmpfs: ") + std::strerror(errno));
         ::_exit(1);
     }
@@ -237,8 +197,8 @@ std::string RunViewer(const fs::path& work) {
     if (word != "ready") {
         result =
             word == "skip:" ? ready.str() : "failed: the process did not start: " + ready.str();
-    } else if (!FileWithInode(host / "abs", "a.so", absoluteInode, Elf(true)) ||
-               !FileWithInode(host / "up", "b.so", climbingInode, Elf(true))) {
+    } else if (!FileWithInode(host / "abs", "a.so", absoluteInode, test::PageOfElf(true)) ||
+               !FileWithInode(host / "up", "b.so", climbingInode, test::PageOfElf(true))) {
         result = "failed: no host file of the process's inode numbers";
     } else {
         // The map is read while the files are whole; then the process plants its links.
@@ -307,22 +267,29 @@ TEST(RootConfinement, AProcessFileIsReadOnlyInsideItsRootAndOnlyAsTheFileItMaps)
             types[path] = type;
         }
     }
+    const std::string noOpenat2 = test::WhyNoOpenat2();
     const struct {
         const char* path;
         const char* type;
+        bool needsOpenat2;
     } cases[] = {
-        {kAbsolute, "unknown"},  // the link leads out of the root: not followed there
-        {kClimbing, "unknown"},  // ".." stops at the root, and beyond it is another device
-        {kOtherDev, "unknown"},  // the inode number, but of another device
-        {kUntouched, "32-Bit"},  // the process's own file, through its root
-        {kFlipping, "32-Bit"},   // still mapped: through map_files
+        {kAbsolute, "unknown", false},  // the link leads out of the root: not followed there
+        {kClimbing, "unknown", false},  // ".." stops at the root, and beyond it is another device
+        {kOtherDev, "unknown", false},  // the inode number, but of another device
+        {kUntouched, "32-Bit", true},   // the process's own file, through its root
+        {kFlipping, "32-Bit", false},   // still mapped: through map_files
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(types[c.path], c.type) << c.path << "\n" << result;
+        if (!c.needsOpenat2 || noOpenat2.empty()) {
+            EXPECT_EQ(types[c.path], c.type) << c.path << "\n" << result;
+        }
     }
     EXPECT_GT(flips, 0) << result;
     EXPECT_EQ(wrong, 0) << "types of the other file while the mapping flipped\n" << result;
+    if (!noOpenat2.empty()) {
+        GTEST_SKIP() << "the file read through the process's root: " << noOpenat2;
+    }
 }
 
 }  // namespace
-}  // namespace ruroviz
+}  // namespace ruroviz::linux
