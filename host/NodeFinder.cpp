@@ -2,14 +2,15 @@
 
 #include <optional>
 
+#include "tree/TreeShape.h"
+
 namespace ruroviz {
 
 namespace {
 
-// The builder's keys and labels (tree/Builder.h): the processes' root, the leaf that holds
-// a process's id.
-constexpr std::string_view kProcessRootKey = "r";
-constexpr std::string_view kProcessIdLabel = "ProcessID: ";
+// The processes' root, and the label of the leaf that holds a process's id.
+using shape::kProcessRootKey;
+constexpr std::string_view kProcessIdLabel = shape::NameOf(shape::label::kProcessId);
 constexpr std::string_view kLineSeparator = " \xE2\x80\x94 ";  // an em dash between spaces
 
 // UTF-8 of U+00C0 to U+00DE: 0xC3 0x80 to 0xC3 0x9E; their small letters are 0x20 above.

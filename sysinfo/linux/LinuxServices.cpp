@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "sysinfo/Calendar.h"
+#include "sysinfo/CounterCopies.h"
 #include "sysinfo/DatePicture.h"
 #include "sysinfo/PsApi.h"
 #include "sysinfo/linux/PosixFiles.h"
@@ -684,15 +685,7 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle, VM_COUNTERS& in
     const ProcStatus& status = *Status(*process);
     information.PeakVirtualSize = status.vmPeak;
     information.VirtualSize = status.vmSize;
-    information.PageFaultCount = counters.PageFaultCount;
-    information.PeakWorkingSetSize = counters.PeakWorkingSetSize;
-    information.WorkingSetSize = counters.WorkingSetSize;
-    information.QuotaPeakPagedPoolUsage = counters.QuotaPeakPagedPoolUsage;
-    information.QuotaPagedPoolUsage = counters.QuotaPagedPoolUsage;
-    information.QuotaPeakNonPagedPoolUsage = counters.QuotaPeakNonPagedPoolUsage;
-    information.QuotaNonPagedPoolUsage = counters.QuotaNonPagedPoolUsage;
-    information.PagefileUsage = counters.PagefileUsage;
-    information.PeakPagefileUsage = counters.PeakPagefileUsage;
+    CopyCounters(counters, information);
     return kStatusSuccess;
 }
 
@@ -710,14 +703,9 @@ NTSTATUS LinuxServices::NtQueryInformationProcess(Handle handle,
     if (!limits) {
         return NtStatusOfErrno(process->limits.error);
     }
-    information.PeakPagedPoolUsage = counters.QuotaPeakPagedPoolUsage;
-    information.PagedPoolUsage = counters.QuotaPagedPoolUsage;
+    CopyCounters(counters, information);
     information.PagedPoolLimit = 0;
-    information.PeakNonPagedPoolUsage = counters.QuotaPeakNonPagedPoolUsage;
-    information.NonPagedPoolUsage = counters.QuotaNonPagedPoolUsage;
     information.NonPagedPoolLimit = 0;
-    information.PeakPagefileUsage = counters.PeakPagefileUsage;
-    information.PagefileUsage = counters.PagefileUsage;
     // RLIMIT_DATA bounds VmData since Linux 4.7 (mm/mmap.c, may_expand_vm).
     information.PagefileLimit = limits->data;
     return kStatusSuccess;
