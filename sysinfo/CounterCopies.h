@@ -25,7 +25,8 @@ inline constexpr CounterCopy<VM_COUNTERS> kVmCounterCopies[] = {
     {&VM_COUNTERS::WorkingSetSize, &PROCESS_MEMORY_COUNTERS::WorkingSetSize},
     {&VM_COUNTERS::QuotaPeakPagedPoolUsage, &PROCESS_MEMORY_COUNTERS::QuotaPeakPagedPoolUsage},
     {&VM_COUNTERS::QuotaPagedPoolUsage, &PROCESS_MEMORY_COUNTERS::QuotaPagedPoolUsage},
-    {&VM_COUNTERS::QuotaPeakNonPagedPoolUsage, &PROCESS_MEMORY_COUNTERS::QuotaPeakNonPagedPoolUsage},
+    {&VM_COUNTERS::QuotaPeakNonPagedPoolUsage,
+     &PROCESS_MEMORY_COUNTERS::QuotaPeakNonPagedPoolUsage},
     {&VM_COUNTERS::QuotaNonPagedPoolUsage, &PROCESS_MEMORY_COUNTERS::QuotaNonPagedPoolUsage},
     {&VM_COUNTERS::PagefileUsage, &PROCESS_MEMORY_COUNTERS::PagefileUsage},
     {&VM_COUNTERS::PeakPagefileUsage, &PROCESS_MEMORY_COUNTERS::PeakPagefileUsage},
@@ -33,9 +34,11 @@ inline constexpr CounterCopy<VM_COUNTERS> kVmCounterCopies[] = {
 
 // The pool usage is the quota usage; the limits are no counters.
 inline constexpr CounterCopy<POOLED_USAGE_AND_LIMITS> kPoolCounterCopies[] = {
-    {&POOLED_USAGE_AND_LIMITS::PeakPagedPoolUsage, &PROCESS_MEMORY_COUNTERS::QuotaPeakPagedPoolUsage},
+    {&POOLED_USAGE_AND_LIMITS::PeakPagedPoolUsage,
+     &PROCESS_MEMORY_COUNTERS::QuotaPeakPagedPoolUsage},
     {&POOLED_USAGE_AND_LIMITS::PagedPoolUsage, &PROCESS_MEMORY_COUNTERS::QuotaPagedPoolUsage},
-    {&POOLED_USAGE_AND_LIMITS::PeakNonPagedPoolUsage, &PROCESS_MEMORY_COUNTERS::QuotaPeakNonPagedPoolUsage},
+    {&POOLED_USAGE_AND_LIMITS::PeakNonPagedPoolUsage,
+     &PROCESS_MEMORY_COUNTERS::QuotaPeakNonPagedPoolUsage},
     {&POOLED_USAGE_AND_LIMITS::NonPagedPoolUsage, &PROCESS_MEMORY_COUNTERS::QuotaNonPagedPoolUsage},
     {&POOLED_USAGE_AND_LIMITS::PeakPagefileUsage, &PROCESS_MEMORY_COUNTERS::PeakPagefileUsage},
     {&POOLED_USAGE_AND_LIMITS::PagefileUsage, &PROCESS_MEMORY_COUNTERS::PagefileUsage},

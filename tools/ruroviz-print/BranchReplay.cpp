@@ -84,7 +84,8 @@ const ProcessFacts& BranchReplay::Facts() {
         return facts;
     }
     // Asked with the builder's access, as the builder asked.
-    facts.handle = replay_->OpenProcess(kProcessQueryInformation | kProcessVmRead, false, *process_);
+    facts.handle =
+        replay_->OpenProcess(kProcessQueryInformation | kProcessVmRead, false, *process_);
     if (facts.handle == 0) {
         return facts;
     }

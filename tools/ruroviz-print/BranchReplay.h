@@ -75,9 +75,9 @@ class BranchReplay {
 
     std::unique_ptr<Replay> replay_;
     TreeView tree_;
-    std::optional<ProcessId> process_;      // the process built last
-    std::optional<ProcessFacts> facts_;     // its answers, once asked
-    std::vector<DriverFacts> drivers_;      // by position, from 1 at [0]
+    std::optional<ProcessId> process_;   // the process built last
+    std::optional<ProcessFacts> facts_;  // its answers, once asked
+    std::vector<DriverFacts> drivers_;   // by position, from 1 at [0]
 };
 
 }  // namespace ruroviz

@@ -21,9 +21,7 @@ struct CopyNumbers {
     std::uint64_t olderOriginal = 0;
     std::uint64_t newerOriginal = 0;
 
-    bool SameAsOriginal() const {
-        return olderCopy == olderOriginal && newerCopy == newerOriginal;
-    }
+    bool SameAsOriginal() const { return olderCopy == olderOriginal && newerCopy == newerOriginal; }
 };
 
 std::string GroupPlace(std::string_view group) {
