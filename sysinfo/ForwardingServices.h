@@ -42,7 +42,7 @@ class ForwardingServices : public SystemServices {
     bool GetProcessWorkingSetSize(Handle process, std::uint64_t& minimumWorkingSetSize,
                                   std::uint64_t& maximumWorkingSetSize) override {
         return Target().GetProcessWorkingSetSize(process, minimumWorkingSetSize,
-                                                  maximumWorkingSetSize);
+                                                 maximumWorkingSetSize);
     }
     bool EnumProcesses(std::vector<ProcessId>& processIds) override {
         return Target().EnumProcesses(processIds);
@@ -95,7 +95,6 @@ class ForwardingServices : public SystemServices {
     std::string DefaultDatePicture() const override { return Target().DefaultDatePicture(); }
     std::string DefaultTimePicture() const override { return Target().DefaultTimePicture(); }
     std::string LastFailure() const override { return Target().LastFailure(); }
-
 
   protected:
     // The services the calls go to now.
