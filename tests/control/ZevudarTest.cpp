@@ -9,7 +9,7 @@
 #include "control/PropertyBag.h"
 #include "control/Zevudar.h"
 #include "tests/support/Recorders.h"
-#include "tests/support/TwoProcessSystem.h"
+#include "tests/support/TwoProcessSnapshot.h"
 
 namespace ruroviz {
 namespace {
@@ -625,7 +625,7 @@ TEST(ZevudarCommands, EveryBuildClosesTheProcessHandlesItOpened) {
     EXPECT_EQ(placed.system.OpenHandleCount(), 0u) << "left open by the build at creation";
     placed.control.EnumProcess();
     EXPECT_EQ(placed.system.OpenHandleCount(), 0u) << "left open by a rebuild";
-    EXPECT_FALSE(placed.system.CloseHandle(0x100 + TwoProcessSystem::kNotepadPid))
+    EXPECT_FALSE(placed.system.CloseHandle(TwoProcessSystem::kNotepadHandle))
         << "a handle closed twice";
 }
 
@@ -720,7 +720,7 @@ TEST(ZevudarCommands, DdkMembersForwardToTheBuilder) {
     placed.control.AddDdkInfo(group, info);
     EXPECT_EQ(placed.NodeWithKey("r|Extra").Child()->Text(), "Info: &H0");
 
-    Handle handle = 0x100 + TwoProcessSystem::kNotepadPid;
+    Handle handle = TwoProcessSystem::kNotepadHandle;
     ProcessId pid = TwoProcessSystem::kNotepadPid;
     std::string under = "r|Extra";
     placed.control.GetDdkInfos(handle, pid, under);
