@@ -13,7 +13,6 @@
 #include <ctime>
 
 #include "sysinfo/Calendar.h"
-#include "sysinfo/CounterCopies.h"
 #include "sysinfo/DatePicture.h"
 #include "sysinfo/PsApi.h"
 #include "sysinfo/linux/PosixFiles.h"

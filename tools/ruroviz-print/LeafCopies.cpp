@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "sysinfo/CounterCopies.h"
-
 namespace ruroviz {
 
 namespace {

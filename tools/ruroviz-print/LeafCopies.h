@@ -2,7 +2,7 @@
 
 // The leaves of a process branch that repeat a number another leaf of the same branch
 // shows: the DDK's VMCounters and PoolUsageAndLimits copy the memory counters (in
-// hexadecimal, where Memory says them in decimal; the pairs: sysinfo/CounterCopies.h), and
+// hexadecimal, where Memory says them in decimal; the pairs: sysinfo/Records.h), and
 // every module shows the process handle again. A diff says a change once: a copy's change
 // is left out where its original changed from the same number to the same number; a copy
 // that disagrees is a fact of its own and stays. The numbers are the services' answers the
