@@ -95,6 +95,7 @@ std::optional<std::size_t> DriverPositionOf(std::string_view key);
 
 // A leaf's text is its label, its value and, for some, a unit. A label ends in ": ", and
 // "&H" after it says that the value is hexadecimal.
+inline constexpr std::string_view kLabelEnd = ": ";
 inline constexpr std::string_view kHexMark = "&H";
 inline constexpr std::string_view kByte = " Byte";
 inline constexpr std::string_view kMilliseconds = " msec";

@@ -36,11 +36,12 @@ std::optional<std::uint64_t> CreationOf(const ProcessRecord& record) {
 // A leaf's label is its text up to the first ": " ("WorkingSetSize: "); its value is the
 // rest ("389120 Byte", "&H1A4").
 std::pair<std::string_view, std::string_view> SplitLeaf(std::string_view text) {
-    const auto colon = text.find(": ");
-    if (colon == std::string_view::npos) {
+    const auto end = text.find(shape::kLabelEnd);
+    if (end == std::string_view::npos) {
         return {text, {}};
     }
-    return {text.substr(0, colon + 2), text.substr(colon + 2)};
+    const auto value = end + shape::kLabelEnd.size();
+    return {text.substr(0, value), text.substr(value)};
 }
 
 // A child of a branch node: a group (a keyed node: category, DDK group, module) or a leaf.
