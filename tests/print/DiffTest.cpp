@@ -136,6 +136,32 @@ TEST(SnapshotDiff, TellsStartedEndedProcessesModulesLeavesAndDrivers) {
                     "+ Device Driver@b.sys (ImageBaseAdress: &H2)"));
 }
 
+// A driver is the same where its base name, its file name and its image base are: a
+// change of any one unloads it and loads another.
+TEST(SnapshotDiff, ADriverIsTheSameWhereItsNamesAndItsBaseAre) {
+    struct Case {
+        const char* newer;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {R"({"imageBase": 1, "baseName": "a.sys", "fileName": "a.sys"})", {}},
+        {R"({"imageBase": 1, "baseName": "c.sys", "fileName": "a.sys"})",
+         {"- Device Driver@a.sys (ImageBaseAdress: &H1)",
+          "+ Device Driver@c.sys (ImageBaseAdress: &H1)"}},
+        {R"({"imageBase": 1, "baseName": "a.sys", "fileName": "\\SystemRoot\\a.sys"})",
+         {"- Device Driver@a.sys (ImageBaseAdress: &H1)",
+          "+ Device Driver@a.sys (ImageBaseAdress: &H1)"}},
+        {R"({"imageBase": 3, "baseName": "a.sys", "fileName": "a.sys"})",
+         {"- Device Driver@a.sys (ImageBaseAdress: &H1)",
+          "+ Device Driver@a.sys (ImageBaseAdress: &H3)"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THAT(Lines(DiffSnapshots(Parse("", kDriverA), Parse("", c.newer))),
+                    ElementsAreArray(c.lines))
+            << c.newer;
+    }
+}
+
 TEST(SnapshotDiff, TheSameCaptureTwiceHasNoChanges) {
     const auto capture =
         Parse(Full(8, 100, "app.exe", Module("lib.dll", 8192)).Json(), kDriverA + "," + kDriverA);
