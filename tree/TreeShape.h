@@ -62,9 +62,17 @@ constexpr const CategoryShape& ShapeOf(Category category) {
 }
 constexpr std::string_view TextOf(Category category) { return ShapeOf(category).text; }
 
+// A prefix and a position. Appended, not prefix + ...: GCC 12's -Wrestrict misfires on
+// that in optimised builds (GCC bug 105651).
+inline std::string NumberedKey(std::string_view prefix, std::size_t position) {
+    std::string key(prefix);
+    key += DecimalText(position);
+    return key;
+}
+
 // "C<position>".
 inline std::string ProcessKey(std::size_t position) {
-    return std::string(kProcessKeyPrefix) + DecimalText(position);
+    return NumberedKey(kProcessKeyPrefix, position);
 }
 // "C<i>A" ... "C<i>E".
 inline std::string CategoryKey(std::string_view processKey, Category category) {
@@ -74,11 +82,11 @@ inline std::string CategoryKey(std::string_view processKey, Category category) {
 }
 // "C<i>B<position>", under the Modules category's key.
 inline std::string ModuleKey(std::string_view modulesKey, std::size_t position) {
-    return std::string(modulesKey) + DecimalText(position);
+    return NumberedKey(modulesKey, position);
 }
 // "X<position>".
 inline std::string DriverKey(std::size_t position) {
-    return std::string(kDriverKeyPrefix) + DecimalText(position);
+    return NumberedKey(kDriverKeyPrefix, position);
 }
 // "<parent>|<text>".
 inline std::string GroupKey(std::string_view parentKey, std::string_view text) {
