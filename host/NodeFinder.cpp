@@ -3,15 +3,15 @@
 #include <optional>
 
 #include "sysinfo/LetterCase.h"
+#include "tree/TreeShape.h"
 
 namespace ruroviz {
 
 namespace {
 
-// The builder's keys and labels (tree/Builder.h): the processes' root, the leaf that holds
-// a process's id.
-constexpr std::string_view kProcessRootKey = "r";
-constexpr std::string_view kProcessIdLabel = "ProcessID: ";
+// The processes' root, and the label of the leaf that holds a process's id.
+using shape::kProcessRootKey;
+constexpr std::string_view kProcessIdLabel = shape::NameOf(shape::label::kProcessId);
 constexpr std::string_view kLineSeparator = " \xE2\x80\x94 ";  // an em dash between spaces
 
 // The tree's nodes in tree order, by index: the first child, else the next sibling, else

@@ -6,11 +6,11 @@
 
 namespace ruroviz {
 
+using namespace shape;
+
 namespace {
 
 constexpr auto kChild = Relationship::tvwChild;
-constexpr std::string_view kProcessRootKey = "r";
-constexpr std::string_view kDriverRootKey = "d";
 constexpr std::string_view kNtObjectPrefix = "\\??\\";
 
 // Closes the process handle when the process's step ends, also when an insertion throws.
@@ -32,93 +32,6 @@ class OwnedProcessHandle {
     Handle handle_;
 };
 
-// A leaf that shows one field of a record: its label, the field, and the unit after the
-// value (none for most).
-template <typename Record>
-struct RecordLeaf {
-    std::string_view label;
-    std::uint64_t Record::*field;
-    std::string_view unit = {};
-};
-
-// The executable's and every module's layout, in the order shown (hexadecimal).
-constexpr RecordLeaf<MODULEINFO> kModuleLeaves[] = {
-    {"EntryPoint: &H", &MODULEINFO::EntryPoint},
-    {"BaseOfDll: &H", &MODULEINFO::lpBaseOfDll},
-    {"SizeOfImage: &H", &MODULEINFO::SizeOfImage},
-};
-
-// "Memory": the memory counters (decimal). "Qouta" is the label's own spelling.
-constexpr RecordLeaf<PROCESS_MEMORY_COUNTERS> kMemoryLeaves[] = {
-    {"PageFaultCount: ", &PROCESS_MEMORY_COUNTERS::PageFaultCount},
-    {"PeakWorkingSetSize: ", &PROCESS_MEMORY_COUNTERS::PeakWorkingSetSize, " Byte"},
-    {"WorkingSetSize: ", &PROCESS_MEMORY_COUNTERS::WorkingSetSize, " Byte"},
-    {"QoutaPeakPagedPoolUsage: ", &PROCESS_MEMORY_COUNTERS::QuotaPeakPagedPoolUsage},
-    {"QuotaPagedPoolUsage: ", &PROCESS_MEMORY_COUNTERS::QuotaPagedPoolUsage},
-    {"QuotaPeakNonPagedPoolUsage: ", &PROCESS_MEMORY_COUNTERS::QuotaPeakNonPagedPoolUsage},
-    {"QuotaNonPagedPoolUsage: ", &PROCESS_MEMORY_COUNTERS::QuotaNonPagedPoolUsage},
-    {"PagefileUsage: ", &PROCESS_MEMORY_COUNTERS::PagefileUsage},
-    {"PeakPagefileUsage: ", &PROCESS_MEMORY_COUNTERS::PeakPagefileUsage},
-};
-
-// The native information groups (hexadecimal), in the order shown: alphabetical, not the
-// records' order. "PebBaseAdress" and "NonPagePoolLimit" are the labels' own spellings.
-constexpr RecordLeaf<PROCESS_BASIC_INFORMATION> kBasicLeaves[] = {
-    {"AffinityMask: &H", &PROCESS_BASIC_INFORMATION::AffinityMask},
-    {"BasePriority: &H", &PROCESS_BASIC_INFORMATION::BasePriority},
-    {"ExitStatus: &H", &PROCESS_BASIC_INFORMATION::ExitStatus},
-    {"InheritedFromUniqueProcessId: &H", &PROCESS_BASIC_INFORMATION::InheritedFromUniqueProcessId},
-    {"PebBaseAdress: &H", &PROCESS_BASIC_INFORMATION::PebBaseAddress},
-    {"UniqueProcessId: &H", &PROCESS_BASIC_INFORMATION::UniqueProcessId},
-};
-
-constexpr RecordLeaf<VM_COUNTERS> kVmLeaves[] = {
-    {"PageFaultCount: &H", &VM_COUNTERS::PageFaultCount},
-    {"PagefileUsage: &H", &VM_COUNTERS::PagefileUsage},
-    {"PeakPagefileUsage: &H", &VM_COUNTERS::PeakPagefileUsage},
-    {"PeakVirtualSize: &H", &VM_COUNTERS::PeakVirtualSize},
-    {"PeakWorkingSetSize: &H", &VM_COUNTERS::PeakWorkingSetSize},
-    {"QuotaNonPagedPoolUsage: &H", &VM_COUNTERS::QuotaNonPagedPoolUsage},
-    {"QuotaPagedPoolUsage: &H", &VM_COUNTERS::QuotaPagedPoolUsage},
-    {"QuotaPeakNonPagedPoolUsage: &H", &VM_COUNTERS::QuotaPeakNonPagedPoolUsage},
-    {"QuotaPeakPagedPoolUsage: &H", &VM_COUNTERS::QuotaPeakPagedPoolUsage},
-    {"VirtualSize: &H", &VM_COUNTERS::VirtualSize},
-    {"WorkingSetSize: &H", &VM_COUNTERS::WorkingSetSize},
-};
-
-constexpr RecordLeaf<POOLED_USAGE_AND_LIMITS> kPoolLeaves[] = {
-    {"NonPagedPoolUsage: &H", &POOLED_USAGE_AND_LIMITS::NonPagedPoolUsage},
-    {"NonPagePoolLimit: &H", &POOLED_USAGE_AND_LIMITS::NonPagedPoolLimit},
-    {"PagedPoolLimit: &H", &POOLED_USAGE_AND_LIMITS::PagedPoolLimit},
-    {"PagedPoolUsage: &H", &POOLED_USAGE_AND_LIMITS::PagedPoolUsage},
-    {"PagefileLimit: &H", &POOLED_USAGE_AND_LIMITS::PagefileLimit},
-    {"PagefileUsage: &H", &POOLED_USAGE_AND_LIMITS::PagefileUsage},
-    {"PeakNonPagedPoolUsage: &H", &POOLED_USAGE_AND_LIMITS::PeakNonPagedPoolUsage},
-    {"PeakPagedPoolUsage: &H", &POOLED_USAGE_AND_LIMITS::PeakPagedPoolUsage},
-    {"PeakPagefileUsage: &H", &POOLED_USAGE_AND_LIMITS::PeakPagefileUsage},
-};
-
-// "Sonstiges": the single-value classes, each with its label.
-struct SingleValueLeaf {
-    PROCESSINFOCLASS infoClass;
-    std::string_view label;
-};
-
-constexpr SingleValueLeaf kSingleValueLeaves[] = {
-    {PROCESSINFOCLASS::ProcessDebugPort, "DebugPort: &H"},
-    {PROCESSINFOCLASS::ProcessDefaultHardErrorMode, "DefaultHardErrorMode: &H"},
-    {PROCESSINFOCLASS::ProcessExceptionPort, "ExceptionPort: &H"},
-    {PROCESSINFOCLASS::ProcessWx86Information, "Wx86Information: &H"},
-    {PROCESSINFOCLASS::ProcessHandleCount, "HandleCount: &H"},
-    {PROCESSINFOCLASS::ProcessPriorityBoost, "PriorityBoost: &H"},
-};
-
-std::string NumberedKey(std::string_view prefix, std::uint64_t number) {
-    std::string key(prefix);
-    key += DecimalText(number);
-    return key;
-}
-
 }  // namespace
 
 void ProcessTreeBuilder::EnumProcess() {
@@ -131,10 +44,10 @@ void ProcessTreeBuilder::EnumProcess() {
     withoutAccess_ = 0;
     auto& nodes = tree_.Nodes();
     nodes.Clear();
-    nodes.Add(std::nullopt, std::nullopt, kProcessRootKey, "Prozesse", picture::kRoot,
+    nodes.Add(std::nullopt, std::nullopt, kProcessRootKey, kProcessRootText, picture::kRoot,
               picture::kRoot);
     nodes
-        .Add(std::nullopt, std::nullopt, kDriverRootKey, "Device Driver", picture::kRoot,
+        .Add(std::nullopt, std::nullopt, kDriverRootKey, kDriverRootText, picture::kRoot,
              picture::kRoot)
         .EnsureVisible();
 
@@ -175,14 +88,14 @@ void ProcessTreeBuilder::AddProcess(std::size_t position, ProcessId id) {
         }
         return;
     }
-    const std::string key = NumberedKey("C", position);
+    const std::string key = ProcessKey(position);
     std::vector<Handle> modules;
     if (services_.EnumProcessModules(process.Get(), modules)) {
         AddFullForm(key, id, process.Get(), modules.empty() ? 0 : modules.front());
     } else {
         AddShortForm(key, id, process.Get());
     }
-    GetDdkInfos(process.Get(), 0, key + "E");
+    GetDdkInfos(process.Get(), 0, CategoryKey(key, Category::Ddk));
 }
 
 void ProcessTreeBuilder::AddFullForm(const std::string& key, ProcessId id, Handle process,
@@ -193,13 +106,12 @@ void ProcessTreeBuilder::AddFullForm(const std::string& key, ProcessId id, Handl
     }
     tree_.Nodes().Add(kProcessRootKey, kChild, key, FileNameOf(path, separator_), picture::kProcess,
                       picture::kProcess);
-    AddCategory(key, 'A', "Eigenschaften", picture::kLookInto);
-    AddCategory(key, 'B', "Module", picture::kToolFolder);
-    AddCategory(key, 'C', "Memory", picture::kToolFolder);
-    AddCategory(key, 'D', "Time", picture::kToolFolder);
-    AddCategory(key, 'E', "DDK", picture::kToolFolder);
+    for (const Category category : {Category::Properties, Category::Modules, Category::Memory,
+                                    Category::Time, Category::Ddk}) {
+        AddCategory(key, category);
+    }
     AddProcessLeaves(key, id, process, firstModule, path);
-    AddModuleNodes(key + "B", process, path, HexText(id));
+    AddModuleNodes(CategoryKey(key, Category::Modules), process, path, HexText(id));
 }
 
 // Named after what the system says of the process without its module list: the file name
@@ -212,16 +124,17 @@ void ProcessTreeBuilder::AddShortForm(const std::string& key, ProcessId id, Hand
     const std::string name = isPath ? FileNameOf(image, separator_) : image;
     tree_.Nodes().Add(kProcessRootKey, kChild, key, name.empty() ? "System" : name,
                       picture::kProcess, picture::kProcess);
-    AddCategory(key, 'A', "Eigenschaften", picture::kLookInto);
-    const std::string properties = key + "A";
-    AddLeaf(properties, "ProcessID: &H", HexText(id));
-    AddLeaf(properties, "HandleOpenProcess: &H", HexText(process));
-    AddCategory(key, 'E', "DDK", picture::kToolFolder);
+    AddCategory(key, Category::Properties);
+    const std::string properties = CategoryKey(key, Category::Properties);
+    AddLeaf(properties, label::kProcessId, HexText(id));
+    AddLeaf(properties, label::kHandleOpenProcess, HexText(process));
+    AddCategory(key, Category::Ddk);
 }
 
-void ProcessTreeBuilder::AddCategory(const std::string& processKey, char suffix,
-                                     std::string_view text, int image) {
-    tree_.Nodes().Add(processKey, kChild, processKey + suffix, text, image, picture::kOpenFolder);
+void ProcessTreeBuilder::AddCategory(const std::string& processKey, Category category) {
+    const CategoryShape& shape = ShapeOf(category);
+    tree_.Nodes().Add(processKey, kChild, CategoryKey(processKey, category), shape.text,
+                      shape.image, picture::kOpenFolder);
 }
 
 void ProcessTreeBuilder::AddLeaf(std::string_view parent, std::string_view label,
@@ -234,13 +147,13 @@ void ProcessTreeBuilder::AddLeaf(std::string_view parent, std::string_view label
 
 void ProcessTreeBuilder::AddProcessLeaves(const std::string& key, ProcessId id, Handle process,
                                           Handle firstModule, const std::string& exePath) {
-    const std::string properties = key + "A";
-    const std::string memory = key + "C";
-    const std::string time = key + "D";
+    const std::string properties = CategoryKey(key, Category::Properties);
+    const std::string memory = CategoryKey(key, Category::Memory);
+    const std::string time = CategoryKey(key, Category::Time);
 
-    AddLeaf(properties, "ProcessID: &H", HexText(id));
-    AddLeaf(properties, "HandleOpenProcess: &H", HexText(process));
-    AddLeaf(properties, "ModuleID: &H", HexText(firstModule));
+    AddLeaf(properties, label::kProcessId, HexText(id));
+    AddLeaf(properties, label::kHandleOpenProcess, HexText(process));
+    AddLeaf(properties, label::kModuleId, HexText(firstModule));
 
     // Every record starts from zeros, so a failed call shows zeros, never the values of
     // the process before.
@@ -259,20 +172,20 @@ void ProcessTreeBuilder::AddProcessLeaves(const std::string& key, ProcessId id, 
     std::uint64_t minimum = 0;
     std::uint64_t maximum = 0;
     services_.GetProcessWorkingSetSize(process, minimum, maximum);
-    AddLeaf(memory, "MinimumWorkingSetSize: ", DecimalText(minimum), " Byte");
-    AddLeaf(memory, "MaximumWorkingSetSize: ", DecimalText(maximum), " Byte");
+    AddLeaf(memory, label::kMinimumWorkingSetSize, DecimalText(minimum), kByte);
+    AddLeaf(memory, label::kMaximumWorkingSetSize, DecimalText(maximum), kByte);
 
     FILETIME creation, exit, kernel, user;
     services_.GetProcessTimes(process, creation, exit, kernel, user);
     const FormattedFileTime created = FormatFileTime(services_, creation);
-    AddLeaf(time, "Process_Create_Date: ", created.date);
-    AddLeaf(time, "Process_Create_Time: ", created.time);
+    AddLeaf(time, label::kCreateDate, created.date);
+    AddLeaf(time, label::kCreateTime, created.time);
     // Kernel and user time are durations: shown whole, in milliseconds.
-    AddLeaf(time, "Process_Kernel_Time: ", DecimalText(DurationMilliseconds(kernel)), " msec");
-    AddLeaf(time, "Process_User_Time: ", DecimalText(DurationMilliseconds(user)), " msec");
+    AddLeaf(time, label::kKernelTime, DecimalText(DurationMilliseconds(kernel)), kMilliseconds);
+    AddLeaf(time, label::kUserTime, DecimalText(DurationMilliseconds(user)), kMilliseconds);
 
-    AddLeaf(properties, "ExeFile: ", exePath);
-    AddLeaf(properties, "Type: ", GetExeType(services_, {process, firstModule}, exePath));
+    AddLeaf(properties, label::kExeFile, exePath);
+    AddLeaf(properties, label::kType, GetExeType(services_, {process, firstModule}, exePath));
 }
 
 void ProcessTreeBuilder::AddModuleNodes(const std::string& moduleKey, Handle process,
@@ -289,16 +202,16 @@ void ProcessTreeBuilder::AddModuleNodes(const std::string& moduleKey, Handle pro
         if (name == exePath) {
             continue;  // the executable's own module; its values stand under "Eigenschaften"
         }
-        const std::string key = NumberedKey(moduleKey, position);
+        const std::string key = ModuleKey(moduleKey, position);
         tree_.Nodes().Add(moduleKey, kChild, key, FileNameOf(name, separator_), picture::kLookInto,
                           picture::kOpenFolder);
-        AddLeaf(key, "ModuleID: &H", HexText(module));
-        AddLeaf(key, "OwnerProcessID: &H", processIdText);
-        AddLeaf(key, "OwnerHandleOpenProcess: &H", processHandleText);
+        AddLeaf(key, label::kModuleId, HexText(module));
+        AddLeaf(key, label::kOwnerProcessId, processIdText);
+        AddLeaf(key, label::kOwnerHandleOpenProcess, processHandleText);
         for (const auto& leaf : kModuleLeaves) {
             AddLeaf(key, leaf.label, HexText(info.*leaf.field));
         }
-        AddLeaf(key, "ExePath: ", name);
+        AddLeaf(key, label::kExePath, name);
     }
 }
 
@@ -312,20 +225,20 @@ void ProcessTreeBuilder::GetDdkInfos(const Handle& hProc, const ProcessId& /*pid
 
     PROCESS_BASIC_INFORMATION basic;
     services_.NtQueryInformationProcess(hProc, basic);
-    std::string group = AddDdkNode(Ausgangsknoten, "ProcessBasicInformationen");
+    std::string group = AddDdkNode(Ausgangsknoten, kBasicGroup);
     addLeaves(group, basic, kBasicLeaves);
 
     VM_COUNTERS vm;
     services_.NtQueryInformationProcess(hProc, vm);
-    group = AddDdkNode(Ausgangsknoten, "VMCounters");
+    group = AddDdkNode(Ausgangsknoten, kVmGroup);
     addLeaves(group, vm, kVmLeaves);
 
     POOLED_USAGE_AND_LIMITS pool;
     services_.NtQueryInformationProcess(hProc, pool);
-    group = AddDdkNode(Ausgangsknoten, "PoolUsageAndLimits");
+    group = AddDdkNode(Ausgangsknoten, kPoolGroup);
     addLeaves(group, pool, kPoolLeaves);
 
-    group = AddDdkNode(Ausgangsknoten, "Sonstiges");
+    group = AddDdkNode(Ausgangsknoten, kSingleValueGroup);
     for (const auto& single : kSingleValueLeaves) {
         std::uint64_t value = 0;  // each class shows its own answer, or 0
         services_.NtQueryInformationProcess(hProc, single.infoClass, value);
@@ -338,9 +251,7 @@ std::string ProcessTreeBuilder::AddDdkNode(std::string_view Ausgangsknoten,
     if (NodeText.empty()) {
         return {};
     }
-    std::string key(Ausgangsknoten);
-    key += '|';
-    key += NodeText;
+    const std::string key = GroupKey(Ausgangsknoten, NodeText);
     try {
         tree_.Nodes().Add(Ausgangsknoten, kChild, key, NodeText, picture::kLookInto,
                           picture::kOpenFolder);
@@ -369,11 +280,11 @@ void ProcessTreeBuilder::AddDriverNodes() {
         const std::uint64_t base = bases[position - 1];
         const std::string baseName = services_.GetDeviceDriverBaseNameA(position - 1, base);
         const std::string fileName = services_.GetDeviceDriverFileNameA(position - 1, base);
-        const std::string key = NumberedKey("X", position);
+        const std::string key = DriverKey(position);
         tree_.Nodes().Add(kDriverRootKey, kChild, key, baseName, picture::kProcess,
                           picture::kProcess);
-        AddLeaf(key, "ImageBaseAdress: &H", HexText(base));
-        AddLeaf(key, "BaseFileName: ", fileName);
+        AddLeaf(key, label::kImageBase, HexText(base));
+        AddLeaf(key, label::kBaseFileName, fileName);
     }
 }
 

@@ -3,11 +3,7 @@
 // The process tree builder: fills a tree view from the system services. "Prozesse" gets a
 // branch per process that can be opened, with the categories "Eigenschaften", "Module",
 // "Memory", "Time" and "DDK"; "Device Driver" gets a node per loaded driver.
-//
-// Keys: "r" and "d" for the roots; "C<i>" for the process at position i of the
-// enumeration, "C<i>A" ... "C<i>E" for its categories; "C<i>B<m>" for its module at
-// position m; "X<d>" for the driver at position d; "<parent>|<text>" for the native
-// information groups. Info leaves have no key.
+// Its keys, texts and leaf tables: tree/TreeShape.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,19 +12,10 @@
 
 #include "sysinfo/SystemServices.h"
 #include "tree/MessageBox.h"
+#include "tree/TreeShape.h"
 #include "tree/TreeView.h"
 
 namespace ruroviz {
-
-// The pictures of the image list, 1-based.
-namespace picture {
-inline constexpr int kRoot = 1;        // camera
-inline constexpr int kProcess = 2;     // hierarchy diagram: processes and drivers
-inline constexpr int kInfo = 3;        // card with a tag: info leaves
-inline constexpr int kLookInto = 5;    // folder with a magnifying glass
-inline constexpr int kOpenFolder = 6;  // open empty folder: every selected folder
-inline constexpr int kToolFolder = 7;  // folder with hammer and screwdriver
-}  // namespace picture
 
 class ProcessTreeBuilder {
   public:
@@ -62,7 +49,7 @@ class ProcessTreeBuilder {
     void AddModuleNodes(const std::string& moduleKey, Handle process, const std::string& exePath,
                         std::string_view processIdText);
     void AddDriverNodes();
-    void AddCategory(const std::string& processKey, char suffix, std::string_view text, int image);
+    void AddCategory(const std::string& processKey, shape::Category category);
     // Adds an info leaf "<label><value>" under `parent`.
     void AddLeaf(std::string_view parent, std::string_view label, std::string_view value,
                  std::string_view unit = {});

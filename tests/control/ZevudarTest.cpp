@@ -9,7 +9,7 @@
 #include "control/PropertyBag.h"
 #include "control/Zevudar.h"
 #include "tests/support/Recorders.h"
-#include "tests/support/TwoProcessSystem.h"
+#include "tests/support/TwoProcessSnapshot.h"
 
 namespace ruroviz {
 namespace {
@@ -279,6 +279,56 @@ TEST(ZevudarPersistence, SavesEveryEntryInOrderWhenNoneIsADefault) {
     restored.control.UserControl_WriteProperties(again);
     EXPECT_EQ(again.ToText(), bag.ToText());
     EXPECT_EQ(restored.control.FullPath(), "Prozesse\\notepad.exe\\Memory");
+}
+
+// Each property saved alone, at a value no other saved property holds: the bag says that
+// property's own value, and reading it back sets that property and no other.
+TEST(ZevudarPersistence, EachPropertySavesAndRestoresItsOwnValue) {
+    struct Case {
+        std::string line;  // the bag's text
+        std::function<void(Zevudar&)> set;
+        std::function<bool(const Zevudar&)> restored;
+    };
+    const Case cases[] = {
+        {"Enabled = Boolean False\n", [](Zevudar& c) { c.SetEnabled(false); },
+         [](const Zevudar& c) { return !c.Enabled(); }},
+        {"BorderStyle = Long 1\n", [](Zevudar& c) { c.SetBorderStyle(1); },
+         [](const Zevudar& c) { return c.BorderStyle() == 1; }},
+        {"Appearance = Long 0\n", [](Zevudar& c) { c.SetAppearance(0); },
+         [](const Zevudar& c) { return c.Appearance() == 0; }},
+        {"HideSelection = Boolean True\n", [](Zevudar& c) { c.SetHideSelection(true); },
+         [](const Zevudar& c) { return c.HideSelection(); }},
+        {"Indentation = Single 100\n", [](Zevudar& c) { c.SetIndentation(100.0f); },
+         [](const Zevudar& c) { return c.Indentation() == 100.0f; }},
+        {"LineStyle = Long 1\n", [](Zevudar& c) { c.SetLineStyle(1); },
+         [](const Zevudar& c) { return c.LineStyle() == 1; }},
+        {"PathSeparator = String \"/\"\n", [](Zevudar& c) { c.SetPathSeparator("/"); },
+         [](const Zevudar& c) { return c.PathSeparator() == "/"; }},
+        {"Sorted = Boolean True\n", [](Zevudar& c) { c.SetSorted(true); },
+         [](const Zevudar& c) { return c.Sorted(); }},
+        {"Style = Long 6\n", [](Zevudar& c) { c.SetStyle(6); },
+         [](const Zevudar& c) { return c.Style() == 6; }},
+        {"ToolTipText = String \"tip\"\n", [](Zevudar& c) { c.SetToolTipText("tip"); },
+         [](const Zevudar& c) { return c.ToolTipText() == "tip"; }},
+    };
+    Placed defaults;
+    PropertyBag nothing;
+    defaults.control.UserControl_WriteProperties(nothing);
+    ASSERT_EQ(nothing.ToText(), "");
+    for (const Case& c : cases) {
+        Placed saved;
+        c.set(saved.control);
+        PropertyBag bag;
+        saved.control.UserControl_WriteProperties(bag);
+        EXPECT_EQ(bag.ToText(), c.line);
+
+        Placed restored;
+        restored.control.UserControl_ReadProperties(PropertyBag::FromText(c.line));
+        EXPECT_TRUE(c.restored(restored.control)) << c.line;
+        PropertyBag again;
+        restored.control.UserControl_WriteProperties(again);
+        EXPECT_EQ(again.ToText(), c.line) << "no other property changed";
+    }
 }
 
 TEST(ZevudarPersistence, AKeyInAnotherLetterCaseIsRestored) {
@@ -575,7 +625,7 @@ TEST(ZevudarCommands, EveryBuildClosesTheProcessHandlesItOpened) {
     EXPECT_EQ(placed.system.OpenHandleCount(), 0u) << "left open by the build at creation";
     placed.control.EnumProcess();
     EXPECT_EQ(placed.system.OpenHandleCount(), 0u) << "left open by a rebuild";
-    EXPECT_FALSE(placed.system.CloseHandle(0x100 + TwoProcessSystem::kNotepadPid))
+    EXPECT_FALSE(placed.system.CloseHandle(TwoProcessSystem::kNotepadHandle))
         << "a handle closed twice";
 }
 
@@ -670,7 +720,7 @@ TEST(ZevudarCommands, DdkMembersForwardToTheBuilder) {
     placed.control.AddDdkInfo(group, info);
     EXPECT_EQ(placed.NodeWithKey("r|Extra").Child()->Text(), "Info: &H0");
 
-    Handle handle = 0x100 + TwoProcessSystem::kNotepadPid;
+    Handle handle = TwoProcessSystem::kNotepadHandle;
     ProcessId pid = TwoProcessSystem::kNotepadPid;
     std::string under = "r|Extra";
     placed.control.GetDdkInfos(handle, pid, under);

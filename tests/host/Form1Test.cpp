@@ -11,7 +11,7 @@
 #include "host/Form1Layout.h"
 #include "host/StoredDesign.h"
 #include "tests/support/Recorders.h"
-#include "tests/support/TwoProcessSystem.h"
+#include "tests/support/TwoProcessSnapshot.h"
 
 namespace ruroviz {
 namespace {

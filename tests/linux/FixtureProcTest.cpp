@@ -197,14 +197,34 @@ TEST_F(FixtureProc, AnswersEveryQueryOfAFullProcessFromItsFiles) {
     EXPECT_EQ(basic.BasePriority, 120u);
     EXPECT_EQ(basic.PebBaseAddress, 0x7ffd00001000u);
 
-    VM_COUNTERS vm;
+    // The native records repeat the counters, every field set (none keeps what was there).
+    constexpr std::uint64_t kUnset = 77;
+    constexpr std::uint64_t kPte = 6144u * 1024;
+    VM_COUNTERS vm{kUnset, kUnset, kUnset, kUnset, kUnset, kUnset,
+                   kUnset, kUnset, kUnset, kUnset, kUnset};
     ASSERT_EQ(services.NtQueryInformationProcess(process, vm), kStatusSuccess);
     EXPECT_EQ(vm.PeakVirtualSize, 8ull << 30);
     EXPECT_EQ(vm.VirtualSize, 6ull << 30);
+    EXPECT_EQ(vm.PageFaultCount, 1024u);
+    EXPECT_EQ(vm.PeakWorkingSetSize, 4ull << 30);
     EXPECT_EQ(vm.WorkingSetSize, 3ull << 30);
+    EXPECT_EQ(vm.QuotaPeakPagedPoolUsage, 0u);
+    EXPECT_EQ(vm.QuotaPagedPoolUsage, 0u);
+    EXPECT_EQ(vm.QuotaPeakNonPagedPoolUsage, kPte);
+    EXPECT_EQ(vm.QuotaNonPagedPoolUsage, kPte);
+    EXPECT_EQ(vm.PagefileUsage, 2ull << 30);
+    EXPECT_EQ(vm.PeakPagefileUsage, 2ull << 30);
 
-    POOLED_USAGE_AND_LIMITS pool;
+    POOLED_USAGE_AND_LIMITS pool{kUnset, kUnset, kUnset, kUnset, kUnset,
+                                 kUnset, kUnset, kUnset, kUnset};
     ASSERT_EQ(services.NtQueryInformationProcess(process, pool), kStatusSuccess);
+    EXPECT_EQ(pool.PeakPagedPoolUsage, 0u);
+    EXPECT_EQ(pool.PagedPoolUsage, 0u);
+    EXPECT_EQ(pool.PagedPoolLimit, 0u);
+    EXPECT_EQ(pool.PeakNonPagedPoolUsage, kPte);
+    EXPECT_EQ(pool.NonPagedPoolUsage, kPte);
+    EXPECT_EQ(pool.NonPagedPoolLimit, 0u);
+    EXPECT_EQ(pool.PeakPagefileUsage, 2ull << 30);
     EXPECT_EQ(pool.PagefileUsage, 2ull << 30);
     EXPECT_EQ(pool.PagefileLimit, kUnlimited);
     // The native records say the memory counters again, each under its own name (the

@@ -136,6 +136,32 @@ TEST(SnapshotDiff, TellsStartedEndedProcessesModulesLeavesAndDrivers) {
                     "+ Device Driver@b.sys (ImageBaseAdress: &H2)"));
 }
 
+// A driver is the same where its base name, its file name and its image base are: a
+// change of any one unloads it and loads another.
+TEST(SnapshotDiff, ADriverIsTheSameWhereItsNamesAndItsBaseAre) {
+    struct Case {
+        const char* newer;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {R"({"imageBase": 1, "baseName": "a.sys", "fileName": "a.sys"})", {}},
+        {R"({"imageBase": 1, "baseName": "c.sys", "fileName": "a.sys"})",
+         {"- Device Driver@a.sys (ImageBaseAdress: &H1)",
+          "+ Device Driver@c.sys (ImageBaseAdress: &H1)"}},
+        {R"({"imageBase": 1, "baseName": "a.sys", "fileName": "\\SystemRoot\\a.sys"})",
+         {"- Device Driver@a.sys (ImageBaseAdress: &H1)",
+          "+ Device Driver@a.sys (ImageBaseAdress: &H1)"}},
+        {R"({"imageBase": 3, "baseName": "a.sys", "fileName": "a.sys"})",
+         {"- Device Driver@a.sys (ImageBaseAdress: &H1)",
+          "+ Device Driver@a.sys (ImageBaseAdress: &H3)"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THAT(Lines(DiffSnapshots(Parse("", kDriverA), Parse("", c.newer))),
+                    ElementsAreArray(c.lines))
+            << c.newer;
+    }
+}
+
 TEST(SnapshotDiff, TheSameCaptureTwiceHasNoChanges) {
     const auto capture =
         Parse(Full(8, 100, "app.exe", Module("lib.dll", 8192)).Json(), kDriverA + "," + kDriverA);
@@ -267,6 +293,49 @@ INSTANTIATE_TEST_SUITE_P(
                                {"~ Prozesse@app.exe@Eigenschaften@HandleOpenProcess: &H4 -> &HC "
                                 "(ProcessID: &H8)"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every memory counter changed, and every copy the DDK shows of one with it: the counters'
+// lines alone.
+TEST(SnapshotDiff, EveryCopyOfEveryCounterIsLeftOutWithIt) {
+    // The counters say base + 1 ... base + 9 in their order; each copy its counter's number.
+    const auto capture = [](int base) {
+        const auto n = [base](int i) { return std::to_string(base + i); };
+        return Parse(
+            R"({"id": 8, "handle": 4, "modules": [)" + Module("app.exe", 65536) +
+                R"(], "memoryCounters": {"PageFaultCount": )" + n(1) +
+                R"(, "PeakWorkingSetSize": )" + n(2) + R"(, "WorkingSetSize": )" + n(3) +
+                R"(, "QuotaPeakPagedPoolUsage": )" + n(4) + R"(, "QuotaPagedPoolUsage": )" + n(5) +
+                R"(, "QuotaPeakNonPagedPoolUsage": )" + n(6) + R"(, "QuotaNonPagedPoolUsage": )" +
+                n(7) + R"(, "PagefileUsage": )" + n(8) + R"(, "PeakPagefileUsage": )" + n(9) +
+                R"(}, "native": {"vmCounters": {"PageFaultCount": )" + n(1) +
+                R"(, "PeakWorkingSetSize": )" + n(2) + R"(, "WorkingSetSize": )" + n(3) +
+                R"(, "QuotaPeakPagedPoolUsage": )" + n(4) + R"(, "QuotaPagedPoolUsage": )" + n(5) +
+                R"(, "QuotaPeakNonPagedPoolUsage": )" + n(6) + R"(, "QuotaNonPagedPoolUsage": )" +
+                n(7) + R"(, "PagefileUsage": )" + n(8) + R"(, "PeakPagefileUsage": )" + n(9) +
+                R"(}, "pooledUsageAndLimits": {"PeakPagedPoolUsage": )" + n(4) +
+                R"(, "PagedPoolUsage": )" + n(5) + R"(, "PeakNonPagedPoolUsage": )" + n(6) +
+                R"(, "NonPagedPoolUsage": )" + n(7) + R"(, "PagefileUsage": )" + n(8) +
+                R"(, "PeakPagefileUsage": )" + n(9) + "}}}",
+            "");
+    };
+    EXPECT_THAT(Lines(DiffSnapshots(capture(100), capture(200))),
+                ElementsAre("~ Prozesse@app.exe@Memory@PageFaultCount: 101 -> 201 (ProcessID: &H8)",
+                            "~ Prozesse@app.exe@Memory@PeakWorkingSetSize: 102 Byte -> 202 Byte "
+                            "(ProcessID: &H8)",
+                            "~ Prozesse@app.exe@Memory@WorkingSetSize: 103 Byte -> 203 Byte "
+                            "(ProcessID: &H8)",
+                            "~ Prozesse@app.exe@Memory@QoutaPeakPagedPoolUsage: 104 -> 204 "
+                            "(ProcessID: &H8)",
+                            "~ Prozesse@app.exe@Memory@QuotaPagedPoolUsage: 105 -> 205 "
+                            "(ProcessID: &H8)",
+                            "~ Prozesse@app.exe@Memory@QuotaPeakNonPagedPoolUsage: 106 -> 206 "
+                            "(ProcessID: &H8)",
+                            "~ Prozesse@app.exe@Memory@QuotaNonPagedPoolUsage: 107 -> 207 "
+                            "(ProcessID: &H8)",
+                            "~ Prozesse@app.exe@Memory@PagefileUsage: 108 -> 208 (ProcessID: &H8)",
+                            "~ Prozesse@app.exe@Memory@PeakPagefileUsage: 109 -> 209 "
+                            "(ProcessID: &H8)"));
+}
 
 TEST(SnapshotDiff, StructureListsOnlyProcessesModulesAndDrivers) {
     const std::vector<Process> older = {Full(8, 100, "app.exe", {}, 1000),

@@ -12,6 +12,7 @@
 
 #include "sysinfo/SafeText.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
+#include "tests/support/HostileTexts.h"
 #include "tests/support/JsonControls.h"
 #include "tools/ruroviz-print/SnapshotDiff.h"
 #include "tools/ruroviz-print/TreeFind.h"
@@ -19,25 +20,6 @@
 
 namespace ruroviz {
 namespace {
-
-// Every byte value, broken and truncated UTF-8, DEL, C1, the bidirectional formatting
-// characters and their neighbours, quotes and backslashes.
-std::vector<std::string> HostileTexts() {
-    std::string everyByte;
-    for (int byte = 1; byte < 256; ++byte) {
-        everyByte += static_cast<char>(byte);
-    }
-    return {
-        everyByte,
-        std::string("nul\0inside", 10),
-        "\xC2\x80\xC2\x85\xC2\x9B\xC2\x9F \xC2\xA0 \x7F del",
-        "trunc\xE2\x82",
-        "\xE2\x80\xAE\xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C"
-        " \xE2\x80\xAF\xE2\x81\xAA\xD8\x9B",
-        "\xF0\x9F\x98\x80 \xED\xA0\x80 surrogate \xC0\xAF overlong \xF5\x80\x80\x80 \xE2\x80",
-        "quote \" backslash \\ C:\\x86\\u \b\f\n\r\t \x1F \x01",
-    };
-}
 
 // The JSON string (quotes included) every document must write for `text`.
 std::string ExpectedJsonString(const std::string& text) {
@@ -79,7 +61,7 @@ std::string DiffDocument(const std::string& text) {
 }
 
 void ExpectEveryTextWrittenAlike(const char* name, const Render& render) {
-    for (const std::string& text : HostileTexts()) {
+    for (const std::string& text : test::HostileTexts()) {
         const std::string document = render(text);
         EXPECT_NE(document.find(ExpectedJsonString(text)), std::string::npos)
             << name << ": " << ExpectedJsonString(text) << "\nin\n"
@@ -95,7 +77,7 @@ void ExpectEveryTextWrittenAlike(const char* name, const Render& render) {
     }
 }
 
-TEST(JsonEscapes, TheTreeSnapshotAndFindDocumentsWriteEveryTextAlike) {
+TEST(JsonEscapes, EveryDocumentWritesEveryTextAlike) {
     const struct {
         const char* name;
         Render render;
@@ -103,14 +85,11 @@ TEST(JsonEscapes, TheTreeSnapshotAndFindDocumentsWriteEveryTextAlike) {
         {"ruroviz-tree", TreeDocument},
         {"ruroviz-find", FindDocument},
         {"ruroviz-snapshot", SnapshotDocument},
+        {"ruroviz-diff", DiffDocument},
     };
     for (const auto& document : documents) {
         ExpectEveryTextWrittenAlike(document.name, document.render);
     }
-}
-
-TEST(JsonEscapes, TheDiffDocumentWritesEveryTextAsTheOthers) {
-    ExpectEveryTextWrittenAlike("ruroviz-diff", DiffDocument);
 }
 
 }  // namespace

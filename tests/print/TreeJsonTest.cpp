@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sysinfo/SafeText.h"
+#include "tests/support/HostileTexts.h"
 #include "tests/support/JsonControls.h"
 #include "tests/support/SnapshotFixture.h"
 #include "tools/ruroviz-print/TreeRender.h"
@@ -75,22 +76,9 @@ TEST(TreeJson, TheDemoSnapshotWholeAndFilteredIsTheDumpedDocument) {
     ExpectSameDocument(built->tree, built->messages.Messages(), &none);
 }
 
-// Every byte value, broken and truncated UTF-8, DEL and C1, quotes and backslashes, in
-// keys, texts and message boxes.
+// The hostile texts in keys, texts and message boxes.
 TEST(TreeJson, HostileTextsAreRepairedAndEscapedAsTheDumpedDocument) {
-    std::string everyByte;
-    for (int byte = 1; byte < 256; ++byte) {
-        everyByte += static_cast<char>(byte);
-    }
-    const std::vector<std::string> texts = {
-        everyByte,
-        "\xC2\x85 next line, \xC2\x9F, \xC2\xA0 no control, \x7F del",
-        "trunc\xE2\x82",
-        "\xF0\x9F\x98\x80 \xED\xA0\x80 surrogate \xC0\xAF overlong \xF5\x80\x80\x80",
-        "quote \" backslash \\ slash / \b\f\n\r\t \x1F \x01",
-        "",
-        std::string("nul\0inside", 10),
-    };
+    const std::vector<std::string> texts = test::HostileTexts();
     TreeView tree;
     auto& nodes = tree.Nodes();
     nodes.Add(std::nullopt, std::nullopt, "root", "Prozesse", 1, 1);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "sysinfo/snapshot/SnapshotReader.h"
+#include "tests/support/SnapshotErrors.h"
 
 namespace ruroviz::snapshot {
 namespace {
@@ -25,14 +26,7 @@ namespace fs = std::filesystem;
 const std::string kSnapshot =
     R"({"format": "ruroviz-snapshot", "version": 1, "processes": [{"id": 4}]})";
 
-std::string ErrorReading(const std::string& path) {
-    try {
-        ReadSnapshotFile(path);
-    } catch (const SnapshotError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+using test::ErrorReading;
 
 class SnapshotInputTest : public testing::Test {
   protected:

@@ -7,18 +7,12 @@
 #include <string>
 
 #include "sysinfo/snapshot/SnapshotReader.h"
+#include "tests/support/SnapshotErrors.h"
 
 namespace ruroviz::snapshot {
 namespace {
 
-std::string ErrorReading(const std::string& path) {
-    try {
-        ReadSnapshotFile(path);
-    } catch (const SnapshotError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+using test::ErrorReading;
 
 TEST(SnapshotInputWin32, RefusesADeviceAndANamedPipe) {
     EXPECT_EQ(ErrorReading("NUL"), "NUL: cannot read: not a regular file");

@@ -8,20 +8,14 @@
 #include <string>
 
 #include "sysinfo/snapshot/SnapshotReader.h"
+#include "tests/support/SnapshotErrors.h"
 
 namespace ruroviz::snapshot {
 namespace {
 
 const std::string kHead = R"({"format": "ruroviz-snapshot", "version": 1, )";
 
-std::string ErrorReading(const std::string& path) {
-    try {
-        ReadSnapshotFile(path);
-    } catch (const SnapshotError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+using test::ErrorReading;
 
 std::string ErrorOf(const std::string& text) {
     try {

@@ -34,6 +34,7 @@
 #include "tools/ruroviz-print/TreeRender.h"
 #include "tree/Builder.h"
 #include "tree/RecordedMessages.h"
+#include "tree/TreeShape.h"
 
 namespace ruroviz::test {
 
@@ -63,7 +64,7 @@ inline std::map<std::string, std::string> CaptureBranches(const TreeView& tree) 
     for (auto root = tree.FirstChildIndex(0); root != 0; root = tree.NextIndex(root)) {
         std::string lines;
         for (auto child = tree.FirstChildIndex(root); child != 0; child = tree.NextIndex(child)) {
-            if (tree.KeyOf(root) == "r") {
+            if (tree.KeyOf(root) == shape::kProcessRootKey) {
                 AppendCaptureBranch(tree, child, 1, branches[std::string(tree.KeyOf(child))]);
                 lines += std::string(tree.KeyOf(child)) + "\n";
             } else {
@@ -79,7 +80,7 @@ inline std::map<std::string, std::string> CaptureBranches(const TreeView& tree) 
 inline std::uint64_t CaptureProcessIdOf(const TreeView& tree, const std::string& key) {
     const auto properties = tree.FirstChildIndex(tree.Nodes().Find(key)->Index());
     const std::string_view leaf = tree.TextOf(tree.FirstChildIndex(properties));
-    return std::stoull(std::string(leaf.substr(leaf.find("&H") + 2)), nullptr, 16);
+    return std::stoull(std::string(leaf.substr(shape::label::kProcessId.size())), nullptr, 16);
 }
 
 template <class Platform>
@@ -115,11 +116,14 @@ TYPED_TEST_P(CaptureRoundTrip, ReplayingACaptureBuildsTheSameTree) {
     const auto liveBranches = CaptureBranches(liveTree);
     const auto replayedBranches = CaptureBranches(replayTree);
     ASSERT_EQ(replayedBranches.size(), liveBranches.size());
-    EXPECT_EQ(replayedBranches.at("r"), liveBranches.at("r")) << "the same processes, in order";
-    EXPECT_EQ(replayedBranches.at("d"), liveBranches.at("d"));
+    const std::string processes(shape::kProcessRootKey);
+    const std::string drivers(shape::kDriverRootKey);
+    EXPECT_EQ(replayedBranches.at(processes), liveBranches.at(processes))
+        << "the same processes, in order";
+    EXPECT_EQ(replayedBranches.at(drivers), liveBranches.at(drivers));
     bool everyBranchReplayed = true;
     for (const auto& [key, lines] : liveBranches) {
-        if (key == "r" || key == "d") {
+        if (key == processes || key == drivers) {
             continue;
         }
         ASSERT_EQ(replayedBranches.count(key), 1u) << key;

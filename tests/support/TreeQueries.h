@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tree/TreeShape.h"
 #include "tree/TreeView.h"
 
 namespace ruroviz::test {
@@ -50,9 +51,10 @@ inline std::vector<std::string> ChildKeys(const TreeView& tree, std::string_view
 inline std::optional<std::string> ProcessKeyOf(const TreeView& tree, std::uint64_t pid) {
     char hex[24];
     std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(pid));
-    const std::string leaf = std::string("ProcessID: &H") + hex;
-    for (const std::string& key : ChildKeys(tree, "r")) {
-        const auto properties = ChildTexts(tree, key + "A");
+    const std::string leaf = std::string(shape::label::kProcessId) + hex;
+    for (const std::string& key : ChildKeys(tree, shape::kProcessRootKey)) {
+        const auto properties =
+            ChildTexts(tree, shape::CategoryKey(key, shape::Category::Properties));
         if (!properties.empty() && properties.front() == leaf) {
             return key;
         }

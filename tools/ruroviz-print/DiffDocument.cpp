@@ -6,6 +6,7 @@
 #include "sysinfo/PsApi.h"
 #include "tools/ruroviz-print/SnapshotDiff.h"
 #include "tools/ruroviz-print/TextLine.h"
+#include "tree/TreeShape.h"
 
 namespace ruroviz {
 
@@ -84,12 +85,14 @@ std::string DiffLine(const DiffEntry& entry) {
     }
     std::vector<std::string> details;
     if (entry.processId) {
-        details.push_back("ProcessID: &H" + HexText(*entry.processId));
+        details.push_back(std::string(shape::label::kProcessId) + HexText(*entry.processId));
     }
     if (entry.base) {
-        const char* label =
-            entry.node == DiffNode::Driver ? "ImageBaseAdress: &H" : "BaseOfDll: &H";
-        details.push_back(label + HexText(*entry.base));
+        const std::string_view label =
+            entry.node == DiffNode::Driver
+                ? shape::label::kImageBase
+                : shape::LabelOf(shape::kModuleLeaves, &MODULEINFO::lpBaseOfDll);
+        details.push_back(std::string(label) + HexText(*entry.base));
     }
     for (std::size_t i = 0; i < details.size(); ++i) {
         line += i == 0 ? " (" : ", ";

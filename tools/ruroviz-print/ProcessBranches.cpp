@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "tools/ruroviz-print/PrintOptions.h"
+#include "tree/TreeShape.h"
 
 namespace ruroviz {
 
 namespace {
 
-constexpr std::string_view kProcessRootKey = "r";
-constexpr std::string_view kProcessIdLabel = "ProcessID: ";
+using shape::kProcessRootKey;
+constexpr std::string_view kProcessIdLabel = shape::NameOf(shape::label::kProcessId);
 
 void CollectSubtree(const TreeView& tree, std::uint32_t top, std::vector<std::uint32_t>& out) {
     out.push_back(top);

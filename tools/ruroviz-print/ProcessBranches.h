@@ -1,6 +1,6 @@
 #pragma once
 
-// The process branches of a built tree: the children of "Prozesse" (key "r", Builder.h),
+// The process branches of a built tree: the children of "Prozesse" (tree/TreeShape.h),
 // each with its ProcessID leaf, the first leaf of its first category ("Eigenschaften") in
 // the full form and the short form alike. --find names each match's process by it, and
 // --pid picks a branch by it.

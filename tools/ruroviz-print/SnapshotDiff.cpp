@@ -1,6 +1,5 @@
 #include "tools/ruroviz-print/SnapshotDiff.h"
 
-#include <charconv>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -8,6 +7,7 @@
 
 #include "tools/ruroviz-print/BranchReplay.h"
 #include "tools/ruroviz-print/LeafCopies.h"
+#include "tree/TreeShape.h"
 
 namespace ruroviz {
 
@@ -36,39 +36,12 @@ std::optional<std::uint64_t> CreationOf(const ProcessRecord& record) {
 // A leaf's label is its text up to the first ": " ("WorkingSetSize: "); its value is the
 // rest ("389120 Byte", "&H1A4").
 std::pair<std::string_view, std::string_view> SplitLeaf(std::string_view text) {
-    const auto colon = text.find(": ");
-    if (colon == std::string_view::npos) {
+    const auto end = text.find(shape::kLabelEnd);
+    if (end == std::string_view::npos) {
         return {text, {}};
     }
-    return {text.substr(0, colon + 2), text.substr(colon + 2)};
-}
-
-// The number a leaf's value says: "&H5F000" in hexadecimal, "389120 Byte" in decimal;
-// nullopt for a value that is no number.
-std::optional<std::uint64_t> NumberOf(std::string_view value) {
-    int base = 10;
-    if (value.starts_with("&H")) {
-        value.remove_prefix(2);
-        base = 16;
-    }
-    std::uint64_t number = 0;
-    const auto [end, error] =
-        std::from_chars(value.data(), value.data() + value.size(), number, base);
-    if (error != std::errc() || (end != value.data() + value.size() && *end != ' ')) {
-        return std::nullopt;
-    }
-    return number;
-}
-
-// The value of the leaf of `node` that has `label`; empty where it has none.
-std::string_view LeafValue(const TreeView& tree, std::uint32_t node, std::string_view label) {
-    for (auto at = tree.FirstChildIndex(node); at != 0; at = tree.NextIndex(at)) {
-        const auto [leafLabel, value] = SplitLeaf(tree.TextOf(at));
-        if (tree.KeyOf(at).empty() && leafLabel == label) {
-            return value;
-        }
-    }
-    return {};
+    const auto value = end + shape::kLabelEnd.size();
+    return {text.substr(0, value), text.substr(value)};
 }
 
 // A child of a branch node: a group (a keyed node: category, DDK group, module) or a leaf.
@@ -130,24 +103,26 @@ std::optional<std::size_t> MatchOf(std::vector<Child>& olds, const Child& wanted
 }
 
 // A module's identity: its file and its base, and which of equal ones it is.
-std::string ModuleIdentity(const TreeView& tree, std::uint32_t module,
+std::string ModuleIdentity(BranchReplay& side, std::uint32_t module,
                            std::unordered_map<std::string, std::uint32_t>& seen) {
-    std::string identity(LeafValue(tree, module, "ExePath: "));
+    const ModuleFacts facts = side.ModuleOf(module).value_or(ModuleFacts{});
+    std::string identity = facts.fileName;
     identity += kPart;
-    identity += LeafValue(tree, module, "BaseOfDll: ");
+    identity += std::to_string(facts.base);
     identity += kPart;
     identity += std::to_string(seen[identity]++);
     return identity;
 }
 
 // A driver's identity: its names and its image base, and which of equal ones it is.
-std::string DriverIdentity(const TreeView& tree, std::uint32_t driver,
+std::string DriverIdentity(const BranchReplay& side, std::uint32_t driver,
                            std::unordered_map<std::string, std::uint32_t>& seen) {
-    std::string identity(tree.TextOf(driver));
+    const DriverFacts facts = side.DriverOf(driver).value_or(DriverFacts{});
+    std::string identity = facts.baseName;
     identity += kPart;
-    identity += LeafValue(tree, driver, "BaseFileName: ");
+    identity += facts.fileName;
     identity += kPart;
-    identity += LeafValue(tree, driver, "ImageBaseAdress: ");
+    identity += std::to_string(facts.base);
     identity += kPart;
     identity += std::to_string(seen[identity]++);
     return identity;
@@ -220,7 +195,7 @@ class Differ {
         ProcessId id = 0;
         bool sameForm = true;  // both captures show it in full, or both in the short form
         bool nameChanged = false;
-        std::vector<ChangedNumber> originals;  // the changed leaves others may repeat
+        std::vector<ChangedLeaf> originals;  // the changed leaves others may repeat
     };
 
     bool SameProcess(const ProcessRecord& older, const ProcessRecord& newer) {
@@ -237,8 +212,14 @@ class Differ {
 
     DiffEntry& Add(DiffChange change, DiffNode node, const BranchReplay& side, std::uint32_t at,
                    std::optional<ProcessId> id) {
-        return entries_.emplace_back(DiffEntry{
-            change, node, side.Tree().FullPathOf(at), id, std::nullopt, {}, {}, std::nullopt});
+        return entries_.emplace_back(DiffEntry{.change = change,
+                                               .node = node,
+                                               .path = side.Tree().FullPathOf(at),
+                                               .processId = id,
+                                               .base = std::nullopt,
+                                               .oldValue = {},
+                                               .newValue = {},
+                                               .details = std::nullopt});
     }
 
     void AddWhole(DiffChange change, const BranchReplay& side, std::uint32_t node, ProcessId id) {
@@ -288,9 +269,9 @@ class Differ {
         return true;
     }
 
-    // The "Module" category of a process node (key "C<i>B"); 0 in the short form.
+    // The "Module" category of a process node; 0 in the short form.
     static std::uint32_t ModuleCategoryOf(const TreeView& tree, std::uint32_t process) {
-        const std::string key = std::string(tree.KeyOf(process)) + "B";
+        const std::string key = shape::CategoryKey(tree.KeyOf(process), shape::Category::Modules);
         for (auto at = tree.FirstChildIndex(process); at != 0; at = tree.NextIndex(at)) {
             if (tree.KeyOf(at) == key) {
                 return at;
@@ -334,14 +315,14 @@ class Differ {
         std::unordered_map<std::string, std::uint32_t> seen;
         std::unordered_map<std::string, std::uint32_t> olderModules;
         for (auto at = olderTree.FirstChildIndex(older); at != 0; at = olderTree.NextIndex(at)) {
-            olderModules.emplace(ModuleIdentity(olderTree, at, seen), at);
+            olderModules.emplace(ModuleIdentity(older_, at, seen), at);
         }
         seen.clear();
         std::vector<std::pair<std::uint32_t, std::uint32_t>> inBoth;
         std::vector<std::uint32_t> loaded;
         std::unordered_set<std::uint32_t> kept;
         for (auto at = newerTree.FirstChildIndex(newer); at != 0; at = newerTree.NextIndex(at)) {
-            const auto found = olderModules.find(ModuleIdentity(newerTree, at, seen));
+            const auto found = olderModules.find(ModuleIdentity(newer_, at, seen));
             if (found == olderModules.end()) {
                 loaded.push_back(at);
             } else {
@@ -360,9 +341,10 @@ class Differ {
         return inBoth;
     }
 
-    void AddModule(DiffChange change, const BranchReplay& side, std::uint32_t at, ProcessId id) {
+    void AddModule(DiffChange change, BranchReplay& side, std::uint32_t at, ProcessId id) {
+        const auto facts = side.ModuleOf(at);
         Add(change, DiffNode::Module, side, at, id).base =
-            NumberOf(LeafValue(side.Tree(), at, "BaseOfDll: "));
+            facts ? std::optional(facts->base) : std::nullopt;
     }
 
     // The leaves of two nodes that stand for the same thing (a category, a group, a
@@ -416,9 +398,8 @@ class Differ {
         if (process.nameChanged && IsExecutablePath(place, before.label)) {
             return;  // the name's line says which executable it runs now
         }
-        const ChangedNumber change{place, before.label, NumberOf(before.value),
-                                   NumberOf(after.value)};
-        if (RepeatsAChange(change, process.originals)) {
+        const ChangedLeaf change{place, before.label};
+        if (RepeatsAChange(change, process.originals, older_.Facts(), newer_.Facts())) {
             return;
         }
         if (IsOriginal(change)) {
@@ -438,12 +419,12 @@ class Differ {
         std::unordered_map<std::string, std::uint32_t> seen;
         std::unordered_set<std::string> newerDrivers;
         for (auto at = newerTree.FirstChildIndex(newer); at != 0; at = newerTree.NextIndex(at)) {
-            newerDrivers.insert(DriverIdentity(newerTree, at, seen));
+            newerDrivers.insert(DriverIdentity(newer_, at, seen));
         }
         seen.clear();
         std::unordered_set<std::string> olderDrivers;
         for (auto at = olderTree.FirstChildIndex(older); at != 0; at = olderTree.NextIndex(at)) {
-            std::string identity = DriverIdentity(olderTree, at, seen);
+            std::string identity = DriverIdentity(older_, at, seen);
             if (!newerDrivers.contains(identity)) {
                 AddDriver(DiffChange::Removed, older_, at);
             }
@@ -451,15 +432,16 @@ class Differ {
         }
         seen.clear();
         for (auto at = newerTree.FirstChildIndex(newer); at != 0; at = newerTree.NextIndex(at)) {
-            if (!olderDrivers.contains(DriverIdentity(newerTree, at, seen))) {
+            if (!olderDrivers.contains(DriverIdentity(newer_, at, seen))) {
                 AddDriver(DiffChange::Added, newer_, at);
             }
         }
     }
 
     void AddDriver(DiffChange change, const BranchReplay& side, std::uint32_t at) {
+        const auto facts = side.DriverOf(at);
         Add(change, DiffNode::Driver, side, at, std::nullopt).base =
-            NumberOf(LeafValue(side.Tree(), at, "ImageBaseAdress: "));
+            facts ? std::optional(facts->base) : std::nullopt;
     }
 
     const DiffOptions& options_;
