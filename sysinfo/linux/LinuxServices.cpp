@@ -79,28 +79,6 @@ struct Cached {
     int error = 0;
 };
 
-// The native records' memory fields that are the process memory counters under other names.
-void CopyCounters(const PROCESS_MEMORY_COUNTERS& counters, VM_COUNTERS& vm) {
-    vm.PageFaultCount = counters.PageFaultCount;
-    vm.PeakWorkingSetSize = counters.PeakWorkingSetSize;
-    vm.WorkingSetSize = counters.WorkingSetSize;
-    vm.QuotaPeakPagedPoolUsage = counters.QuotaPeakPagedPoolUsage;
-    vm.QuotaPagedPoolUsage = counters.QuotaPagedPoolUsage;
-    vm.QuotaPeakNonPagedPoolUsage = counters.QuotaPeakNonPagedPoolUsage;
-    vm.QuotaNonPagedPoolUsage = counters.QuotaNonPagedPoolUsage;
-    vm.PagefileUsage = counters.PagefileUsage;
-    vm.PeakPagefileUsage = counters.PeakPagefileUsage;
-}
-
-void CopyCounters(const PROCESS_MEMORY_COUNTERS& counters, POOLED_USAGE_AND_LIMITS& pool) {
-    pool.PeakPagedPoolUsage = counters.QuotaPeakPagedPoolUsage;
-    pool.PagedPoolUsage = counters.QuotaPagedPoolUsage;
-    pool.PeakNonPagedPoolUsage = counters.QuotaPeakNonPagedPoolUsage;
-    pool.NonPagedPoolUsage = counters.QuotaNonPagedPoolUsage;
-    pool.PeakPagefileUsage = counters.PeakPagefileUsage;
-    pool.PagefileUsage = counters.PagefileUsage;
-}
-
 // Whether `procFd` is this kernel's procfs as this process's pid namespace sees it: its
 // "self" names this process.
 bool IsLiveProc(int procFd) {
