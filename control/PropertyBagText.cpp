@@ -1,6 +1,8 @@
 // The bag's text form, as PropertyBag.h describes it: PropertyBag::ToText writes it and
 // PropertyBag::FromText reads it, line by line.
 
+#include "control/PropertyBagText.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -9,7 +11,6 @@
 #include <utility>
 
 #include "control/PropertyBag.h"
-#include "control/PropertyBagText.h"
 #include "sysinfo/AsciiCase.h"
 #include "sysinfo/HexDigits.h"
 
