@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cwchar>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "host/Form1.h"
+#include "host/win32/FindBox.h"
 #include "host/win32/Form1Window.h"
 #include "tests/win32/view/Win32Fixtures.h"
 
@@ -57,16 +59,15 @@ class RefusedWindow {
     HHOOK hook_;
 };
 
+BOOL CALLBACK CountWindow(HWND, LPARAM counter) {
+    ++*reinterpret_cast<int*>(counter);
+    return TRUE;
+}
+
 // The top-level windows of this thread (popups and tooltips among them).
 int TopLevelWindows() {
     int count = 0;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND, LPARAM counter) {
-            ++*reinterpret_cast<int*>(counter);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    EnumThreadWindows(GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&count));
     return count;
 }
 
@@ -134,9 +135,18 @@ TEST(WindowCreation, ARefusedWindowOfForm1IsAFailureInItsWordsAndLeavesNoWindowB
         EXPECT_TRUE(StartsWith(failure, c.words)) << c.words << " -> " << failure;
         EXPECT_EQ(TopLevelWindows(), windows) << c.words;
     }
-    // And made whole, it takes its windows along when it goes.
+    // Made whole, its find box fails alike, and the window takes its windows along when it
+    // goes.
     auto window = std::make_unique<Form1Window>(form, toolkit, GetModuleHandleW(nullptr));
-    EXPECT_GT(TopLevelWindows(), windows);
+    const int withWindow = TopLevelWindows();
+    EXPECT_GT(withWindow, windows);
+    {
+        const RefusedWindow refused(L"EDIT", 0);
+        const std::string failure =
+            FailureOf([&] { FindBox box(window->Handle(), form, [](std::size_t) {}); });
+        EXPECT_TRUE(StartsWith(failure, "CreateWindowExW EDIT: error 5 (")) << failure;
+        EXPECT_EQ(TopLevelWindows(), withWindow);
+    }
     window.reset();
     EXPECT_EQ(TopLevelWindows(), windows);
 }
