@@ -143,11 +143,14 @@ TreeViewControl::TreeViewControl(HWND parent, TreeView& tree, TreeEvents& events
     auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
     const TreeWindowStyle bits = StyleOf(tree_);
     // TVS_NOTOOLTIPS: the tree's ToolTipText is the one tooltip, not the items' texts.
-    window_ = CreatedWindow(
+    // Until the view is made whole, the tree view is destroyed with a failure; then it is
+    // its parent's.
+    UniqueWindow made(CreatedWindow(
         CreateWindowExW(bits.exStyle, WC_TREEVIEWW, L"",
                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_NOTOOLTIPS | bits.style, 0, 0, 0,
                         0, parent, nullptr, instance, nullptr),
-        WC_TREEVIEWW);
+        WC_TREEVIEWW));
+    window_ = made.Get();
     const auto makeToolTip = [&] {
         return UniqueWindow(CreatedWindow(
             CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -165,6 +168,7 @@ TreeViewControl::TreeViewControl(HWND parent, TreeView& tree, TreeEvents& events
     tree_.AddObserver(this);
     ApplyAll();
     AddNodeTool();
+    made.Release();
 }
 
 TreeViewControl::~TreeViewControl() {

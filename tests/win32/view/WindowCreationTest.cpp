@@ -71,6 +71,13 @@ int TopLevelWindows() {
     return count;
 }
 
+// The windows inside `parent`, its children's children too.
+int ChildWindows(HWND parent) {
+    int count = 0;
+    EnumChildWindows(parent, &CountWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
 // What `make` threw; "(nothing thrown)" where it made its windows.
 template <typename Make>
 std::string FailureOf(Make make) {
@@ -108,6 +115,15 @@ TEST(WindowCreation, ARefusedWindowOfTheViewIsAFailureInItsWordsAndLeavesNoWindo
         EXPECT_EQ(TopLevelWindows(), windows) << c.words;
         EXPECT_EQ(GetDlgItem(hosted.parent, 2), nullptr) << c.words;
     }
+    // Made straight into a window, the view leaves no tree view there either.
+    const int children = ChildWindows(hosted.parent);
+    {
+        const RefusedWindow refused(TOOLTIPS_CLASSW, 0);
+        const std::string failure = FailureOf(
+            [&] { TreeViewControl view(hosted.parent, hosted.control.Tree(), hosted.control); });
+        EXPECT_TRUE(StartsWith(failure, "CreateWindowExW tooltips_class32: error 5 (")) << failure;
+    }
+    EXPECT_EQ(ChildWindows(hosted.parent), children);
     // The control's own window is untouched by the failures.
     EXPECT_TRUE(IsWindow(hosted.Tree()));
     EXPECT_EQ(TreeViewOf(hosted.window)->Handle(), hosted.Tree());
