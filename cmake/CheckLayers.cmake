@@ -22,7 +22,7 @@ set(layers
 set(platform_folders posix linux win32 qt x11)
 list(JOIN platform_folders ", " platform_names)
 # Headers a core file may include besides the project's own: the C++ standard library
-# (C++20, [headers]) and the header-only JSON library the snapshot codec reads with.
+# (C++20, [headers]).
 set(standard_headers
   algorithm any array atomic barrier bit bitset charconv chrono codecvt compare complex
   concepts condition_variable coroutine deque exception execution filesystem format
@@ -32,7 +32,6 @@ set(standard_headers
   shared_mutex source_location span sstream stack stdexcept stop_token streambuf string
   string_view syncstream system_error thread tuple type_traits typeindex typeinfo
   unordered_map unordered_set utility valarray variant vector version)
-set(other_portable_headers "nlohmann/json.hpp" "nlohmann/json_fwd.hpp")
 
 # The layer of `path` (relative to the source root) and whether it is a core file.
 function(layer_of path out_layer out_core)
@@ -74,7 +73,7 @@ endfunction()
 
 function(is_standard_header header out)
   set(${out} FALSE PARENT_SCOPE)
-  if(header IN_LIST standard_headers OR header IN_LIST other_portable_headers
+  if(header IN_LIST standard_headers
      OR header MATCHES "^c(assert|ctype|errno|fenv|float|inttypes|limits|locale|math|setjmp|signal|stdarg|stddef|stdint|stdio|stdlib|string|time|uchar|wchar|wctype)$")
     set(${out} TRUE PARENT_SCOPE)
   endif()

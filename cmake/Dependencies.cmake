@@ -35,7 +35,11 @@ function(ruroviz_find_googletest)
   add_subdirectory(${source} ${CMAKE_BINARY_DIR}/third-party/googletest EXCLUDE_FROM_ALL)
 endfunction()
 
-ruroviz_find_nlohmann_json()
+# The JSON library checks what the product writes and reads; the product itself has its
+# own writer and reader, so only the tests, benchmarks and fuzz targets use it.
+if(RUROVIZ_BUILD_TESTS OR RUROVIZ_BUILD_BENCH OR RUROVIZ_FUZZ)
+  ruroviz_find_nlohmann_json()
+endif()
 if(RUROVIZ_BUILD_TESTS)
   ruroviz_find_googletest()
 endif()

@@ -39,20 +39,13 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)
 
-# Folders that appear as the project grows; a missing one is skipped.
-function(ruroviz_optional_subdirectory dir)
-  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-    add_subdirectory(${dir})
-  endif()
-endfunction()
-
-# How long listing a test program's tests may take. Under Wine (cross builds) a program can
-# hang at its exit on a loaded machine; cmake/wine-run.sh then asks again, three times at
-# most, each within 90 seconds.
+# How long listing a test program's tests may take: gtest_discover_tests' own 5 seconds
+# natively. Under Wine (cross builds) a program can hang at its exit on a loaded machine;
+# cmake/wine-run.sh then asks again, three times at most, each within 90 seconds.
 if(CMAKE_CROSSCOMPILING)
   set(RUROVIZ_DISCOVERY_TIMEOUT 300)
 else()
-  set(RUROVIZ_DISCOVERY_TIMEOUT ${RUROVIZ_DISCOVERY_TIMEOUT})
+  set(RUROVIZ_DISCOVERY_TIMEOUT 5)
 endif()
 
 # A GoogleTest executable registered with CTest; ENVIRONMENT (VAR=value ...) is set for

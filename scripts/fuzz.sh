@@ -18,17 +18,17 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 
+# The preset "fuzz" (CMakePresets.json): clang, libFuzzer and both sanitizers, in build/fuzz.
 build=build/fuzz
 cores=$(nproc)
-CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUROVIZ_FUZZ=ON \
-  -DRUROVIZ_BUILD_TESTS=OFF -DRUROVIZ_BUILD_BENCH=OFF -DRUROVIZ_BUILD_QT=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=($(sed -n 's/^ *ruroviz_add_fuzzer(\(fuzz_[a-z_]*\).*/\1/p' fuzz/CMakeLists.txt))
 fi
 # Only the targets: the rest of the project is not needed here.
-cmake --build "$build" -j "$cores" --target "${targets[@]}"
+cmake --build --preset fuzz -j "$cores" --target "${targets[@]}"
 
 # The seeds of each target beyond its corpus: fixtures of the project and of this machine.
 seed_files() {

@@ -8,14 +8,34 @@
 # (dpkg-buildpackage without the tests that ran already, lintian, the packages' contents).
 # Each stage prints its time. The presets' job count gives way to CMAKE_BUILD_PARALLEL_LEVEL
 # where it is set.
+#
+#   scripts/test.sh                        # every stage, as CI runs it
+#   scripts/test.sh debug windows-x86_64   # only the stages named, in their usual order
+#
+# A stage is "format", a workflow preset's name (the list below) or "packages"; Wine and
+# the MinGW-w64 compilers are set up only where a Windows stage runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh --windows
 # The presets build with a few jobs, which suits any machine; here every core builds.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # The workflow presets, in the order they run.
 workflows=(debug sanitize release clang-release windows-x86_64 windows-i686)
+
+# The stages asked for: all where none is named.
+named=("$@")
+for name in "${named[@]}"; do
+  if [[ ! " format ${workflows[*]} packages " == *" $name "* ]]; then
+    echo "scripts/test.sh: no stage '$name' (stages: format ${workflows[*]} packages)" >&2
+    exit 2
+  fi
+done
+chosen() { [ ${#named[@]} -eq 0 ] || [[ " ${named[*]} " == *" $1 "* ]]; }
+if chosen windows-x86_64 || chosen windows-i686; then
+  ./scripts/setup.sh --windows
+else
+  ./scripts/setup.sh
+fi
 
 # Runs one stage, named, and says how long it took.
 stage() {
@@ -34,9 +54,15 @@ after_workflow() {
   esac
 }
 
-stage "format" ./scripts/format.sh --check
+if chosen format; then
+  stage "format" ./scripts/format.sh --check
+fi
 for workflow in "${workflows[@]}"; do
+  chosen "$workflow" || continue
   stage "$workflow build" cmake --workflow --preset "$workflow"
   after_workflow "$workflow"
 done
-stage "debian packages" tests/packaging/package_test.sh
+if chosen packages; then
+  stage "debian packages" tests/packaging/package_test.sh
+fi
+

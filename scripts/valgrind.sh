@@ -8,9 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
+# The preset "debug" (CMakePresets.json), in build/debug.
 build=build/debug
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --preset debug >/dev/null
+cmake --build --preset debug -j "$(nproc)"
 
 programs=(
   "$build/tests/linux/ruroviz_linux_live_tests"

@@ -46,19 +46,18 @@ HBITMAP MaskBitmapOf(const RgbaPicture& picture) {
 
 }  // namespace
 
-HIMAGELIST CreatePictureList() {
-    HIMAGELIST list =
-        ImageList_Create(kPictureSize, kPictureSize, ILC_COLOR32 | ILC_MASK, kPictureCount, 0);
-    if (list == nullptr) {
-        return nullptr;
+UniqueImageList CreatePictureList() {
+    UniqueImageList list(
+        ImageList_Create(kPictureSize, kPictureSize, ILC_COLOR32 | ILC_MASK, kPictureCount, 0));
+    if (!list) {
+        return list;
     }
     for (int index = 1; index <= kPictureCount; ++index) {
         const RgbaPicture& picture = ImageListPicture(index);
-        HBITMAP colour = ColourBitmapOf(picture);
-        HBITMAP mask = MaskBitmapOf(picture);
-        ImageList_Add(list, colour, mask);
-        DeleteObject(colour);
-        DeleteObject(mask);
+        // The list keeps copies of the bitmaps ("ImageList_Add", Microsoft Learn).
+        const UniqueBitmap colour(ColourBitmapOf(picture));
+        const UniqueBitmap mask(MaskBitmapOf(picture));
+        ImageList_Add(list.Get(), colour.Get(), mask.Get());
     }
     return list;
 }

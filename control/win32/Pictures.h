@@ -4,14 +4,13 @@
 // (transparency applied, 16 x 16), as a common-controls ImageList of 32-bit pictures with
 // their alpha and a mask. List position i holds picture i + 1.
 
-#include <windows.h>
-// The common controls need <windows.h> first.
-#include <commctrl.h>
+#include "control/win32/UniqueObject.h"
 
 namespace ruroviz::win32 {
 
-// A new image list of the ten pictures; the caller destroys it (ImageList_Destroy).
-HIMAGELIST CreatePictureList();
+// A new image list of the ten pictures; empty where the system could not make one (the
+// tree then shows no pictures).
+UniqueImageList CreatePictureList();
 
 // The list position of picture `image` (1 to 10); I_IMAGENONE for any other number (a
 // node without a picture).

@@ -10,6 +10,7 @@
 
 #include "control/win32/Input.h"
 #include "control/win32/Pictures.h"
+#include "control/win32/WindowFailure.h"
 #include "sysinfo/win32/AnsiText.h"
 
 namespace ruroviz::win32 {
@@ -142,18 +143,24 @@ TreeViewControl::TreeViewControl(HWND parent, TreeView& tree, TreeEvents& events
     auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
     const TreeWindowStyle bits = StyleOf(tree_);
     // TVS_NOTOOLTIPS: the tree's ToolTipText is the one tooltip, not the items' texts.
-    window_ = CreateWindowExW(bits.exStyle, WC_TREEVIEWW, L"",
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_NOTOOLTIPS | bits.style, 0,
-                              0, 0, 0, parent, nullptr, instance, nullptr);
-    toolTip_ =
-        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
+    // Until the view is made whole, the tree view is destroyed with a failure; then it is
+    // its parent's.
+    UniqueWindow made(CreatedWindow(
+        CreateWindowExW(bits.exStyle, WC_TREEVIEWW, L"",
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_NOTOOLTIPS | bits.style, 0, 0, 0,
+                        0, parent, nullptr, instance, nullptr),
+        WC_TREEVIEWW));
+    window_ = made.Get();
+    const auto makeToolTip = [&] {
+        return UniqueWindow(CreatedWindow(
+            CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                            WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr),
+            TOOLTIPS_CLASSW));
+    };
+    toolTip_ = makeToolTip();
     // The second tooltip: a node's whole text over the node while it is cut at the edge.
-    nodeTip_ =
-        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
+    nodeTip_ = makeToolTip();
     pictures_ = CreatePictureList();
     SetWindowSubclass(window_, &TreeViewControl::SubclassProc, kSubclassId,
                       reinterpret_cast<DWORD_PTR>(this));
@@ -161,6 +168,7 @@ TreeViewControl::TreeViewControl(HWND parent, TreeView& tree, TreeEvents& events
     tree_.AddObserver(this);
     ApplyAll();
     AddNodeTool();
+    made.Release();
 }
 
 TreeViewControl::~TreeViewControl() {
@@ -168,18 +176,6 @@ TreeViewControl::~TreeViewControl() {
     model_.reset();
     if (IsWindow(window_)) {
         RemoveWindowSubclass(window_, &TreeViewControl::SubclassProc, kSubclassId);
-    }
-    if (IsWindow(toolTip_)) {
-        DestroyWindow(toolTip_);
-    }
-    if (IsWindow(nodeTip_)) {
-        DestroyWindow(nodeTip_);
-    }
-    if (pictures_ != nullptr) {
-        ImageList_Destroy(pictures_);
-    }
-    if (font_ != nullptr) {
-        DeleteObject(font_);
     }
 }
 
@@ -259,7 +255,7 @@ void TreeViewControl::ApplyStyle() {
     }
     parts_ = StylePartsOf(tree_.Style());
     SendMessageW(window_, TVM_SETIMAGELIST, TVSIL_NORMAL,
-                 reinterpret_cast<LPARAM>(parts_.pictures ? pictures_ : nullptr));
+                 reinterpret_cast<LPARAM>(parts_.pictures ? pictures_.Get() : nullptr));
     InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -269,12 +265,9 @@ void TreeViewControl::ListenToFont() {
 
 void TreeViewControl::ApplyFont() {
     const LOGFONTW logFont = LogFontOf(tree_.GetFont()->Description(), Dpi());
-    HFONT font = CreateFontIndirectW(&logFont);
-    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (font_ != nullptr) {
-        DeleteObject(font_);
-    }
-    font_ = font;
+    UniqueFont font(CreateFontIndirectW(&logFont));
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
+    font_ = std::move(font);
 }
 
 void TreeViewControl::ApplyIndentation() {
@@ -292,13 +285,14 @@ void TreeViewControl::ApplyToolTip() {
     tool.lpszText = text.data();
     if (text.empty()) {
         if (toolAdded_) {
-            SendMessageW(toolTip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+            SendMessageW(toolTip_.Get(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
             toolAdded_ = false;
         }
     } else if (toolAdded_) {
-        SendMessageW(toolTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageW(toolTip_.Get(), TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     } else {
-        toolAdded_ = SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != 0;
+        toolAdded_ =
+            SendMessageW(toolTip_.Get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != 0;
     }
 }
 
@@ -320,7 +314,7 @@ TTTOOLINFOW NodeTool(HWND tree, RECT place, wchar_t* text) {
 void TreeViewControl::AddNodeTool() {
     wchar_t none[] = L"";
     TTTOOLINFOW tool = NodeTool(window_, RECT{}, none);
-    SendMessageW(nodeTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(nodeTip_.Get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 std::uint32_t TreeViewControl::CutNodeAt(POINT at, RECT& place) const {
@@ -357,11 +351,11 @@ void TreeViewControl::ShowCutNodeAt(POINT at) {
     tippedResets_ = model_->Resets();
     std::wstring text = node != 0 ? WideOf(tree_.TextOf(node)) : std::wstring();
     TTTOOLINFOW tool = NodeTool(window_, place, text.data());
-    SendMessageW(nodeTip_, TTM_POP, 0, 0);
-    SendMessageW(nodeTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageW(nodeTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(nodeTip_.Get(), TTM_POP, 0, 0);
+    SendMessageW(nodeTip_.Get(), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(nodeTip_.Get(), TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     // Over a cut node its text is the one tooltip; elsewhere the tree's ToolTipText.
-    SendMessageW(toolTip_, TTM_ACTIVATE, node == 0 ? TRUE : FALSE, 0);
+    SendMessageW(toolTip_.Get(), TTM_ACTIVATE, node == 0 ? TRUE : FALSE, 0);
 }
 
 template <typename Event>

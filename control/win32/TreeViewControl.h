@@ -44,6 +44,7 @@
 #include "control/StyleCodes.h"
 #include "control/TreeEvents.h"
 #include "control/win32/TreeModel.h"
+#include "control/win32/UniqueObject.h"
 
 namespace ruroviz::win32 {
 
@@ -67,17 +68,18 @@ class TreeViewControl : private TreeViewObserver {
     using ErrorHandler = std::function<void(const std::exception&)>;
 
     // Creates the tree view of `tree` as a child of `parent` at (0, 0), raising its input
-    // as `events`; both must outlive it.
+    // as `events`; both must outlive it. Where a window cannot be made, a std::runtime_error
+    // names the call, the window class and the system's reason.
     TreeViewControl(HWND parent, TreeView& tree, TreeEvents& events);
     ~TreeViewControl() override;
     TreeViewControl(const TreeViewControl&) = delete;
     TreeViewControl& operator=(const TreeViewControl&) = delete;
 
     HWND Handle() const { return window_; }
-    HWND ToolTip() const { return toolTip_; }
+    HWND ToolTip() const { return toolTip_.Get(); }
     // The tooltip that shows a node's whole text while the mouse is over a node cut at the
     // tree view's edge; its one tool covers that node's text, and is empty elsewhere.
-    HWND NodeToolTip() const { return nodeTip_; }
+    HWND NodeToolTip() const { return nodeTip_.Get(); }
     TreeModel& Model() const { return *model_; }
     StyleParts Parts() const { return parts_; }
     int Dpi() const;
@@ -144,13 +146,13 @@ class TreeViewControl : private TreeViewObserver {
 
     TreeView& tree_;
     TreeEvents& events_;
-    HWND window_ = nullptr;
-    HWND toolTip_ = nullptr;
-    HWND nodeTip_ = nullptr;
+    HWND window_ = nullptr;  // its parent's child, destroyed with the parent
+    UniqueWindow toolTip_;
+    UniqueWindow nodeTip_;
     std::uint32_t tippedNode_ = 0;  // the node the node tooltip shows, with the resets then
     int tippedResets_ = 0;
-    HIMAGELIST pictures_ = nullptr;
-    HFONT font_ = nullptr;
+    UniqueImageList pictures_;
+    UniqueFont font_;
     std::shared_ptr<void> fontToken_;
     std::unique_ptr<TreeModel> model_;
     StyleParts parts_;

@@ -6,6 +6,7 @@
 #include "control/Zevudar.h"
 #include "control/win32/Input.h"
 #include "control/win32/WindowClass.h"
+#include "control/win32/WindowFailure.h"
 #include "sysinfo/win32/AnsiText.h"
 
 namespace ruroviz::win32 {
@@ -39,6 +40,14 @@ struct Hosted {
     TreeViewControl tree;
 };
 
+// What CreateZevudarWindow hands to WM_CREATE: the control, and the failure of making
+// what the window holds, which cannot pass through the window system's call back and is
+// thrown again once CreateWindowExW has returned.
+struct Creation {
+    Zevudar& control;
+    std::exception_ptr failure;
+};
+
 Hosted* HostedIn(HWND window) {
     return reinterpret_cast<Hosted*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
@@ -60,13 +69,19 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
         case WM_CREATE: {
             const auto& create = *reinterpret_cast<const CREATESTRUCTW*>(lParam);
-            auto* control = static_cast<Zevudar*>(create.lpCreateParams);
-            if (control == nullptr) {
+            auto* creation = static_cast<Creation*>(create.lpCreateParams);
+            if (creation == nullptr) {
                 return -1;
             }
-            auto* created = new Hosted(window, *control);
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-            SizeControl(window, *created, create.cx, create.cy);
+            try {
+                // Held by the window from here on: WM_NCDESTROY deletes it.
+                auto* created = new Hosted(window, creation->control);
+                SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+                SizeControl(window, *created, create.cx, create.cy);
+            } catch (...) {
+                creation->failure = std::current_exception();
+                return -1;  // CreateWindowExW destroys the window and returns NULL
+            }
             return 0;
         }
         case WM_SIZE:
@@ -113,12 +128,17 @@ bool RegisterZevudarClass(HINSTANCE instance) {
 HWND CreateZevudarWindow(HWND parent, int id, const RECT& pixels, Zevudar& control) {
     auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
     if (!RegisterZevudarClass(instance)) {
-        return nullptr;
+        FailWindowCall("RegisterClassExW", kZevudarClassName);
     }
-    return CreateWindowExW(WS_EX_CONTROLPARENT, kZevudarClassName, L"",
-                           WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, pixels.left, pixels.top,
-                           pixels.right - pixels.left, pixels.bottom - pixels.top, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, &control);
+    Creation creation{control, nullptr};
+    HWND window = CreateWindowExW(
+        WS_EX_CONTROLPARENT, kZevudarClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+        pixels.left, pixels.top, pixels.right - pixels.left, pixels.bottom - pixels.top, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, &creation);
+    if (creation.failure) {
+        std::rethrow_exception(creation.failure);
+    }
+    return CreatedWindow(window, kZevudarClassName);
 }
 
 TreeViewControl* TreeViewOf(HWND zevudarWindow) {

@@ -27,8 +27,9 @@ inline constexpr wchar_t kZevudarClassName[] = L"Zevudar";
 bool RegisterZevudarClass(HINSTANCE instance);
 
 // A Zevudar window over `control` (which must outlive it), a child of `parent` with the
-// control id `id`, at `pixels` in the parent's client area. nullptr where it could not
-// be created.
+// control id `id`, at `pixels` in the parent's client area. Where it or its tree view
+// cannot be made, a std::runtime_error names the call, the window class and the system's
+// reason.
 HWND CreateZevudarWindow(HWND parent, int id, const RECT& pixels, Zevudar& control);
 
 // The tree view of a Zevudar window; nullptr for any other window.

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "sysinfo/posix/UniqueFd.h"
+
 extern char** environ;
 
 namespace ruroviz {
@@ -31,37 +33,9 @@ namespace {
 constexpr int kReapTries = 50;
 constexpr std::chrono::milliseconds kReapPause{2};
 
-// One end of a pipe, closed when it goes.
-class Descriptor {
-  public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        Reset(other.Release());
-        return *this;
-    }
-    ~Descriptor() { Reset(-1); }
-    int Get() const { return fd_; }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void Reset(int fd) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-  private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    Descriptor read;
-    Descriptor write;
+    posix::UniqueFd read;
+    posix::UniqueFd write;
 };
 
 [[noreturn]] void FailStarting(const Command& command, int error) {
@@ -73,7 +47,7 @@ Pipe MakePipe(const Command& command) {
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         FailStarting(command, errno);
     }
-    return {Descriptor(fds[0]), Descriptor(fds[1])};
+    return {posix::UniqueFd(fds[0]), posix::UniqueFd(fds[1])};
 }
 
 // posix_spawn's attribute and file-action objects, destroyed when they go.
@@ -94,7 +68,7 @@ struct SpawnSetup {
 
 class PosixChild final : public ChildProcess {
   public:
-    PosixChild(pid_t pid, Descriptor output, Descriptor errors, Pipe wake)
+    PosixChild(pid_t pid, posix::UniqueFd output, posix::UniqueFd errors, Pipe wake)
         : pid_(pid),
           output_(std::move(output)),
           errors_(std::move(errors)),
@@ -112,8 +86,8 @@ class PosixChild final : public ChildProcess {
             // Killed: the pipes may stay open (what the program started, or a program that
             // cannot be signalled, such as a set-user-id one); it is reaped where it has
             // already gone.
-            output_.Reset(-1);
-            errors_.Reset(-1);
+            output_.Reset();
+            errors_.Reset();
             outcome.exited = false;
             outcome.status = SIGKILL;
             ReapSoon();
@@ -155,7 +129,7 @@ class PosixChild final : public ChildProcess {
             if (fds[2].revents != 0) {
                 return false;
             }
-            const std::array<std::pair<Descriptor*, std::string*>, 2> pipes{
+            const std::array<std::pair<posix::UniqueFd*, std::string*>, 2> pipes{
                 {{&output_, &outcome.output}, {&errors_, &outcome.errors}}};
             for (std::size_t at = 0; at < pipes.size(); ++at) {
                 if (fds[at].revents == 0) {
@@ -165,7 +139,7 @@ class PosixChild final : public ChildProcess {
                 if (count > 0) {
                     pipes[at].second->append(buffer.data(), static_cast<std::size_t>(count));
                 } else if (count == 0 || errno != EINTR) {
-                    pipes[at].first->Reset(-1);
+                    pipes[at].first->Reset();
                 }
             }
         }
@@ -202,8 +176,8 @@ class PosixChild final : public ChildProcess {
     }
 
     pid_t pid_;
-    Descriptor output_;
-    Descriptor errors_;
+    posix::UniqueFd output_;
+    posix::UniqueFd errors_;
     Pipe wake_;
     std::mutex mutex_;
     bool reaped_ = false;

@@ -13,38 +13,14 @@
 #include <thread>
 
 #include "sysinfo/win32/AnsiText.h"
+#include "sysinfo/win32/UniqueHandle.h"
 #include "sysinfo/win32/Win32Errors.h"
 
 namespace ruroviz {
 
 namespace {
 
-class OwnedHandle {
-  public:
-    OwnedHandle() = default;
-    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-    OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.Release()) {}
-    OwnedHandle& operator=(OwnedHandle&& other) noexcept {
-        Reset(other.Release());
-        return *this;
-    }
-    ~OwnedHandle() { Reset(nullptr); }
-    HANDLE Get() const { return handle_; }
-    HANDLE Release() {
-        HANDLE handle = handle_;
-        handle_ = nullptr;
-        return handle;
-    }
-    void Reset(HANDLE handle) {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(handle_);
-        }
-        handle_ = handle;
-    }
-
-  private:
-    HANDLE handle_ = nullptr;
-};
+using win32::UniqueHandle;
 
 [[noreturn]] void FailStarting(const Command& command, const char* operation) {
     CallFailure failure;
@@ -56,8 +32,8 @@ class OwnedHandle {
 }
 
 struct Pipe {
-    OwnedHandle read;
-    OwnedHandle write;  // inherited by the child
+    UniqueHandle read;
+    UniqueHandle write;  // inherited by the child
 };
 
 Pipe MakePipe(const Command& command) {
@@ -67,7 +43,7 @@ Pipe MakePipe(const Command& command) {
     if (!::CreatePipe(&read, &write, &inherit, 0)) {
         FailStarting(command, "run");
     }
-    Pipe pipe{OwnedHandle(read), OwnedHandle(write)};
+    Pipe pipe{UniqueHandle(read), UniqueHandle(write)};
     ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
     return pipe;
 }
@@ -85,7 +61,7 @@ std::string ReadAll(HANDLE pipe) {
 
 class Win32Child final : public ChildProcess {
   public:
-    Win32Child(OwnedHandle process, OwnedHandle job, OwnedHandle output, OwnedHandle errors)
+    Win32Child(UniqueHandle process, UniqueHandle job, UniqueHandle output, UniqueHandle errors)
         : process_(std::move(process)),
           job_(std::move(job)),
           output_(std::move(output)),
@@ -117,10 +93,10 @@ class Win32Child final : public ChildProcess {
     }
 
   private:
-    OwnedHandle process_;
-    OwnedHandle job_;
-    OwnedHandle output_;
-    OwnedHandle errors_;
+    UniqueHandle process_;
+    UniqueHandle job_;
+    UniqueHandle output_;
+    UniqueHandle errors_;
     std::mutex mutex_;
     bool ended_ = false;
     bool killed_ = false;
@@ -132,10 +108,13 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const Command& command) {
     Pipe output = MakePipe(command);
     Pipe errors = MakePipe(command);
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    OwnedHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    &inherit, OPEN_EXISTING, 0, nullptr));
-    OwnedHandle job(::CreateJobObjectW(nullptr, nullptr));
-    if (job.Get() == nullptr) {
+    UniqueHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     &inherit, OPEN_EXISTING, 0, nullptr));
+    if (!input) {
+        FailStarting(command, "run");
+    }
+    UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
+    if (!job) {
         FailStarting(command, "run");
     }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -155,8 +134,8 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const Command& command) {
                           &started)) {
         FailStarting(command, "run");
     }
-    OwnedHandle process(started.hProcess);
-    OwnedHandle thread(started.hThread);
+    UniqueHandle process(started.hProcess);
+    UniqueHandle thread(started.hThread);
     // In the job before its first instruction, so that all it starts is in the job too.
     ::AssignProcessToJobObject(job.Get(), process.Get());
     ::ResumeThread(thread.Get());

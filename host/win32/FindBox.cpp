@@ -3,12 +3,12 @@
 #include <commctrl.h>
 
 #include <exception>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "control/win32/TreeModel.h"
 #include "control/win32/WindowClass.h"
+#include "control/win32/WindowFailure.h"
 #include "host/ErrorReport.h"
 #include "sysinfo/win32/AnsiText.h"
 
@@ -39,11 +39,6 @@ int DpiOfScreen() {
     return dpi > 0 ? dpi : 96;
 }
 
-[[noreturn]] void FailCreating(const char* what) {
-    throw std::runtime_error(std::string("creating the box Suchen: ") + what + " failed (error " +
-                             std::to_string(GetLastError()) + ")");
-}
-
 void ReportError(HWND owner, const std::exception& error) {
     const std::wstring text = WideOf(ErrorReportText(error));
     const std::wstring title = WideOf(kErrorTitle);
@@ -56,7 +51,7 @@ FindBox::FindBox(HWND owner, Form1& form, GoTo goTo)
     : owner_(owner), form_(form), goTo_(std::move(goTo)) {
     auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
     if (!RegisterWindowClass(instance, kFindClass, &FindBox::WindowProc, {COLOR_BTNFACE})) {
-        FailCreating("registering its class");
+        FailWindowCall("RegisterClassExW", kFindClass);
     }
     const int dpi = DpiOfScreen();
     RECT frame{0, 0, Scaled(kClientWidth, dpi), Scaled(kClientHeight, dpi)};
@@ -66,56 +61,52 @@ FindBox::FindBox(HWND owner, Form1& form, GoTo goTo)
     GetWindowRect(owner, &over);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    window_ = CreateWindowExW(kExStyle, kFindClass, L"Suchen", kStyle,
-                              over.left + (over.right - over.left - width) / 2,
-                              over.top + (over.bottom - over.top - height) / 2, width, height,
-                              owner, nullptr, instance, this);
-    if (window_ == nullptr) {
-        FailCreating("CreateWindowExW");
-    }
+    // The window procedure holds it from its first message on; this is the same window.
+    window_.Reset(CreatedWindow(CreateWindowExW(kExStyle, kFindClass, L"Suchen", kStyle,
+                                                over.left + (over.right - over.left - width) / 2,
+                                                over.top + (over.bottom - over.top - height) / 2,
+                                                width, height, owner, nullptr, instance, this),
+                                kFindClass));
     const int margin = Scaled(kMargin, dpi);
     const int inner = Scaled(kClientWidth, dpi) - 2 * margin;
     const int fieldHeight = Scaled(kFieldHeight, dpi);
-    field_ = CreateWindowExW(
-        WS_EX_CLIENTEDGE, L"EDIT", WideOf(form_.Searched()).c_str(),
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, margin, margin, inner, fieldHeight,
-        window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFieldId)), instance, nullptr);
+    field_ = CreatedWindow(
+        CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", WideOf(form_.Searched()).c_str(),
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, margin, margin, inner,
+                        fieldHeight, window_.Get(),
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFieldId)), instance, nullptr),
+        L"EDIT");
     const int listTop = 2 * margin + fieldHeight;
-    list_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
-                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL |
-                                LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                            margin, listTop, inner, Scaled(kClientHeight, dpi) - listTop - margin,
-                            window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)),
-                            instance, nullptr);
+    list_ = CreatedWindow(
+        CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY |
+                            LBS_NOINTEGRALHEIGHT,
+                        margin, listTop, inner, Scaled(kClientHeight, dpi) - listTop - margin,
+                        window_.Get(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)),
+                        instance, nullptr),
+        L"LISTBOX");
     // The message font, as dialogs show it.
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
-        font_ = CreateFontIndirectW(&metrics.lfMessageFont);
-        SendMessageW(field_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-        SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        font_.Reset(CreateFontIndirectW(&metrics.lfMessageFont));
+        SendMessageW(field_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+        SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
     }
     SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(Scaled(1200, dpi)), 0);
-    ShowWindow(window_, SW_SHOW);
+    ShowWindow(window_.Get(), SW_SHOW);
     SendMessageW(field_, EM_SETSEL, 0, -1);
     SetFocus(field_);
 }
 
-FindBox::~FindBox() {
-    if (IsWindow(window_)) {
-        DestroyWindow(window_);
-    }
-    if (font_ != nullptr) {
-        DeleteObject(font_);
-    }
-}
+FindBox::~FindBox() = default;
 
 void FindBox::RunModal() {
     EnableWindow(owner_, FALSE);
     MSG message{};
     while (!closed_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
         NoteKey(message);
-        if (IsDialogMessageW(window_, &message)) {
+        if (IsDialogMessageW(window_.Get(), &message)) {
             continue;
         }
         TranslateMessage(&message);
@@ -127,7 +118,7 @@ void FindBox::RunModal() {
     // The owner is enabled before the box goes, so that it is the one activated.
     EnableWindow(owner_, TRUE);
     SetActiveWindow(owner_);
-    DestroyWindow(window_);
+    window_.Reset();
 }
 
 void FindBox::NoteKey(const MSG& message) {
@@ -177,7 +168,7 @@ void FindBox::Choose() {
 
 void FindBox::Close() {
     closed_ = true;
-    ShowWindow(window_, SW_HIDE);
+    ShowWindow(window_.Get(), SW_HIDE);
 }
 
 LRESULT CALLBACK FindBox::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -185,8 +176,8 @@ LRESULT CALLBACK FindBox::WindowProc(HWND window, UINT message, WPARAM wParam, L
     if (self == nullptr || message == WM_NCDESTROY) {
         return DefWindowProcW(window, message, wParam, lParam);
     }
-    if (self->window_ == nullptr) {
-        self->window_ = window;  // messages sent while CreateWindowExW runs
+    if (!self->window_.Get()) {
+        self->window_.Reset(window);  // messages sent while CreateWindowExW runs
     }
     return self->OnMessage(message, wParam, lParam);
 }
@@ -206,7 +197,7 @@ LRESULT FindBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             Close();
             return 0;
         default:
-            return DefWindowProcW(window_, message, wParam, lParam);
+            return DefWindowProcW(window_.Get(), message, wParam, lParam);
     }
 }
 

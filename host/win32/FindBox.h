@@ -31,7 +31,7 @@ class FindBox {
     FindBox(const FindBox&) = delete;
     FindBox& operator=(const FindBox&) = delete;
 
-    HWND Handle() const { return window_; }
+    HWND Handle() const { return window_.Get(); }
     HWND Field() const { return field_; }
     HWND List() const { return list_; }
     bool Closed() const { return closed_; }
@@ -55,12 +55,13 @@ class FindBox {
     HWND owner_;
     Form1& form_;
     GoTo goTo_;
-    HWND window_ = nullptr;
-    HWND field_ = nullptr;
+    HWND field_ = nullptr;  // the box's children: destroyed with it
     HWND list_ = nullptr;
-    HFONT font_ = nullptr;
+    UniqueFont font_;
     bool closed_ = false;
     WPARAM held_ = 0;
+    // Last, so that it is destroyed first, while its procedure can still use the rest.
+    UniqueWindow window_;
 };
 
 // Selects node `index` in the window's tree view (Form1 has revealed and clicked it).

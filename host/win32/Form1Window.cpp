@@ -6,6 +6,7 @@
 #include "control/InputValues.h"
 #include "control/win32/Input.h"
 #include "control/win32/WindowClass.h"
+#include "control/win32/WindowFailure.h"
 #include "control/win32/ZevudarWindow.h"
 #include "host/ErrorReport.h"
 #include "sysinfo/win32/AnsiText.h"
@@ -22,11 +23,6 @@ constexpr wchar_t kOwnerClass[] = L"Ruroviz.Owner";
 // WS_EX_APPWINDOW: an owned window has no taskbar button.
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-
-[[noreturn]] void FailCreating(const char* what) {
-    throw std::runtime_error(std::string("creating the window: ") + what + " failed (error " +
-                             std::to_string(GetLastError()) + ")");
-}
 
 }  // namespace
 
@@ -48,36 +44,28 @@ RECT PixelRectOf(const form1::Rect& twips, int dpi) {
 Form1Window::Form1Window(Form1& form, HostToolkit& toolkit, HINSTANCE instance)
     : form_(form), toolkit_(toolkit), dpi_(ScreenDpi()) {
     const WindowClassOptions dialog{COLOR_BTNFACE, LoadIconW(instance, MAKEINTRESOURCEW(1))};
-    if (!RegisterWindowClass(instance, kWindowClass, &Form1Window::WindowProc, dialog) ||
-        !RegisterWindowClass(instance, kOwnerClass, &DefWindowProcW) ||
-        !RegisterZevudarClass(instance)) {
-        FailCreating("registering the window classes");
+    if (!RegisterWindowClass(instance, kWindowClass, &Form1Window::WindowProc, dialog)) {
+        FailWindowCall("RegisterClassExW", kWindowClass);
     }
-    owner_ = CreateWindowExW(0, kOwnerClass, L"Ruroviz", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                             instance, nullptr);
+    if (!RegisterWindowClass(instance, kOwnerClass, &DefWindowProcW)) {
+        FailWindowCall("RegisterClassExW", kOwnerClass);
+    }
+    owner_.Reset(CreatedWindow(CreateWindowExW(0, kOwnerClass, L"Ruroviz", WS_POPUP, 0, 0, 0, 0,
+                                               nullptr, nullptr, instance, nullptr),
+                               kOwnerClass));
     const std::wstring title = WideOf(form_.Title());
-    window_ = CreateWindowExW(kExStyle, kWindowClass, title.c_str(), kStyle, CW_USEDEFAULT,
-                              CW_USEDEFAULT, 0, 0, owner_, nullptr, instance, this);
-    if (window_ == nullptr) {
-        FailCreating("CreateWindowExW");
-    }
-    dpi_ = DpiOf(window_);
+    // The window procedure holds it from its first message on; this is the same window.
+    window_.Reset(
+        CreatedWindow(CreateWindowExW(kExStyle, kWindowClass, title.c_str(), kStyle, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, 0, 0, owner_.Get(), nullptr, instance, this),
+                      kWindowClass));
+    dpi_ = DpiOf(window_.Get());
     CreateControls();
     Layout(dpi_);
     Centre();
 }
 
-Form1Window::~Form1Window() {
-    if (IsWindow(window_)) {
-        DestroyWindow(window_);
-    }
-    if (IsWindow(owner_)) {
-        DestroyWindow(owner_);
-    }
-    if (buttonFont_ != nullptr) {
-        DeleteObject(buttonFont_);
-    }
-}
+Form1Window::~Form1Window() = default;
 
 TreeViewControl& Form1Window::Tree() const { return *TreeViewOf(zevudar1_); }
 
@@ -100,23 +88,22 @@ std::vector<HWND> Form1Window::TabOrder() const {
 }
 
 void Form1Window::CreateControls() {
-    auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
+    auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_.Get(), GWLP_HINSTANCE));
     // The dialog manager's tab order is the windows' order: created in tab order.
     for (const auto& layout : form1::kButtons) {
         const std::wstring caption = WideOf(layout.caption);
         // BS_PUSHBUTTON: no button is the default or the cancel button.
-        HWND button = CreateWindowExW(
-            0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
-            0, 0, window_,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonIdBase + layout.index)), instance,
-            nullptr);
+        HWND button = CreatedWindow(
+            CreateWindowExW(
+                0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                0, 0, 0, 0, window_.Get(),
+                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonIdBase + layout.index)),
+                instance, nullptr),
+            L"BUTTON");
         buttons_.emplace_back(layout.index, button);
     }
-    zevudar1_ = CreateZevudarWindow(window_, kZevudar1Id, PixelRectOf(form1::kZevudar1, dpi_),
+    zevudar1_ = CreateZevudarWindow(window_.Get(), kZevudar1Id, PixelRectOf(form1::kZevudar1, dpi_),
                                     form_.Zevudar1);
-    if (zevudar1_ == nullptr) {
-        FailCreating("creating Zevudar1");
-    }
     Tree().SetErrorHandler([this](const std::exception& error) { ReportFailure(toolkit_, error); });
 }
 
@@ -125,7 +112,7 @@ void Form1Window::Layout(int dpi) {
     RECT frame{0, 0, TwipsToPixels(form1::kWindow.clientWidth, dpi),
                TwipsToPixels(form1::kWindow.clientHeight, dpi)};
     AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
-    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+    SetWindowPos(window_.Get(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ApplyButtonFont(dpi);
     const auto place = [](HWND child, const RECT& at) {
@@ -147,37 +134,34 @@ void Form1Window::ApplyButtonFont(int dpi) {
     }
     LOGFONTW font = metrics.lfMessageFont;
     font.lfHeight = MulDiv(font.lfHeight, dpi, ScreenDpi());
-    HFONT created = CreateFontIndirectW(&font);
+    UniqueFont created(CreateFontIndirectW(&font));
     for (const auto& entry : buttons_) {
-        SendMessageW(entry.second, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
+        SendMessageW(entry.second, WM_SETFONT, reinterpret_cast<WPARAM>(created.Get()), TRUE);
     }
-    if (buttonFont_ != nullptr) {
-        DeleteObject(buttonFont_);
-    }
-    buttonFont_ = created;
+    buttonFont_ = std::move(created);
 }
 
 void Form1Window::Centre() {
     // Centred on the screen it opens on (its work area), the frame included.
     RECT window{};
-    GetWindowRect(window_, &window);
+    GetWindowRect(window_.Get(), &window);
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
-    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    GetMonitorInfoW(MonitorFromWindow(window_.Get(), MONITOR_DEFAULTTOPRIMARY), &monitor);
     const POINT place =
         CentredPlace(monitor.rcWork, window.right - window.left, window.bottom - window.top);
-    SetWindowPos(window_, nullptr, place.x, place.y, 0, 0,
+    SetWindowPos(window_.Get(), nullptr, place.x, place.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Form1Window::Show(int showCommand) {
-    ShowWindow(window_, showCommand);
-    UpdateWindow(window_);
+    ShowWindow(window_.Get(), showCommand);
+    UpdateWindow(window_.Get());
     SetFocus(TabOrder().front());
 }
 
 bool Form1Window::HandleDialogMessage(MSG& message) {
-    if (!IsWindow(window_) || !IsDialogMessageW(window_, &message)) {
+    if (!IsWindow(window_.Get()) || !IsDialogMessageW(window_.Get(), &message)) {
         return false;
     }
     ShowFocusedButtonOnly();
@@ -203,11 +187,11 @@ LRESULT CALLBACK Form1Window::WindowProc(HWND window, UINT message, WPARAM wPara
         return DefWindowProcW(window, message, wParam, lParam);
     }
     if (message == WM_NCDESTROY) {
-        self->window_ = nullptr;
+        self->window_.Release();  // destroyed already
         return DefWindowProcW(window, message, wParam, lParam);
     }
-    if (self->window_ == nullptr) {
-        self->window_ = window;  // messages sent while CreateWindowExW runs
+    if (!self->window_.Get()) {
+        self->window_.Reset(window);  // messages sent while CreateWindowExW runs
     }
     return self->OnMessage(message, wParam, lParam);
 }
@@ -222,31 +206,32 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // message box) took the activation has it again when the window gets it back.
             if (LOWORD(wParam) == WA_INACTIVE) {
                 if (const HWND focused = GetFocus();
-                    focused != nullptr && IsChild(window_, focused)) {
+                    focused != nullptr && IsChild(window_.Get(), focused)) {
                     lastFocus_ = focused;
                 }
                 return 0;
             }
-            if (lastFocus_ != nullptr && IsWindow(lastFocus_) && IsChild(window_, lastFocus_)) {
+            if (lastFocus_ != nullptr && IsWindow(lastFocus_) &&
+                IsChild(window_.Get(), lastFocus_)) {
                 SetFocus(lastFocus_);
                 ShowFocusedButtonOnly();
                 return 0;
             }
-            return DefWindowProcW(window_, message, wParam, lParam);
+            return DefWindowProcW(window_.Get(), message, wParam, lParam);
         case WM_CLOSE:
             // The close box ends the program, as "Be&enden" does.
-            DestroyWindow(window_);
+            DestroyWindow(window_.Get());
             PostQuitMessage(0);
             return 0;
         case WM_DPICHANGED: {
             const auto& suggested = *reinterpret_cast<const RECT*>(lParam);
             Layout(HIWORD(wParam));
-            SetWindowPos(window_, nullptr, suggested.left, suggested.top, 0, 0,
+            SetWindowPos(window_.Get(), nullptr, suggested.left, suggested.top, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
         default:
-            return DefWindowProcW(window_, message, wParam, lParam);
+            return DefWindowProcW(window_.Get(), message, wParam, lParam);
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "control/HostToolkit.h"
 #include "control/win32/TreeViewControl.h"
+#include "control/win32/UniqueObject.h"
 #include "host/ErrorReport.h"
 #include "host/Form1.h"
 #include "host/Form1Layout.h"
@@ -43,8 +44,8 @@ class Form1Window {
     Form1Window(const Form1Window&) = delete;
     Form1Window& operator=(const Form1Window&) = delete;
 
-    HWND Handle() const { return window_; }
-    HWND Owner() const { return owner_; }
+    HWND Handle() const { return window_.Get(); }
+    HWND Owner() const { return owner_.Get(); }
     HWND Zevudar1() const { return zevudar1_; }
     TreeViewControl& Tree() const;
     // The button of the btnCommand array with `index`; nullptr for an unused index.
@@ -70,13 +71,14 @@ class Form1Window {
 
     Form1& form_;
     HostToolkit& toolkit_;
-    HWND owner_ = nullptr;
-    HWND window_ = nullptr;
-    HWND zevudar1_ = nullptr;
+    UniqueWindow owner_;
+    HWND zevudar1_ = nullptr;  // the window's children: destroyed with it
     std::vector<std::pair<int, HWND>> buttons_;
-    HFONT buttonFont_ = nullptr;
+    UniqueFont buttonFont_;
     HWND lastFocus_ = nullptr;  // the focus when the window last lost the activation
     int dpi_ = 96;
+    // Last, so that it is destroyed first, while its procedure can still use the rest.
+    UniqueWindow window_;
 };
 
 // Sees each message before the dialog manager; true where it took it.

@@ -3,10 +3,10 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "control/win32/WindowClass.h"
+#include "control/win32/WindowFailure.h"
 #include "host/ErrorReport.h"
 
 namespace ruroviz::win32 {
@@ -23,28 +23,23 @@ using Task = std::function<void()>;
 
 WindowPost::WindowPost(HINSTANCE instance, HostToolkit& toolkit) : toolkit_(toolkit) {
     if (!RegisterWindowClass(instance, kPostClass, &WindowPost::WindowProc)) {
-        throw std::runtime_error("creating the window: registering " +
-                                 std::string("the task window's class failed"));
+        FailWindowCall("RegisterClassExW", kPostClass);
     }
-    window_ =
-        CreateWindowExW(0, kPostClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
-    if (window_ == nullptr) {
-        throw std::runtime_error("creating the window: the task window failed (error " +
-                                 std::to_string(GetLastError()) + ")");
-    }
+    window_.Reset(CreatedWindow(
+        CreateWindowExW(0, kPostClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this),
+        kPostClass));
 }
 
 WindowPost::~WindowPost() {
     // The tasks not run yet: their memory is freed, they are not run.
     MSG message{};
-    while (PeekMessageW(&message, window_, kTaskMessage, kTaskMessage, PM_REMOVE)) {
+    while (PeekMessageW(&message, window_.Get(), kTaskMessage, kTaskMessage, PM_REMOVE)) {
         delete reinterpret_cast<Task*>(message.lParam);
     }
-    DestroyWindow(window_);
 }
 
 PostToWindow WindowPost::Poster() {
-    HWND window = window_;
+    HWND window = window_.Get();
     return [window](Task task) {
         auto owned = std::make_unique<Task>(std::move(task));
         if (PostMessageW(window, kTaskMessage, 0, reinterpret_cast<LPARAM>(owned.get()))) {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "control/HostToolkit.h"
+#include "control/win32/UniqueObject.h"
 #include "host/CommandSource.h"
 
 namespace ruroviz::win32 {
@@ -21,13 +22,13 @@ class WindowPost {
 
     // Valid while this object lives.
     PostToWindow Poster();
-    HWND Handle() const { return window_; }
+    HWND Handle() const { return window_.Get(); }
 
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HostToolkit& toolkit_;
-    HWND window_ = nullptr;
+    UniqueWindow window_;  // message-only
 };
 
 }  // namespace ruroviz::win32

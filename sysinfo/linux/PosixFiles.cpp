@@ -63,27 +63,6 @@ std::optional<std::string_view> ReadUntil(int fd, std::string& buffer, Done done
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        Reset();
-        fd_ = other.Release();
-    }
-    return *this;
-}
-
-int UniqueFd::Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void UniqueFd::Reset() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-    fd_ = -1;
-}
-
 std::optional<std::string_view> ReadAll(int fd, std::string& buffer) {
     return ReadUntil(fd, buffer, [](std::size_t) { return false; });
 }

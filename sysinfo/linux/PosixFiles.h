@@ -1,6 +1,6 @@
 #pragma once
 
-// The POSIX file helpers of the Linux backend: descriptors that close themselves, the read
+// The POSIX file helpers of the Linux backend (their descriptors held by UniqueFd): the read
 // loops, links, directory listings and the file-system check of a descriptor.
 
 #include <fcntl.h>
@@ -12,29 +12,11 @@
 #include <string_view>
 
 #include "sysinfo/posix/PseudoFileSystem.h"
+#include "sysinfo/posix/UniqueFd.h"
 
 namespace ruroviz::posix {
 
 inline constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
-
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { Reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int Get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int Release();
-    void Reset();
-
-  private:
-    int fd_ = -1;
-};
 
 // Reads until end of file into `buffer`, which keeps its capacity for the next file: /proc
 // files report size 0, so the length is not known ahead. The view lives until the next read

@@ -7,6 +7,7 @@
 
 #include "sysinfo/win32/AnsiText.h"
 #include "sysinfo/win32/NativeRecords.h"
+#include "sysinfo/win32/UniqueHandle.h"
 #include "sysinfo/win32/Win32Entries.h"
 
 namespace ruroviz::win32 {
@@ -108,22 +109,6 @@ std::string LocaleText(LCTYPE item) {
 // Read access for the executable type check, without taking the file from anyone: others
 // may go on reading, writing and deleting it.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-class OwnedFile {
-  public:
-    explicit OwnedFile(HANDLE file) : file_(file) {}
-    ~OwnedFile() {
-        if (file_ != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(file_);
-        }
-    }
-    OwnedFile(const OwnedFile&) = delete;
-    OwnedFile& operator=(const OwnedFile&) = delete;
-    HANDLE Get() const { return file_; }
-
-  private:
-    HANDLE file_;
-};
 
 // A disk file, not a directory: a pipe, a console or another device is never read, since
 // reading one may block or take what belongs to someone else ("GetFileType function
@@ -594,9 +579,9 @@ std::string Win32Services::DefaultTimePicture() const { return LocaleText(LOCALE
 std::optional<std::string> Win32Services::ReadFileBytes(const FileOwner& /*owner*/,
                                                         const std::string& path,
                                                         std::uint64_t offset, std::size_t count) {
-    const OwnedFile file(::CreateFileW(WideOf(path).c_str(), GENERIC_READ, kShareAll, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.Get() == INVALID_HANDLE_VALUE) {
+    const UniqueHandle file(::CreateFileW(WideOf(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         Fail(CallFailure::Kind::WindowsError, "CreateFileW", path, ::GetLastError());
         return std::nullopt;
     }

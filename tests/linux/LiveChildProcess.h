@@ -10,6 +10,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "sysinfo/posix/UniqueFd.h"
 
 namespace ruroviz::test {
 
@@ -24,13 +27,18 @@ class LiveChild {
                        const char* library = RUROVIZ_LIVE_LIBRARY,
                        const std::function<void()>& beforeExec = {}) {
         int toChild[2], fromChild[2];
-        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
+        if (::pipe2(toChild, O_CLOEXEC) != 0) {
             return;
         }
+        posix::UniqueFd childIn(toChild[0]), input(toChild[1]);
+        if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix::UniqueFd output(fromChild[0]), childOut(fromChild[1]);
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::dup2(toChild[0], STDIN_FILENO);
-            ::dup2(fromChild[1], STDOUT_FILENO);
+            ::dup2(childIn.Get(), STDIN_FILENO);
+            ::dup2(childOut.Get(), STDOUT_FILENO);
             const std::string descriptors = std::to_string(kChildDescriptors);
             const std::string mebibytes = std::to_string(kChildMebibytes);
             if (beforeExec) {
@@ -40,23 +48,23 @@ class LiveChild {
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        stdin_ = toChild[1];
+        if (pid_ < 0) {
+            return;
+        }
+        childIn.Reset();
+        childOut.Reset();
+        stdin_ = std::move(input);
         char ready[6] = {};
         std::size_t got = 0;
         ssize_t n;
         while (got < sizeof ready &&
-               (n = ::read(fromChild[0], ready + got, sizeof ready - got)) > 0) {
+               (n = ::read(output.Get(), ready + got, sizeof ready - got)) > 0) {
             got += static_cast<std::size_t>(n);
         }
-        ::close(fromChild[0]);
         ready_ = got == sizeof ready && std::string_view(ready, 6) == "ready\n";
     }
     ~LiveChild() {
-        if (stdin_ >= 0) {
-            ::close(stdin_);
-        }
+        stdin_.Reset();
         if (pid_ > 0) {
             ::waitpid(pid_, nullptr, 0);
         }
@@ -69,7 +77,7 @@ class LiveChild {
 
   private:
     pid_t pid_ = -1;
-    int stdin_ = -1;
+    posix::UniqueFd stdin_;
     bool ready_ = false;
 };
 

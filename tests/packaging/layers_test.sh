@@ -22,12 +22,12 @@ sysinfo/snapshot/SnapshotReader.cpp|#include <sys/stat.h>|the core file includes
 host/Form1.cpp|#include <windows.h>|the core file includes <windows.h>
 control/Zevudar.h|#include <QString>|the core file includes <QString>
 control/Pictures.cpp|#include <xcb/xcb.h>|the core file includes <xcb/xcb.h>
+sysinfo/snapshot/JsonReader.cpp|#include <nlohmann/json.hpp>|the core file includes <nlohmann/json.hpp>
 sysinfo/PsApi.h|#include "sysinfo/linux/ProcParsers.h"|the core file includes "sysinfo/linux/ProcParsers.h" of a platform folder
 tree/TreeView.h|#include "sysinfo/win32/Win32Services.h"|the core file includes "sysinfo/win32/Win32Services.h" of a platform folder
 tree/Builder.cpp|#include "sysinfo/PsApi.h"|ok
 tree/TreeView.cpp|#include <cstdio>|ok
 host/Form1.cpp|#include "control/Zevudar.h"|ok
-sysinfo/snapshot/JsonInput.cpp|#include <nlohmann/json.hpp>|ok
 sysinfo/posix/PseudoFileSystem.cpp|#include <sys/statfs.h>|ok
 sysinfo/linux/ProcParsers.cpp|#include "sysinfo/posix/PseudoFileSystem.h"|ok
 tools/ruroviz-print/posix/StandardOutput.cpp|#include <unistd.h>|ok

@@ -1,7 +1,8 @@
 # scripts/run.sh and scripts/test.sh build in the folders of CMakePresets.json: no two
 # presets share a folder (their caches would overwrite each other's options), run.sh's
 # folder is none that test.sh builds, test.sh runs every workflow preset but run.sh's, and
-# every test preset fails where no test runs.
+# every test preset fails where no test runs. No script configures a build by hand: each
+# names its preset, and reads what it built from that preset's folder.
 #   cmake -DSOURCE_DIR=<source> -P build_folders.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -175,6 +176,28 @@ foreach(name IN LISTS tests)
   string(JSON action ERROR_VARIABLE missing GET "${execution}" noTestsAction)
   if(missing OR NOT action STREQUAL "error")
     fail("test preset ${name} passes where no test runs (execution.noTestsAction is not \"error\")")
+  endif()
+endforeach()
+
+# script | the configure preset it builds with
+foreach(entry "fuzz.sh|fuzz" "valgrind.sh|debug")
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 script)
+  list(GET entry 1 preset)
+  file(READ "${SOURCE_DIR}/scripts/${script}" text)
+  if(NOT text MATCHES "cmake --preset ${preset}[ \n]")
+    fail("scripts/${script} does not configure with the preset ${preset}")
+  endif()
+  build_folder(${preset} preset_folder)
+  if(NOT text MATCHES "\nbuild=([^\n]+)\n" OR NOT CMAKE_MATCH_1 STREQUAL preset_folder)
+    fail("scripts/${script} reads its build from '${CMAKE_MATCH_1}', the preset ${preset} builds in ${preset_folder}")
+  endif()
+endforeach()
+file(GLOB scripts RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/scripts/*.sh")
+foreach(script IN LISTS scripts)
+  file(READ "${SOURCE_DIR}/${script}" text)
+  if(text MATCHES "cmake +(-S|-B|-D)")
+    fail("${script} configures a build by hand ('${CMAKE_MATCH_0}...'), not through a preset")
   endif()
 endforeach()
 

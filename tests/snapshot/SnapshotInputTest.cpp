@@ -1,6 +1,6 @@
 // Opening a snapshot input on a POSIX system: only a regular file on a file system of
-// stored bytes is read, decided on the opened descriptor before a byte is read, and
-// opening never waits; "-" is standard input, whatever it is.
+// stored bytes is read, decided on the opened descriptor before a byte is read (and closed
+// when it is refused), and opening never waits; "-" is standard input, whatever it is.
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "sysinfo/snapshot/SnapshotReader.h"
+#include "tests/support/posix/OpenDescriptors.h"
 #include "tests/support/SnapshotErrors.h"
 
 namespace ruroviz::snapshot {
@@ -88,6 +89,7 @@ TEST_F(SnapshotInputTest, RefusesWhatIsNoRegularFileOfStoredBytesBeforeReadingIt
     };
     // An open that waits would hang here: the alarm ends the test program instead.
     ::alarm(60);
+    const std::size_t descriptors = test::OpenDescriptorCount();
     for (const Planted& input : planted) {
         const std::string path = At("x.json");
         if (!input.make(path, folder_)) {
@@ -95,6 +97,7 @@ TEST_F(SnapshotInputTest, RefusesWhatIsNoRegularFileOfStoredBytesBeforeReadingIt
             continue;
         }
         EXPECT_EQ(ErrorReading(path), path + ": cannot read: " + input.reason) << input.what;
+        EXPECT_EQ(test::OpenDescriptorCount(), descriptors) << input.what << ": left open";
         fs::remove_all(folder_);
         fs::create_directory(folder_);
     }

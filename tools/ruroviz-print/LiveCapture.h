@@ -2,7 +2,7 @@
 
 // The live system recorded as a snapshot: the tree built through the recorder, so that the
 // capture holds exactly what the build asked for, stamped with the time it was made. Both
-// the printer's --capture and the administrator's capture program (linux/CaptureProgram.cpp) write
+// the printer's --capture and the administrator's capture program (posix/CaptureProgram.cpp) write
 // it; WriteLiveCapture is the one way either puts it on standard output.
 
 #include <cstddef>

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "sysinfo/posix/PseudoFileSystem.h"
+#include "sysinfo/posix/UniqueFd.h"
 
 namespace ruroviz::snapshot {
 
@@ -16,18 +18,14 @@ namespace {
 
 [[noreturn]] void Refuse(std::string reason) { throw ReadFailure{std::move(reason)}; }
 
-// Reads a descriptor until its end. Standard input may have been left non-blocking by
-// whoever started the program: then it waits for the next bytes instead of failing.
+// Reads a descriptor until its end: standard input, or a file it owns. Standard input may
+// have been left non-blocking by whoever started the program: then it waits for the next
+// bytes instead of failing.
 class DescriptorSource final : public ByteSource {
   public:
-    DescriptorSource(int fd, bool owned) : fd_(fd), owned_(owned) {}
-    ~DescriptorSource() override {
-        if (owned_) {
-            ::close(fd_);
-        }
-    }
-    DescriptorSource(const DescriptorSource&) = delete;
-    DescriptorSource& operator=(const DescriptorSource&) = delete;
+    explicit DescriptorSource(int borrowed) : fd_(borrowed) {}
+    explicit DescriptorSource(posix::UniqueFd owned)
+        : owned_(std::move(owned)), fd_(owned_.Get()) {}
 
     std::size_t Read(char* buffer, std::size_t size) override {
         for (;;) {
@@ -45,25 +43,24 @@ class DescriptorSource final : public ByteSource {
     }
 
   private:
+    posix::UniqueFd owned_;
     int fd_;
-    bool owned_;
 };
 
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenSnapshotInput(const std::string& path) {
     if (path == kStandardInput) {
-        return std::make_unique<DescriptorSource>(STDIN_FILENO, false);
+        return std::make_unique<DescriptorSource>(STDIN_FILENO);
     }
     // O_NONBLOCK: opening a FIFO does not wait for a writer, and a device is not read;
     // O_NOCTTY: a terminal does not become the program's.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    posix::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file) {
         Refuse(std::strerror(errno));
     }
-    auto source = std::make_unique<DescriptorSource>(fd, true);
     struct stat about {};
-    if (::fstat(fd, &about) != 0) {
+    if (::fstat(file.Get(), &about) != 0) {
         Refuse(std::strerror(errno));
     }
     if (S_ISDIR(about.st_mode)) {
@@ -72,13 +69,13 @@ std::unique_ptr<ByteSource> OpenSnapshotInput(const std::string& path) {
     if (!S_ISREG(about.st_mode)) {
         Refuse("not a regular file");
     }
-    if (posix::FileSystemTypeOf(fd) == std::nullopt) {
+    if (posix::FileSystemTypeOf(file.Get()) == std::nullopt) {
         Refuse("its file system cannot be told");
     }
-    if (const char* pseudo = posix::PseudoFileSystemOf(fd)) {
+    if (const char* pseudo = posix::PseudoFileSystemOf(file.Get())) {
         Refuse(std::string("a pseudo file system (") + pseudo + ")");
     }
-    return source;
+    return std::make_unique<DescriptorSource>(std::move(file));
 }
 
 }  // namespace ruroviz::snapshot

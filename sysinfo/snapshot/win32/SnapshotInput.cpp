@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "sysinfo/win32/AnsiText.h"
+#include "sysinfo/win32/UniqueHandle.h"
 
 namespace ruroviz::snapshot {
 
@@ -40,21 +42,18 @@ std::string ReasonOf(DWORD code) {
 
 class HandleSource final : public ByteSource {
   public:
-    explicit HandleSource(HANDLE file) : file_(file) {}
-    ~HandleSource() override { ::CloseHandle(file_); }
-    HandleSource(const HandleSource&) = delete;
-    HandleSource& operator=(const HandleSource&) = delete;
+    explicit HandleSource(win32::UniqueHandle file) : file_(std::move(file)) {}
 
     std::size_t Read(char* buffer, std::size_t size) override {
         DWORD got = 0;
-        if (!::ReadFile(file_, buffer, static_cast<DWORD>(size), &got, nullptr)) {
+        if (!::ReadFile(file_.Get(), buffer, static_cast<DWORD>(size), &got, nullptr)) {
             Refuse(ReasonOf(::GetLastError()));
         }
         return got;
     }
 
   private:
-    HANDLE file_;
+    win32::UniqueHandle file_;
 };
 
 // Standard input in binary mode: a pipe, a file or the console, read to its end.
@@ -83,18 +82,17 @@ std::unique_ptr<ByteSource> OpenSnapshotInput(const std::string& path) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         Refuse(std::strerror(EISDIR));
     }
-    const HANDLE file =
-        ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    win32::UniqueHandle file(::CreateFileW(wide.c_str(), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         Refuse(ReasonOf(::GetLastError()));
     }
-    auto source = std::make_unique<HandleSource>(file);
     // A named pipe, a console or a device opens as well: only a file on a disk is read.
-    if (::GetFileType(file) != FILE_TYPE_DISK) {
+    if (::GetFileType(file.Get()) != FILE_TYPE_DISK) {
         Refuse("not a regular file");
     }
-    return source;
+    return std::make_unique<HandleSource>(std::move(file));
 }
 
 }  // namespace ruroviz::snapshot

@@ -14,6 +14,7 @@
 #include "host/Form1.h"
 #include "tests/host/WindowQueue.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/posix/OpenDescriptors.h"
 
 namespace ruroviz {
 namespace {
@@ -135,6 +136,20 @@ TEST(ChildProcess, KeepsBothStreamsWholeAndAKillEndsTheWaitAtOnce) {
     EXPECT_EQ(killed.output, "");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     hanging->Kill();  // again, after the end: nothing
+}
+
+TEST(ChildProcess, LeavesNoDescriptorOpenWhetherItEndsIsKilledOrCannotStart) {
+    const std::size_t descriptors = test::OpenDescriptorCount();
+    EXPECT_THROW(ChildProcess::Start({"ruroviz-no-such-program", {}}), ChildStartError);
+    EXPECT_EQ(test::OpenDescriptorCount(), descriptors) << "after a failed start";
+    ChildProcess::Start({"true", {}})->Wait();
+    EXPECT_EQ(test::OpenDescriptorCount(), descriptors) << "after an end";
+    {
+        auto killed = ChildProcess::Start({"sleep", {"600"}});
+        killed->Kill();
+        killed->Wait();
+    }
+    EXPECT_EQ(test::OpenDescriptorCount(), descriptors) << "after a kill";
 }
 
 TEST(CommandSource, LastLineOfStandardError) {

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "sysinfo/win32/UniqueHandle.h"
+
 namespace ruroviz::test {
 
 const std::string_view kTextLineEnd = "\r\n";
@@ -49,24 +51,8 @@ std::wstring Quoted(const std::wstring& arg) {
     return quoted + L"\"";
 }
 
-class OwnedHandle {
-  public:
-    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-    ~OwnedHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) {
-            ::CloseHandle(handle_);
-        }
-    }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    HANDLE Get() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
-
 // An inheritable temporary file that is deleted when its last handle closes.
-OwnedHandle CaptureFile() {
+win32::UniqueHandle CaptureFile() {
     wchar_t directory[MAX_PATH + 1];
     wchar_t name[MAX_PATH + 1];
     if (::GetTempPathW(MAX_PATH + 1, directory) == 0 ||
@@ -74,16 +60,16 @@ OwnedHandle CaptureFile() {
         throw std::runtime_error("GetTempFileNameW: cannot create a capture file");
     }
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE file = ::CreateFileW(
+    win32::UniqueHandle file(::CreateFileW(
         name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!file) {
         throw std::runtime_error("CreateFileW: cannot open a capture file");
     }
-    return OwnedHandle(file);
+    return file;
 }
 
-std::string ContentsOf(const OwnedHandle& file) {
+std::string ContentsOf(const win32::UniqueHandle& file) {
     ::SetFilePointer(file.Get(), 0, nullptr, FILE_BEGIN);
     std::string text;
     char buffer[65536];
@@ -97,11 +83,12 @@ std::string ContentsOf(const OwnedHandle& file) {
 }  // namespace
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
-    const OwnedHandle out = CaptureFile();
-    const OwnedHandle err = CaptureFile();
+    const win32::UniqueHandle out = CaptureFile();
+    const win32::UniqueHandle err = CaptureFile();
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const OwnedHandle in(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       &inherit, OPEN_EXISTING, 0, nullptr));
+    const win32::UniqueHandle in(::CreateFileW(L"NUL", GENERIC_READ,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                               OPEN_EXISTING, 0, nullptr));
 
     std::wstring commandLine = Quoted(Wide(program));
     for (const auto& arg : args) {
@@ -122,8 +109,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         throw std::runtime_error("CreateProcessW " + program + ": error " +
                                  std::to_string(::GetLastError()));
     }
-    const OwnedHandle thread(process.hThread);
-    const OwnedHandle child(process.hProcess);
+    const win32::UniqueHandle thread(process.hThread);
+    const win32::UniqueHandle child(process.hProcess);
     ::WaitForSingleObject(child.Get(), INFINITE);
     DWORD exitCode = 0;
     const int status =

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <random>
 
+#include "sysinfo/posix/UniqueFd.h"
+
 namespace ruroviz {
 
 namespace {
@@ -55,8 +57,8 @@ std::string RandomTemporaryName(const std::string& file, std::mt19937_64& random
 // Also when the constructor fails half-way: closes what is open, removes the new file
 // unless it was renamed into place.
 struct ReplacementFile::Platform {
-    int folder = -1;
-    int file = -1;
+    posix::UniqueFd folder;
+    posix::UniqueFd file;
     std::string temporaryName;
     std::string targetName;
     bool committed = false;
@@ -65,14 +67,9 @@ struct ReplacementFile::Platform {
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
     ~Platform() {
-        if (file >= 0) {
-            ::close(file);
-        }
+        file.Reset();
         if (!committed && !temporaryName.empty()) {
-            ::unlinkat(folder, temporaryName.c_str(), 0);
-        }
-        if (folder >= 0) {
-            ::close(folder);
+            ::unlinkat(folder.Get(), temporaryName.c_str(), 0);
         }
     }
 };
@@ -84,32 +81,33 @@ ReplacementFile::ReplacementFile(const std::string& target)
         throw WriteFailure("not a regular file; not overwritten");
     }
     platform_->targetName = name.file;
-    platform_->folder = ::open(name.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (platform_->folder < 0) {
+    platform_->folder.Reset(::open(name.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!platform_->folder) {
         throw Failure("cannot open its folder", errno);
     }
     struct stat existing {};
-    if (::fstatat(platform_->folder, name.file.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (::fstatat(platform_->folder.Get(), name.file.c_str(), &existing, AT_SYMLINK_NOFOLLOW) ==
+            0 &&
         !S_ISREG(existing.st_mode)) {
         throw WriteFailure("not a regular file; not overwritten");
     }
     std::mt19937_64 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
-    for (int attempt = 0; attempt < kNameAttempts && platform_->file < 0; ++attempt) {
+    for (int attempt = 0; attempt < kNameAttempts && !platform_->file; ++attempt) {
         const std::string candidate = RandomTemporaryName(name.file, random);
-        platform_->file =
-            ::openat(platform_->folder, candidate.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly);
-        if (platform_->file >= 0) {
+        platform_->file.Reset(::openat(platform_->folder.Get(), candidate.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                       kOwnerOnly));
+        if (platform_->file) {
             platform_->temporaryName = candidate;
         } else if (errno != EEXIST) {
             throw Failure("cannot create a new file beside it", errno);
         }
     }
-    if (platform_->file < 0) {
+    if (!platform_->file) {
         throw Failure("cannot create a new file beside it", EEXIST);
     }
     // The umask may only take bits away; the mode is exactly the owner's, whatever it is.
-    if (::fchmod(platform_->file, kOwnerOnly) != 0) {
+    if (::fchmod(platform_->file.Get(), kOwnerOnly) != 0) {
         throw Failure("cannot write", errno);
     }
 }
@@ -118,7 +116,7 @@ ReplacementFile::~ReplacementFile() = default;
 
 void ReplacementFile::Write(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(platform_->file, bytes.data(), bytes.size());
+        const ssize_t written = ::write(platform_->file.Get(), bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -130,21 +128,20 @@ void ReplacementFile::Write(std::string_view bytes) {
 }
 
 void ReplacementFile::Commit() {
-    if (::fsync(platform_->file) != 0) {
+    if (::fsync(platform_->file.Get()) != 0) {
         throw Failure("cannot write", errno);
     }
-    const int file = platform_->file;
-    platform_->file = -1;
+    const int file = platform_->file.Release();
     // close(2) reports what a network file system could not write.
     if (::close(file) != 0) {
         throw Failure("cannot write", errno);
     }
-    if (::renameat(platform_->folder, platform_->temporaryName.c_str(), platform_->folder,
-                   platform_->targetName.c_str()) != 0) {
+    if (::renameat(platform_->folder.Get(), platform_->temporaryName.c_str(),
+                   platform_->folder.Get(), platform_->targetName.c_str()) != 0) {
         throw Failure("cannot replace it", errno);
     }
     platform_->committed = true;
-    if (::fsync(platform_->folder) != 0) {
+    if (::fsync(platform_->folder.Get()) != 0) {
         throw Failure("cannot write its folder", errno);
     }
 }

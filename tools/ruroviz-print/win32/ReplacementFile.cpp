@@ -14,6 +14,7 @@
 #include <string>
 
 #include "sysinfo/win32/AnsiText.h"
+#include "sysinfo/win32/UniqueHandle.h"
 
 namespace ruroviz {
 
@@ -59,15 +60,13 @@ bool IsAbsentOrRegularFile(const std::wstring& target) {
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
         return false;
     }
-    const HANDLE file =
+    const win32::UniqueHandle file(
         ::CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) {
         return true;  // the move says why it cannot replace it
     }
-    const bool disk = ::GetFileType(file) == FILE_TYPE_DISK;
-    ::CloseHandle(file);
-    return disk;
+    return ::GetFileType(file.Get()) == FILE_TYPE_DISK;
 }
 
 std::wstring RandomTemporaryName(const std::wstring& folder, const std::wstring& target,
@@ -86,7 +85,7 @@ std::wstring RandomTemporaryName(const std::wstring& folder, const std::wstring&
 // Also when the constructor fails half-way: closes the file, removes it unless it was
 // moved into place.
 struct ReplacementFile::Platform {
-    HANDLE file = INVALID_HANDLE_VALUE;
+    win32::UniqueHandle file;
     std::wstring temporaryName;
     std::wstring targetName;
     bool committed = false;
@@ -95,9 +94,7 @@ struct ReplacementFile::Platform {
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
     ~Platform() {
-        if (file != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(file);
-        }
+        file.Reset();
         if (!committed && !temporaryName.empty()) {
             ::DeleteFileW(temporaryName.c_str());
         }
@@ -113,18 +110,17 @@ ReplacementFile::ReplacementFile(const std::string& target)
         throw WriteFailure("not a regular file; not overwritten");
     }
     std::mt19937_64 random(std::random_device{}() ^ ::GetCurrentProcessId());
-    for (int attempt = 0; attempt < kNameAttempts && platform_->file == INVALID_HANDLE_VALUE;
-         ++attempt) {
+    for (int attempt = 0; attempt < kNameAttempts && !platform_->file; ++attempt) {
         const std::wstring candidate = RandomTemporaryName(folder, platform_->targetName, random);
-        platform_->file = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (platform_->file != INVALID_HANDLE_VALUE) {
+        platform_->file.Reset(::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (platform_->file) {
             platform_->temporaryName = candidate;
         } else if (::GetLastError() != ERROR_FILE_EXISTS) {
             throw Failure("cannot create a new file beside it", ::GetLastError());
         }
     }
-    if (platform_->file == INVALID_HANDLE_VALUE) {
+    if (!platform_->file) {
         throw Failure("cannot create a new file beside it", ERROR_FILE_EXISTS);
     }
 }
@@ -135,7 +131,7 @@ void ReplacementFile::Write(std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
-        if (!::WriteFile(platform_->file, bytes.data(), piece, &written, nullptr)) {
+        if (!::WriteFile(platform_->file.Get(), bytes.data(), piece, &written, nullptr)) {
             throw Failure("cannot write", ::GetLastError());
         }
         bytes.remove_prefix(written);
@@ -143,12 +139,10 @@ void ReplacementFile::Write(std::string_view bytes) {
 }
 
 void ReplacementFile::Commit() {
-    if (!::FlushFileBuffers(platform_->file)) {
+    if (!::FlushFileBuffers(platform_->file.Get())) {
         throw Failure("cannot write", ::GetLastError());
     }
-    const HANDLE file = platform_->file;
-    platform_->file = INVALID_HANDLE_VALUE;
-    if (!::CloseHandle(file)) {
+    if (!::CloseHandle(platform_->file.Release())) {
         throw Failure("cannot write", ::GetLastError());
     }
     if (!::MoveFileExW(platform_->temporaryName.c_str(), platform_->targetName.c_str(),

@@ -1,4 +1,4 @@
-// On Linux a stream's bytes are its file's bytes: nothing to switch.
+// On POSIX systems a stream's bytes are its file's bytes: nothing to switch.
 
 #include "tools/ruroviz-print/StandardOutput.h"
 

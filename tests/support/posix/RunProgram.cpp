@@ -1,4 +1,4 @@
-// The program runner on Linux: posix_spawn with standard output and standard error
+// The program runner on POSIX systems: posix_spawn with standard output and standard error
 // sent to temporary files, standard input from /dev/null.
 
 #include "tests/support/RunProgram.h"
@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "sysinfo/posix/UniqueFd.h"
+
 extern char** environ;
 
 namespace ruroviz::test {
@@ -27,23 +29,20 @@ class CaptureFile {
   public:
     CaptureFile() {
         char name[] = "/tmp/ruroviz-run-XXXXXX";
-        fd_ = ::mkstemp(name);
-        if (fd_ < 0) {
+        fd_.Reset(::mkstemp(name));
+        if (!fd_) {
             throw std::runtime_error("mkstemp: cannot create a capture file");
         }
         ::unlink(name);
     }
-    ~CaptureFile() { ::close(fd_); }
-    CaptureFile(const CaptureFile&) = delete;
-    CaptureFile& operator=(const CaptureFile&) = delete;
 
-    int Descriptor() const { return fd_; }
+    int Descriptor() const { return fd_.Get(); }
 
     std::string Contents() const {
         std::string text;
         char buffer[65536];
         for (off_t at = 0;;) {
-            const ssize_t got = ::pread(fd_, buffer, sizeof buffer, at);
+            const ssize_t got = ::pread(fd_.Get(), buffer, sizeof buffer, at);
             if (got <= 0) {
                 return text;
             }
@@ -53,7 +52,7 @@ class CaptureFile {
     }
 
   private:
-    int fd_ = -1;
+    posix::UniqueFd fd_;
 };
 
 }  // namespace
