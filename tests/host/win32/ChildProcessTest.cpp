@@ -15,10 +15,7 @@ namespace {
 TEST(Win32ChildProcess, APrintersCaptureIsASnapshotTheWindowBuildsFrom) {
     const Command command{RUROVIZ_PRINTER, {"--capture", "-"}};
     auto child = ChildProcess::Start(command);
-    const auto outcome = child->Wait();
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, 0) << outcome.errors;
-    const auto reading = ReadingOfOutcome(command, outcome);
+    const auto reading = ReadProgramSnapshot(command, *child);
     EXPECT_NE(reading.services, nullptr) << reading.failure;
 }
 
@@ -27,14 +24,11 @@ TEST(Win32ChildProcess, ArgumentsArriveAsTheyWereGiven) {
     // (and ends with 2, its status for an input it cannot read).
     const std::string path = R"(C:\no such folder\a "quoted" name\)";
     const Command command{RUROVIZ_PRINTER, {"--snapshot", path}};
-    const auto outcome = ChildProcess::Start(command)->Wait();
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, 2);
-    EXPECT_NE(outcome.errors.find(path + ": cannot read"), std::string::npos) << outcome.errors;
-    const auto reading = ReadingOfOutcome(command, outcome);
+    const auto reading = ReadProgramSnapshot(command, *ChildProcess::Start(command));
     EXPECT_EQ(reading.services, nullptr);
     EXPECT_EQ(reading.failure.rfind("ruroviz-print.exe ended with exit status 2: ", 0), 0u)
         << reading.failure;
+    EXPECT_NE(reading.failure.find(path + ": cannot read"), std::string::npos) << reading.failure;
 }
 
 TEST(Win32ChildProcess, AProgramThatIsNotThereCannotBeStarted) {
