@@ -44,7 +44,7 @@ class ByteChannel final : public snapshot::ByteSource {
     const std::size_t capacity_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::string bytes_;      // bytes_[taken_, size) are still to read
+    std::string bytes_;  // bytes_[taken_, size) are still to read
     std::size_t taken_ = 0;
     bool ended_ = false;
     bool failed_ = false;

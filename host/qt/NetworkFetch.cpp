@@ -23,7 +23,8 @@ std::string StatusText(QNetworkReply& reply) {
         reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().left(80);
     std::string text = "the server answered " + std::to_string(status);
     if (!phrase.isEmpty()) {
-        text += " " + EscapeForTerminal(ToText(phrase));
+        text += ' ';
+        text += EscapeForTerminal(ToText(phrase));
     }
     return text;
 }
@@ -125,19 +126,18 @@ class QtBodyFetch final : public BodyFetch {
 
 NetworkFetcher::NetworkFetcher(QList<QSslCertificate> caCertificates, LoginPrompt prompt)
     : caCertificates_(std::move(caCertificates)), prompt_(std::move(prompt)) {
-    QObject::connect(&manager_, &QNetworkAccessManager::authenticationRequired,
-                     [this](QNetworkReply* reply, QAuthenticator* authenticator) {
-                         const QUrl url = reply->url();
-                         const QString site =
-                             url.host() + (url.port() >= 0 ? ":" + QString::number(url.port())
-                                                           : QString());
-                         const auto login =
-                             prompt_(site, authenticator->realm(), authenticator->user());
-                         if (login) {  // none: the reply ends with the server's 401
-                             authenticator->setUser(login->user);
-                             authenticator->setPassword(login->password);
-                         }
-                     });
+    QObject::connect(
+        &manager_, &QNetworkAccessManager::authenticationRequired,
+        [this](QNetworkReply* reply, QAuthenticator* authenticator) {
+            const QUrl url = reply->url();
+            const QString site =
+                url.host() + (url.port() >= 0 ? ":" + QString::number(url.port()) : QString());
+            const auto login = prompt_(site, authenticator->realm(), authenticator->user());
+            if (login) {  // none: the reply ends with the server's 401
+                authenticator->setUser(login->user);
+                authenticator->setPassword(login->password);
+            }
+        });
 }
 
 StartFetch NetworkFetcher::Starter(const QUrl& url) {
@@ -157,9 +157,7 @@ StartFetch NetworkFetcher::Starter(const QUrl& url) {
     };
 }
 
-std::string ShownUrl(const QUrl& url) {
-    return ToText(url.toDisplayString(QUrl::RemoveUserInfo));
-}
+std::string ShownUrl(const QUrl& url) { return ToText(url.toDisplayString(QUrl::RemoveUserInfo)); }
 
 QUrl WindowUrl(const std::string& text) {
     const QUrl url(FromText(text), QUrl::StrictMode);

@@ -34,8 +34,8 @@ inline constexpr int kTransferTimeoutMs = 30'000;
 
 // Asks for the user and password of `site` ("HOST:PORT") and its `realm`, `user` proposed;
 // nullopt: none given.
-using LoginPrompt =
-    std::function<std::optional<Login>(const QString& site, const QString& realm, const QString& user)>;
+using LoginPrompt = std::function<std::optional<Login>(const QString& site, const QString& realm,
+                                                       const QString& user)>;
 
 class NetworkFetcher {
   public:

@@ -55,10 +55,12 @@ class CaptureServer {
     explicit CaptureServer(const QStringList& extra = {}) {
         process_.start(QStringLiteral("python3"),
                        QStringList{kServer, "--snapshot", kDemo, "--lifetime", "120"} + extra);
-        EXPECT_TRUE(TurnUntil([this] {
-            Take();
-            return port_ != 0 || process_.state() == QProcess::NotRunning;
-        }, 20));
+        EXPECT_TRUE(TurnUntil(
+            [this] {
+                Take();
+                return port_ != 0 || process_.state() == QProcess::NotRunning;
+            },
+            20));
         EXPECT_NE(port_, 0) << process_.readAllStandardError().toStdString();
     }
     ~CaptureServer() {
@@ -93,11 +95,13 @@ class CaptureServer {
 // The window's logic over a URL, its boxes recorded.
 struct UrlWindow {
     UrlWindow(const QString& url, QList<QSslCertificate> ca = {}, LoginPrompt prompt = nullptr)
-        : fetcher(std::move(ca), prompt ? prompt : [](const QString&, const QString&,
-                                                      const QString&) -> std::optional<Login> {
-              ADD_FAILURE() << "asked for a login";
-              return std::nullopt;
-          }),
+        : fetcher(
+              std::move(ca),
+              prompt ? prompt
+                     : [](const QString&, const QString&, const QString&) -> std::optional<Login> {
+                  ADD_FAILURE() << "asked for a login";
+                  return std::nullopt;
+              }),
           form(toolkit, MakeNetworkSource(WindowUrl(url.toStdString()), fetcher, PostToQt)) {}
     // Reads (Load, then each refresh) and waits for the answer.
     bool Read() {
@@ -133,6 +137,18 @@ TEST(NetworkSource, TitledAfterTheHostAndARefreshFetchesAgainAskingForGzip) {
     EXPECT_EQ(server.Served(), (QStringList{"GET /capture gzip", "GET /capture gzip"}));
     EXPECT_EQ(window.toolkit.pointers, (std::vector<int>{kPointerHourglass, kPointerDefault,
                                                          kPointerHourglass, kPointerDefault}));
+}
+
+TEST(NetworkSource, ABodyManyTimesTheChannelsSizeArrivesWhole) {
+    // About 5 MB, gzip undone, through a channel of 1 MiB: every copy the server added is
+    // in the tree.
+    CaptureServer server;
+    UrlWindow demo(server.Url("http", "/capture"));
+    ASSERT_TRUE(demo.Read());
+    UrlWindow window(server.Url("http", "/large"));
+    ASSERT_TRUE(window.Read());
+    EXPECT_TRUE(window.toolkit.boxes.empty());
+    EXPECT_EQ(window.Processes(), demo.Processes() + 8000u);
 }
 
 TEST(NetworkSource, AFailureNamesTheUrlAndTheReasonAndTheTreeKeepsItsTwoRoots) {
@@ -204,9 +220,8 @@ TEST(NetworkSource, A401WithoutAnAnswerIsTheServersRefusal) {
                      [](const QString&, const QString&, const QString&) { return std::nullopt; });
     ASSERT_TRUE(window.Read());
     ASSERT_EQ(window.toolkit.boxes.size(), 1u);
-    EXPECT_EQ(window.toolkit.boxes[0].text,
-              server.Url("http", "/auth/capture").toStdString() +
-                  ": the server answered 401 Unauthorized");
+    EXPECT_EQ(window.toolkit.boxes[0].text, server.Url("http", "/auth/capture").toStdString() +
+                                                ": the server answered 401 Unauthorized");
     EXPECT_EQ(window.Roots(), 2u);
 }
 
@@ -274,7 +289,8 @@ TEST(NetworkSource, RefusesAUrlOrACertificateFileItCannotUse) {
             WindowUrl(url);
             ADD_FAILURE() << url;
         } catch (const NetworkSetupError& error) {
-            EXPECT_EQ(std::string(error.what()).rfind(message, 0), 0u) << error.what() << " / " << url;
+            EXPECT_EQ(std::string(error.what()).rfind(message, 0), 0u)
+                << error.what() << " / " << url;
             EXPECT_EQ(std::string(error.what()).find("secret"), std::string::npos);
         }
     }
@@ -283,7 +299,8 @@ TEST(NetworkSource, RefusesAUrlOrACertificateFileItCannotUse) {
     const std::pair<std::string, std::string> files[] = {
         {RUROVIZ_SOURCE_DIR "/data/demo-snapshot.json",
          "--cacert " RUROVIZ_SOURCE_DIR "/data/demo-snapshot.json: no PEM certificate in it"},
-        {RUROVIZ_SOURCE_DIR "/data", "--cacert " RUROVIZ_SOURCE_DIR "/data: cannot read: not a regular file"},
+        {RUROVIZ_SOURCE_DIR "/data",
+         "--cacert " RUROVIZ_SOURCE_DIR "/data: cannot read: not a regular file"},
         {"/dev/null", "--cacert /dev/null: cannot read: not a regular file"},
     };
     for (const auto& [file, message] : files) {

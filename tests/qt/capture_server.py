@@ -9,17 +9,33 @@ Prints "port N" once it listens, then one line per request it answers ("GET /cap
   /missing           404
   /endless           a snapshot's start and then process records without end
   /garbage           200 with a body that is no JSON
+  /large             the snapshot with LARGE_COPIES more copies of its third process, each
+                     with an id and a handle of its own (about 5 MB)
 """
 import argparse
 import base64
+import copy
 import gzip
 import http.server
+import json
 import ssl
 import sys
 import threading
 
 ENDLESS_HEAD = b'{"format": "ruroviz-snapshot", "version": 1, "processes": [{"id": 1}'
 ENDLESS_RECORD = b',{"id": 2}\n' * 4096
+LARGE_COPIES = 8000
+
+
+def large_snapshot(snapshot):
+    document = json.loads(snapshot)
+    model = document["processes"][2]
+    for n in range(LARGE_COPIES):
+        process = copy.deepcopy(model)
+        process["id"] = 100_000 + 4 * n
+        process["handle"] = 1_000_000 + 4 * n
+        document["processes"].append(process)
+    return json.dumps(document).encode()
 
 
 def main():
@@ -32,6 +48,7 @@ def main():
     args = parser.parse_args()
     with open(args.snapshot, "rb") as f:
         snapshot = f.read()
+    large = large_snapshot(snapshot)
     expected = "Basic " + base64.b64encode(f"{args.user}:{args.password}".encode()).decode()
     out_lock = threading.Lock()
 
@@ -61,15 +78,16 @@ def main():
                     self.answer(401, b"no", [("WWW-Authenticate", 'Basic realm="ruroviz"')])
                     return
                 path = "/capture"
-            if path == "/capture":
+            if path in ("/capture", "/large"):
+                body = snapshot if path == "/capture" else large
                 zipped = "gzip" in self.headers.get("Accept-Encoding", "")
                 say(f"GET {self.path} {'gzip' if zipped else 'plain'}")
                 if zipped:
-                    self.answer(200, gzip.compress(snapshot),
+                    self.answer(200, gzip.compress(body),
                                 [("Content-Type", "application/json"),
                                  ("Content-Encoding", "gzip")])
                 else:
-                    self.answer(200, snapshot, [("Content-Type", "application/json")])
+                    self.answer(200, body, [("Content-Type", "application/json")])
             elif path == "/endless":
                 say(f"GET {path} endless")
                 self.send_response(200)
