@@ -167,6 +167,13 @@ QUrl WindowUrl(const std::string& text) {
                                 EscapeForTerminal(ShownUrl(url.isValid() ? url : QUrl())) + "'" +
                                 (url.isValid() ? "" : " (" + ToText(url.errorString()) + ")"));
     }
+    // Every user of the machine can read a command line (/proc/PID/cmdline): the box asks
+    // for the password instead.
+    if (!url.password().isEmpty()) {
+        throw NetworkSetupError("a password in the URL would show in the process list: '" +
+                                EscapeForTerminal(ShownUrl(url)) +
+                                "' without it, the window asks for it");
+    }
     return url;
 }
 

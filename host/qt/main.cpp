@@ -122,10 +122,17 @@ struct Services {
 // What --all's title says, whatever command it runs.
 constexpr const char* kAllProcessesTitle = "Alle Prozesse";
 
-// The box that asks for a server's user and password stands over the active window.
+// The box that asks for a server's user and password stands over the window (the active
+// one, else the one shown: at the start the window may not be active yet).
 std::optional<ruroviz::qt::Login> AskLoginOverWindow(const QString& site, const QString& realm,
                                                      const QString& user) {
-    return ruroviz::qt::AskLogin(QApplication::activeWindow(), site, realm, user);
+    QWidget* owner = QApplication::activeWindow();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (owner == nullptr && window->isVisible()) {
+            owner = window;
+        }
+    }
+    return ruroviz::qt::AskLogin(owner, site, realm, user);
 }
 
 // Throws NetworkSetupError for a URL or a certificate file the window cannot use.

@@ -283,6 +283,9 @@ TEST(NetworkSource, RefusesAUrlOrACertificateFileItCannotUse) {
         {"http://", "not a URL the window can open: 'http://'"},
         {"ftp://host/capture", "not a URL the window can open: 'ftp://host/capture'"},
         {"https://user:secret@/capture", "not a URL the window can open: "},
+        {"https://user:secret@host:1/capture",
+         "a password in the URL would show in the process list: 'https://host:1/capture' "
+         "without it, the window asks for it"},
     };
     for (const auto& [url, message] : urls) {
         try {
@@ -294,7 +297,7 @@ TEST(NetworkSource, RefusesAUrlOrACertificateFileItCannotUse) {
             EXPECT_EQ(std::string(error.what()).find("secret"), std::string::npos);
         }
     }
-    EXPECT_EQ(ShownUrl(WindowUrl("https://user:secret@host:1/capture")), "https://host:1/capture");
+    EXPECT_EQ(ShownUrl(WindowUrl("https://user@host:1/capture")), "https://host:1/capture");
 
     const std::pair<std::string, std::string> files[] = {
         {RUROVIZ_SOURCE_DIR "/data/demo-snapshot.json",
