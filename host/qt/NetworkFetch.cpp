@@ -42,8 +42,7 @@ class QtBodyFetch final : public BodyFetch {
         QObject::connect(reply_, &QNetworkReply::finished, [this] { Finished(); });
     }
     ~QtBodyFetch() override {
-        reply_->disconnect();
-        reply_->abort();
+        Stop();
         reply_->deleteLater();
     }
     QtBodyFetch(const QtBodyFetch&) = delete;
@@ -61,7 +60,7 @@ class QtBodyFetch final : public BodyFetch {
             return;
         }
         if (!IsSuccess(*reply_)) {
-            Fail(StatusText(*reply_));
+            Discard();
             return;
         }
         while (reply_->bytesAvailable() > 0) {
@@ -74,6 +73,16 @@ class QtBodyFetch final : public BodyFetch {
                 return;
             }
             body_.Append({bytes.constData(), static_cast<std::size_t>(bytes.size())});
+        }
+    }
+
+    // The body of an answer other than a success is no snapshot: it is read and dropped
+    // until the reply finishes and says its status (aborted earlier, Qt would report a
+    // second error), or stopped where it goes on longer than an error page would.
+    void Discard() {
+        discarded_ += reply_->readAll().size();
+        if (discarded_ > kDiscardedBytes) {
+            Fail(StatusText(*reply_));
         }
     }
 
@@ -101,8 +110,16 @@ class QtBodyFetch final : public BodyFetch {
     void Fail(std::string reason) {
         ended_ = true;
         body_.Fail(std::move(reason));
+        Stop();
+    }
+
+    // No signal of the reply reaches this fetch any more; a transfer under way ends. One
+    // that has failed already (a 401, a 404) ends by itself: Qt warns of a second error.
+    void Stop() {
         reply_->disconnect();
-        reply_->abort();
+        if (!reply_->isFinished() && reply_->error() == QNetworkReply::NoError) {
+            reply_->abort();
+        }
     }
 
     static std::string ReasonOf(QNetworkReply& reply) {
@@ -118,6 +135,8 @@ class QtBodyFetch final : public BodyFetch {
 
     QNetworkReply* reply_;
     ByteChannel& body_;
+    static constexpr qint64 kDiscardedBytes = 64 * 1024;
+    qint64 discarded_ = 0;
     bool finished_ = false;  // the transfer is over
     bool ended_ = false;     // the channel was ended or failed
 };
