@@ -1,9 +1,10 @@
 #pragma once
 
-// Where the window's tree comes from: this machine's live system, a snapshot file, or a
-// program that writes a snapshot to its standard output (CommandSource.h). Each refresh
-// reads the source anew and yields the services the tree is built from, or the words why
-// it could not.
+// Where the window's tree comes from: this machine's live system, a snapshot file or
+// standard input, a program that writes a snapshot to its standard output
+// (CommandSource.h), or a server that answers one (UrlSource.h). Each refresh reads the
+// source anew (standard input: what it held) and yields the services the tree is built
+// from, or the words why it could not.
 
 #include <cstdint>
 #include <functional>
