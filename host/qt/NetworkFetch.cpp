@@ -3,6 +3,7 @@
 #include <QAuthenticator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -15,6 +16,9 @@
 namespace ruroviz::qt {
 
 namespace {
+
+// Set on a reply whose server asked for a password that was not sent.
+constexpr const char* kLoginRefused = "ruroviz-login-refused";
 
 // "the server answered 404 Not Found"; the phrase is the server's own text.
 std::string StatusText(QNetworkReply& reply) {
@@ -123,6 +127,11 @@ class QtBodyFetch final : public BodyFetch {
     }
 
     static std::string ReasonOf(QNetworkReply& reply) {
+        if (reply.property(kLoginRefused).toBool()) {
+            return StatusText(reply) +
+                   ": a password is sent over https only, or to this machine (plain http would "
+                   "send it readable)";
+        }
         if (!IsSuccess(reply)) {
             return StatusText(reply);
         }
@@ -151,6 +160,10 @@ NetworkFetcher::NetworkFetcher(QList<QSslCertificate> caCertificates, LoginPromp
             const QUrl url = reply->url();
             const QString site =
                 url.host() + (url.port() >= 0 ? ":" + QString::number(url.port()) : QString());
+            if (SendsLoginReadably(url)) {
+                reply->setProperty(kLoginRefused, true);
+                return;  // the reply ends with the server's 401
+            }
             const auto login = prompt_(site, authenticator->realm(), authenticator->user());
             if (login) {  // none: the reply ends with the server's 401
                 authenticator->setUser(login->user);
@@ -174,6 +187,15 @@ StartFetch NetworkFetcher::Starter(const QUrl& url) {
         }
         return std::make_unique<QtBodyFetch>(manager_.get(request), body);
     };
+}
+
+bool SendsLoginReadably(const QUrl& url) {
+    if (url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0) {
+        return false;
+    }
+    const QString host = url.host();
+    return host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0 &&
+           !QHostAddress(host).isLoopback();
 }
 
 std::string ShownUrl(const QUrl& url) { return ToText(url.toDisplayString(QUrl::RemoveUserInfo)); }

@@ -3,7 +3,8 @@
 // A server's snapshot through Qt Network (host/UrlSource.h): one access manager for the
 // window's life, so that a user and password, asked for in a LoginDialog when the server
 // answers 401, serve every refresh after without asking again; they stay in its memory
-// alone, never on disk, never in a title or a message. TLS is checked against the system's
+// alone, never on disk, never in a title or a message, and go over https only, or over
+// plain http to this machine. TLS is checked against the system's
 // certificates, or against those of --cacert's file alone. The body streams into the
 // reader with Qt's read buffer bounded, so that the transfer waits while the reader works;
 // gzip and deflate are asked for and undone by Qt, their bytes counted after.
@@ -51,6 +52,10 @@ class NetworkFetcher {
     QList<QSslCertificate> caCertificates_;
     LoginPrompt prompt_;
 };
+
+// Whether a basic-auth password for `url` would cross a network readable: plain http to
+// another machine than this one. The window sends none there: the server's 401 stands.
+bool SendsLoginReadably(const QUrl& url);
 
 // The URL as messages show it: without a user or a password.
 std::string ShownUrl(const QUrl& url);

@@ -225,6 +225,18 @@ TEST(NetworkSource, A401WithoutAnAnswerIsTheServersRefusal) {
     EXPECT_EQ(window.Roots(), 2u);
 }
 
+TEST(NetworkSource, APasswordGoesOverHttpsOrToThisMachineOnly) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://127.0.0.1:1/capture", false},  {"http://[::1]:1/capture", false},
+        {"http://localhost:1/capture", false},  {"http://127.0.0.2/capture", false},
+        {"https://db.example/capture", false},  {"http://db.example/capture", true},
+        {"http://10.0.0.7:9000/capture", true}, {"HTTP://[2001:db8::1]/capture", true},
+    };
+    for (const auto& [url, readably] : cases) {
+        EXPECT_EQ(SendsLoginReadably(QUrl(url)), readably) << url;
+    }
+}
+
 TEST(NetworkSource, TheLoginBoxHidesThePasswordAndGivesWhatWasTyped) {
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
@@ -276,6 +288,19 @@ TEST(NetworkSource, TlsIsCheckedAgainstTheSystemsCertificatesOrThoseOfCacert) {
     ASSERT_TRUE(window.Read());
     EXPECT_TRUE(window.toolkit.boxes.empty());
     EXPECT_GT(window.Processes(), 5u);
+
+    // A password goes over TLS as well.
+    int asked = 0;
+    UrlWindow guarded(server.Url("https", "/auth/capture"),
+                      ReadCaCertificates(certificate.cert.toStdString()),
+                      [&](const QString&, const QString&, const QString&) {
+                          ++asked;
+                          return std::optional<Login>({"admin", "geheim"});
+                      });
+    ASSERT_TRUE(guarded.Read());
+    EXPECT_TRUE(guarded.toolkit.boxes.empty());
+    EXPECT_EQ(asked, 1);
+    EXPECT_GT(guarded.Processes(), 5u);
 }
 
 TEST(NetworkSource, RefusesAUrlOrACertificateFileItCannotUse) {
