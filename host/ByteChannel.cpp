@@ -62,6 +62,17 @@ void ByteChannel::SetRoomListener(std::function<void()> listener) {
     roomListener_ = std::move(listener);
 }
 
+void ByteChannel::MarkGzip() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    gzip_ = true;
+}
+
+bool ByteChannel::AwaitGzip() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return Held() > 0 || ended_ || failed_; });
+    return gzip_;
+}
+
 std::size_t ByteChannel::Read(char* buffer, std::size_t size) {
     std::function<void()> listener;
     std::size_t count = 0;

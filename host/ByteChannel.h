@@ -34,9 +34,13 @@ class ByteChannel final : public snapshot::ByteSource {
     std::string Failure() const;
     // Called on the reader's thread, outside the channel's lock.
     void SetRoomListener(std::function<void()> listener);
+    // Before the first Append: the body comes in gzip (the server's Content-Encoding).
+    void MarkGzip();
 
     // The reader's side: waits for bytes, the end or the failure.
     std::size_t Read(char* buffer, std::size_t size) override;
+    // Waits for the first byte, the end or the failure: whether the body comes in gzip.
+    bool AwaitGzip();
 
   private:
     std::size_t Held() const { return bytes_.size() - taken_; }
@@ -49,6 +53,7 @@ class ByteChannel final : public snapshot::ByteSource {
     bool ended_ = false;
     bool failed_ = false;
     bool full_ = false;  // the window's side waits for room
+    bool gzip_ = false;
     std::string failure_;
     std::function<void()> roomListener_;
 };

@@ -1,8 +1,10 @@
 #include "host/UrlSource.h"
 
 #include <new>
+#include <optional>
 #include <utility>
 
+#include "host/GzipSource.h"
 #include "sysinfo/snapshot/SnapshotReader.h"
 #include "sysinfo/snapshot/SnapshotServices.h"
 
@@ -10,8 +12,17 @@ namespace ruroviz {
 
 namespace {
 
+// The snapshot in the body, undone from gzip where it came so. Both the bytes sent and the
+// text they make are bounded: a gzip body that unpacks to nothing would never end else.
 SourceReading ReadBody(ByteChannel& body, const std::string& url) {
-    snapshot::LimitedSource limited(body, kStreamedSnapshotBytes);
+    snapshot::LimitedSource sent(body, kStreamedSnapshotBytes);
+    std::optional<GzipSource> unpacked;
+    if (body.AwaitGzip()) {
+        unpacked.emplace(sent);
+    }
+    snapshot::LimitedSource limited(unpacked ? static_cast<snapshot::ByteSource&>(*unpacked)
+                                             : static_cast<snapshot::ByteSource&>(sent),
+                                    kStreamedSnapshotBytes);
     try {
         return {std::make_shared<snapshot::SnapshotServices>(snapshot::ReadSnapshot(limited, url)),
                 {}};

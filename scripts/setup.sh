@@ -16,7 +16,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   dpkg-dev file desktop-file-utils lintian appstream
   clang clang-format libclang-rt-dev valgrind
-  strace python3-jsonschema openssl
+  strace python3-jsonschema openssl zlib1g-dev
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix

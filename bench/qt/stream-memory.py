@@ -115,6 +115,7 @@ def main():
         ("32 MiB of id-only records, from a program", ["--command", "cat", largest], None),
         ("32 MiB of id-only records, standard input", ["-"], largest),
         ("endless records, from a server", [url + "/endless"], None),
+        ("endless records in gzip, from a server", [url + "/endless-gzip"], None),
     ]
     failed, baseline = 0, None
     try:

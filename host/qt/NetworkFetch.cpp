@@ -67,6 +67,9 @@ class QtBodyFetch final : public BodyFetch {
             Discard();
             return;
         }
+        if (!encodingKnown_ && !TakeEncoding()) {
+            return;
+        }
         while (reply_->bytesAvailable() > 0) {
             const qint64 room = static_cast<qint64>(body_.Room());
             if (room == 0) {
@@ -78,6 +81,22 @@ class QtBodyFetch final : public BodyFetch {
             }
             body_.Append({bytes.constData(), static_cast<std::size_t>(bytes.size())});
         }
+    }
+
+    // Before the body's first byte: gzip, or the bytes as they are; false (and failed) for
+    // an encoding that was not asked for.
+    bool TakeEncoding() {
+        encodingKnown_ = true;
+        const QByteArray encoding = reply_->rawHeader("Content-Encoding").trimmed().toLower();
+        if (encoding == "gzip" || encoding == "x-gzip") {
+            body_.MarkGzip();
+        } else if (!encoding.isEmpty() && encoding != "identity") {
+            Fail("the server sent the body in " +
+                 EscapeForTerminal(ToText(QString::fromLatin1(encoding.left(40)))) +
+                 ", which was not asked for");
+            return false;
+        }
+        return true;
     }
 
     // The body of an answer other than a success is no snapshot: it is read and dropped
@@ -146,6 +165,7 @@ class QtBodyFetch final : public BodyFetch {
     ByteChannel& body_;
     static constexpr qint64 kDiscardedBytes = 64 * 1024;
     qint64 discarded_ = 0;
+    bool encodingKnown_ = false;
     bool finished_ = false;  // the transfer is over
     bool ended_ = false;     // the channel was ended or failed
 };
@@ -177,9 +197,11 @@ StartFetch NetworkFetcher::Starter(const QUrl& url) {
         QNetworkRequest request(url);
         request.setRawHeader("Accept", "application/json");
         request.setTransferTimeout(kTransferTimeoutMs);
-        // Qt's own check against a body that grows too much in its gzip stops at a ratio of
-        // 40 after 10 MiB; the reader's limit bounds what the body may grow to instead.
-        request.setDecompressedSafetyCheckThreshold(static_cast<qint64>(kStreamedSnapshotBytes));
+        // Asked for here, gzip is left to the reader to undo (GzipSource): Qt 6.4's own
+        // undoing hands on wrong bytes where the reader is slower than the network.
+        request.setRawHeader("Accept-Encoding", "gzip");
+        // HTTP/1.1 only: its flow stops when the read buffer is full.
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         if (!caCertificates_.isEmpty()) {
             QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
             tls.setCaCertificates(caCertificates_);

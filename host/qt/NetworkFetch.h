@@ -7,7 +7,8 @@
 // plain http to this machine. TLS is checked against the system's
 // certificates, or against those of --cacert's file alone. The body streams into the
 // reader with Qt's read buffer bounded, so that the transfer waits while the reader works;
-// gzip and deflate are asked for and undone by Qt, their bytes counted after.
+// gzip is asked for and undone by the reader (host/GzipSource.h), both the bytes sent and
+// the text they make bounded.
 
 #include <QList>
 #include <QNetworkAccessManager>

@@ -170,6 +170,10 @@ TEST(NetworkSource, AFailureNamesTheUrlAndTheReasonAndTheTreeKeepsItsTwoRoots) {
                                              ": cannot read: larger than " +
                                              std::to_string(kStreamedSnapshotBytes) + " bytes"},
         {refused, refused.toStdString() + ": Connection refused"},
+        // The same in gzip, a few kB on the wire for each MB: stopped at the text's limit.
+        {server.Url("http", "/endless-gzip"),
+         server.Url("http", "/endless-gzip").toStdString() + ": cannot read: larger than " +
+             std::to_string(kStreamedSnapshotBytes) + " bytes"},
     };
     for (const auto& c : cases) {
         UrlWindow window(c.url);

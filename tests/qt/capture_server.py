@@ -8,6 +8,8 @@ Prints "port N" once it listens, then one line per request it answers ("GET /cap
   /auth/capture      the same behind basic auth (--user, --password)
   /missing           404
   /endless           a snapshot's start and then process records without end
+  /endless-gzip      the same in gzip, whatever the client asks for: a few kB on the wire
+                     for each MB it unpacks to
   /garbage           200 with a body that is no JSON
   /large             the snapshot with LARGE_COPIES more copies of its third process, each
                      with an id and a handle of its own (about 5 MB)
@@ -21,6 +23,7 @@ import json
 import ssl
 import sys
 import threading
+import zlib
 
 ENDLESS_HEAD = b'{"format": "ruroviz-snapshot", "version": 1, "processes": [{"id": 1}'
 ENDLESS_RECORD = b',{"id": 2}\n' * 4096
@@ -98,6 +101,22 @@ def main():
                     self.wfile.write(ENDLESS_HEAD)
                     while True:
                         self.wfile.write(ENDLESS_RECORD)
+                except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+                    say(f"GET {path} stopped")
+                self.close_connection = True
+            elif path == "/endless-gzip":
+                say(f"GET {path} endless")
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Encoding", "gzip")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                packer = zlib.compressobj(9, zlib.DEFLATED, 31)  # 31: a gzip stream
+                try:
+                    self.wfile.write(packer.compress(ENDLESS_HEAD))
+                    while True:
+                        self.wfile.write(packer.compress(ENDLESS_RECORD * 64))
+                        self.wfile.write(packer.flush(zlib.Z_SYNC_FLUSH))
                 except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
                     say(f"GET {path} stopped")
                 self.close_connection = True
