@@ -2,7 +2,8 @@
 
 // A gzip body undone as it streams (RFC 1952, with zlib): what another source yields
 // compressed, read uncompressed. Members that follow one another are read as one text, as
-// gzip(1) reads them; a broken stream is a ReadFailure. Built where a window fetches URLs.
+// gzip(1) reads them; a broken stream is a ReadFailure. Implemented with zlib in
+// host/posix, where the window fetches URLs (the Win32 window opens none).
 
 #include <array>
 #include <cstddef>

@@ -1,3 +1,5 @@
+// zlib's inflate behind GzipSource.h: a POSIX system's library, as the Qt window's URLs are.
+
 #include "host/GzipSource.h"
 
 #include <zlib.h>
@@ -66,7 +68,8 @@ std::size_t GzipSource::Read(char* buffer, std::size_t size) {
         } else if (result != Z_OK && result != Z_BUF_ERROR) {
             Broken(z);
         }
-        const auto produced = static_cast<std::size_t>(reinterpret_cast<char*>(z.next_out) - buffer);
+        const auto produced =
+            static_cast<std::size_t>(reinterpret_cast<char*>(z.next_out) - buffer);
         if (produced > 0) {
             return produced;
         }
