@@ -88,4 +88,7 @@ if [[ -x $build/bench/linux/ruroviz_linux_bench ]]; then
   check memory "$build/bench/linux/ruroviz_linux_memory_bench" --check
   check syscalls bench/linux/syscalls-per-process.sh "$build/tools/ruroviz-print/ruroviz-print" 100 --check 20
 fi
+if [[ -x $build/host/qt/ruroviz ]]; then
+  check stream-memory bench/qt/stream-memory.py "$build/host/qt/ruroviz" --check 512
+fi
 exit $failed

@@ -8,9 +8,10 @@
 // with the pressed button's index.
 //
 // The tree comes from a WindowSource: this machine's live system, built when the control
-// is created, or a snapshot file or a program's snapshot, read by Load and by each
-// "&Aktualisieren". Until a reading has answered, and after one failed, the tree shows its
-// two roots alone; a failure is shown in a box naming the file or the program and why.
+// is created, or a snapshot file, standard input, a program's snapshot or a server's, read
+// by Load and by each "&Aktualisieren". Until a reading has answered, and after one failed,
+// the tree shows its two roots alone; a failure is shown in a box naming the file, the
+// program or the URL and why.
 
 #include <cstddef>
 #include <cstdint>

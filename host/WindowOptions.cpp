@@ -6,7 +6,28 @@ namespace {
 
 void OneSourceOnly(const WindowOptions& options) {
     if (options.source != WindowSourceKind::Live) {
-        throw WindowUsageError("only one of FILE, --snapshot, --command and --all may be given");
+        throw WindowUsageError(
+            "only one of FILE, URL, --snapshot, --command and --all may be given");
+    }
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view start) {
+    if (text.size() < start.size()) {
+        return false;
+    }
+    for (std::size_t at = 0; at < start.size(); ++at) {
+        const char c = text[at];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != start[at]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// --cacert checks a server's certificate: it belongs with a URL and nothing else.
+void CheckCaCertificates(const WindowOptions& options) {
+    if (!options.caCertificates.empty() && options.source != WindowSourceKind::Url) {
+        throw WindowUsageError("--cacert needs a URL (https://HOST:PORT/capture)");
     }
 }
 
@@ -18,7 +39,11 @@ WindowOptions ParseWindowOptions(const std::vector<std::string>& arguments) {
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
         const bool option = !optionsEnd && argument.size() > 1 && argument[0] == '-';
-        if (!option) {
+        if (!option && IsWindowUrl(argument)) {
+            OneSourceOnly(options);
+            options.source = WindowSourceKind::Url;
+            options.url = argument;
+        } else if (!option) {
             OneSourceOnly(options);
             options.source = WindowSourceKind::Snapshot;
             options.path = argument;
@@ -48,6 +73,11 @@ WindowOptions ParseWindowOptions(const std::vector<std::string>& arguments) {
             options.command.arguments.assign(arguments.begin() + static_cast<long>(at) + 2,
                                              arguments.end());
             break;
+        } else if (argument == "--cacert") {
+            if (at + 1 >= arguments.size() || arguments[at + 1].empty()) {
+                throw WindowUsageError("--cacert needs a FILE");
+            }
+            options.caCertificates = arguments[++at];
         } else if (argument == "--all") {
             OneSourceOnly(options);
             options.source = WindowSourceKind::AllProcesses;
@@ -55,21 +85,33 @@ WindowOptions ParseWindowOptions(const std::vector<std::string>& arguments) {
             throw WindowUsageError("unknown option '" + argument + "'");
         }
     }
+    CheckCaCertificates(options);
     return options;
+}
+
+bool IsWindowUrl(std::string_view argument) {
+    return StartsWithNoCase(argument, "http://") || StartsWithNoCase(argument, "https://");
 }
 
 Command AllProcessesCommand(const std::string& capturePath) { return {"pkexec", {capturePath}}; }
 
 std::string WindowHelpText() {
-    return "Usage: ruroviz [FILE | --snapshot FILE | --command PROGRAM [ARG...] | --all]\n"
+    return "Usage: ruroviz [FILE | --snapshot FILE | --command PROGRAM [ARG...] | --all |\n"
+           "               [--cacert FILE] URL]\n"
            "Shows the running processes and the kernel's drivers as a tree.\n"
            "\n"
-           "  FILE, --snapshot FILE     the tree of a snapshot (ruroviz-print --capture)\n"
+           "  FILE, --snapshot FILE     the tree of a snapshot (ruroviz-print --capture);\n"
+           "                            - reads it from standard input, once\n"
            "  --command PROGRAM ARG...  the tree of the snapshot PROGRAM writes to its\n"
            "                            standard output, run without a shell; e.g.\n"
            "                            --command ssh HOST ruroviz-print --capture -\n"
            "  --all                     every process, captured as administrator through\n"
            "                            pkexec (ruroviz-capture)\n"
+           "  URL                       the tree of the snapshot a server answers, e.g.\n"
+           "                            https://HOST:PORT/capture (or http://); asks for\n"
+           "                            a user and password where the server wants them\n"
+           "  --cacert FILE             trust the certificates in FILE (PEM) for URL,\n"
+           "                            instead of the system's\n"
            "  --help                    print this help and exit\n"
            "  --version                 print the version and exit\n"
            "  --                        end the options: FILE may then begin with '-'\n"

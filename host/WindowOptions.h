@@ -8,6 +8,7 @@
 //   ruroviz --command PROGRAM ARG... the snapshot PROGRAM writes to its standard output
 //   ruroviz --all                    every process, captured with administrator rights
 //                                    (pkexec ruroviz-capture)
+//   ruroviz [--cacert FILE] URL      the snapshot a server answers (http:// or https://)
 
 #include <stdexcept>
 #include <string>
@@ -26,14 +27,20 @@ class WindowUsageError : public std::runtime_error {
 };
 
 enum class WindowAction { Window, Help, Version };
-enum class WindowSourceKind { Live, Snapshot, Command, AllProcesses };
+enum class WindowSourceKind { Live, Snapshot, Command, AllProcesses, Url };
 
 struct WindowOptions {
     WindowAction action = WindowAction::Window;
     WindowSourceKind source = WindowSourceKind::Live;
-    std::string path;  // Snapshot
-    Command command;   // Command
+    std::string path;            // Snapshot
+    Command command;             // Command
+    std::string url;             // Url
+    std::string caCertificates;  // Url: --cacert's file; empty: the system's certificates
 };
+
+// Whether a command-line argument is a URL the window fetches: it begins with "http://" or
+// "https://" (the scheme in any case).
+bool IsWindowUrl(std::string_view argument);
 
 // `arguments` without the program's own name.
 WindowOptions ParseWindowOptions(const std::vector<std::string>& arguments);

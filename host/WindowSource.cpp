@@ -1,5 +1,6 @@
 #include "host/WindowSource.h"
 
+#include <optional>
 #include <utility>
 
 #include "sysinfo/snapshot/SnapshotReader.h"
@@ -44,6 +45,28 @@ class SnapshotFileSource final : public WindowSource {
     std::string path_;
 };
 
+// Standard input can be read once only: its first reading is kept, snapshot or failure, and
+// every refresh rebuilds the tree from it.
+class StandardInputSource final : public WindowSource {
+  public:
+    std::string Name() const override { return std::string(kStandardInputTitle); }
+    void Read(SourceDone done) override {
+        if (!kept_) {
+            kept_.emplace();
+            try {
+                kept_->services = std::make_shared<snapshot::SnapshotServices>(
+                    snapshot::ReadSnapshotFile("-", kStreamedSnapshotBytes));
+            } catch (const snapshot::SnapshotError& error) {
+                kept_->failure = error.what();  // names "(standard input)"
+            }
+        }
+        done(*kept_);
+    }
+
+  private:
+    std::optional<SourceReading> kept_;
+};
+
 }  // namespace
 
 std::unique_ptr<WindowSource> MakeFixedSource(SystemServices& services) {
@@ -51,6 +74,9 @@ std::unique_ptr<WindowSource> MakeFixedSource(SystemServices& services) {
 }
 
 std::unique_ptr<WindowSource> MakeSnapshotFileSource(std::string path) {
+    if (path == "-") {
+        return std::make_unique<StandardInputSource>();
+    }
     return std::make_unique<SnapshotFileSource>(std::move(path));
 }
 

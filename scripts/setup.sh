@@ -16,7 +16,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   dpkg-dev debhelper file desktop-file-utils lintian appstream
   clang clang-format libclang-rt-dev valgrind
-  strace python3-jsonschema
+  strace python3-jsonschema openssl zlib1g-dev
   btrfs-progs  # a btrfs image for the live tests of files on subvolumes
 )
 windows_packages=(

@@ -1,8 +1,9 @@
 // The POSIX child: posix_spawnp (the program looked up on PATH, no shell), standard input
 // from /dev/null, standard output and error into two pipes. It stays in the window's
 // process group: started from a terminal, ssh and pkexec ask for a password on it, which a
-// process of a background group could not (SIGTTIN would stop it). A kill ends the program
-// itself, and the wait returns at once even where something it started keeps the pipes.
+// process of a background group could not (SIGTTIN would stop it). One poll waits on both
+// pipes and on a third that a kill writes to: a kill ends the program itself, and the
+// reading returns at once even where something it started keeps the pipes.
 
 #include "host/ChildProcess.h"
 
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -80,13 +82,44 @@ class PosixChild final : public ChildProcess {
         }
     }
 
+    std::size_t ReadOutput(char* buffer, std::size_t size) override {
+        while (output_.Get() >= 0) {
+            switch (AwaitBytes()) {
+                case Ready::Woken:
+                    return 0;
+                case Ready::Output: {
+                    const auto count = ::read(output_.Get(), buffer, size);
+                    if (count > 0) {
+                        return static_cast<std::size_t>(count);
+                    }
+                    if (count == 0 || errno != EINTR) {
+                        output_.Reset();
+                    }
+                    break;
+                }
+                case Ready::Errors:
+                    ReadErrors();
+                    break;
+            }
+        }
+        return 0;
+    }
+
     ChildOutcome Wait() override {
         ChildOutcome outcome;
-        if (!ReadBoth(outcome)) {
-            // Killed: the pipes may stay open (what the program started, or a program that
-            // cannot be signalled, such as a set-user-id one); it is reaped where it has
-            // already gone.
-            output_.Reset();
+        output_.Reset();
+        bool woken = false;
+        while (errors_.Get() >= 0 && !woken) {
+            woken = AwaitBytes() == Ready::Woken;
+            if (!woken) {
+                ReadErrors();
+            }
+        }
+        outcome.errors = std::move(errorTail_);
+        if (woken) {
+            // Killed: standard error may stay open (what the program started, or a program
+            // that cannot be signalled, such as a set-user-id one); it is reaped where it
+            // has already gone.
             errors_.Reset();
             outcome.exited = false;
             outcome.status = SIGKILL;
@@ -110,38 +143,40 @@ class PosixChild final : public ChildProcess {
     }
 
   private:
-    // Both pipes to their ends; false where Kill woke the wait first.
-    bool ReadBoth(ChildOutcome& outcome) {
-        std::array<char, 65536> buffer;
+    enum class Ready { Output, Errors, Woken };
+
+    // Waits until a pipe still open has bytes (or its end) or Kill woke the wait; the wake
+    // stays readable, so that every wait after a kill returns at once.
+    Ready AwaitBytes() {
         for (;;) {
-            std::array<pollfd, 3> fds{{{output_.Get(), POLLIN, 0},
-                                       {errors_.Get(), POLLIN, 0},
-                                       {wake_.read.Get(), POLLIN, 0}}};
-            if (output_.Get() < 0 && errors_.Get() < 0) {
-                return true;
-            }
+            std::array<pollfd, 3> fds{{{wake_.read.Get(), POLLIN, 0},
+                                       {output_.Get(), POLLIN, 0},
+                                       {errors_.Get(), POLLIN, 0}}};
             if (::poll(fds.data(), fds.size(), -1) < 0) {
                 if (errno == EINTR) {
                     continue;
                 }
-                return true;
+                return Ready::Woken;  // cannot wait: as good as killed
+            }
+            if (fds[0].revents != 0) {
+                return Ready::Woken;
+            }
+            if (fds[1].revents != 0) {
+                return Ready::Output;
             }
             if (fds[2].revents != 0) {
-                return false;
+                return Ready::Errors;
             }
-            const std::array<std::pair<posix::UniqueFd*, std::string*>, 2> pipes{
-                {{&output_, &outcome.output}, {&errors_, &outcome.errors}}};
-            for (std::size_t at = 0; at < pipes.size(); ++at) {
-                if (fds[at].revents == 0) {
-                    continue;
-                }
-                const auto count = ::read(pipes[at].first->Get(), buffer.data(), buffer.size());
-                if (count > 0) {
-                    pipes[at].second->append(buffer.data(), static_cast<std::size_t>(count));
-                } else if (count == 0 || errno != EINTR) {
-                    pipes[at].first->Reset();
-                }
-            }
+        }
+    }
+
+    void ReadErrors() {
+        std::array<char, 4096> buffer;
+        const auto count = ::read(errors_.Get(), buffer.data(), buffer.size());
+        if (count > 0) {
+            KeepErrorTail(errorTail_, {buffer.data(), static_cast<std::size_t>(count)});
+        } else if (count == 0 || errno != EINTR) {
+            errors_.Reset();
         }
     }
 
@@ -179,6 +214,7 @@ class PosixChild final : public ChildProcess {
     posix::UniqueFd output_;
     posix::UniqueFd errors_;
     Pipe wake_;
+    std::string errorTail_;
     std::mutex mutex_;
     bool reaped_ = false;
 };

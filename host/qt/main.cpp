@@ -1,6 +1,7 @@
 // Ruroviz: the window. Without arguments it shows this machine's live system; FILE (or
-// --snapshot FILE) shows a snapshot, --command PROGRAM ARG... the snapshot a program
-// writes, --all every process through pkexec (host/WindowOptions.h). --help and --version
+// --snapshot FILE) shows a snapshot ("-": standard input), --command PROGRAM ARG... the
+// snapshot a program writes, --all every process through pkexec, a URL the snapshot a
+// server answers (host/WindowOptions.h). --help and --version
 // print without a display; where no display can be opened the program says so and ends
 // before Qt would abort. Qt's own options (e.g. -platform) are Qt's.
 
@@ -26,6 +27,8 @@
 #include "host/WindowOptions.h"
 #include "host/qt/DisplayCheck.h"
 #include "host/qt/Form1Window.h"
+#include "host/qt/LoginDialog.h"
+#include "host/qt/NetworkFetch.h"
 #include "host/qt/QtHostToolkit.h"
 #include "host/qt/QtOptions.h"
 #include "sysinfo/LiveServices.h"
@@ -134,9 +137,27 @@ void PostToApplication(std::function<void()> task) {
 
 struct Services {
     std::unique_ptr<ruroviz::SystemServices> live;
+    std::unique_ptr<ruroviz::qt::NetworkFetcher> fetcher;  // before the source that uses it
     std::unique_ptr<ruroviz::WindowSource> source;
 };
 
+// What --all's title says, whatever command it runs.
+constexpr const char* kAllProcessesTitle = "Alle Prozesse";
+
+// The box that asks for a server's user and password stands over the window (the active
+// one, else the one shown: at the start the window may not be active yet).
+std::optional<ruroviz::qt::Login> AskLoginOverWindow(const QString& site, const QString& realm,
+                                                     const QString& user) {
+    QWidget* owner = QApplication::activeWindow();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (owner == nullptr && window->isVisible()) {
+            owner = window;
+        }
+    }
+    return ruroviz::qt::AskLogin(owner, site, realm, user);
+}
+
+// Throws NetworkSetupError for a URL or a certificate file the window cannot use.
 Services SourceOf(const ruroviz::WindowOptions& options) {
     using Kind = ruroviz::WindowSourceKind;
     Services services;
@@ -152,8 +173,19 @@ Services SourceOf(const ruroviz::WindowOptions& options) {
             break;
         case Kind::AllProcesses:
             services.source = ruroviz::MakeCommandSource(
-                ruroviz::AllProcessesCommand(CapturePath()), PostToApplication);
+                ruroviz::AllProcessesCommand(CapturePath()), PostToApplication, kAllProcessesTitle);
             break;
+        case Kind::Url: {
+            const QUrl url = ruroviz::qt::WindowUrl(options.url);
+            services.fetcher = std::make_unique<ruroviz::qt::NetworkFetcher>(
+                options.caCertificates.empty()
+                    ? QList<QSslCertificate>()
+                    : ruroviz::qt::ReadCaCertificates(options.caCertificates),
+                AskLoginOverWindow);
+            services.source =
+                ruroviz::qt::MakeNetworkSource(url, *services.fetcher, PostToApplication);
+            break;
+        }
     }
     return services;
 }
@@ -210,6 +242,10 @@ int main(int argc, char** argv) {
             }
         });
         return application.exec();
+    } catch (const ruroviz::qt::NetworkSetupError& error) {
+        // A usage error as the others: the URL or the file is the user's text.
+        std::fprintf(stderr, "ruroviz: %s\n", ruroviz::EscapeForTerminal(error.what()).c_str());
+        return kUsageExit;
     } catch (const std::exception& error) {
         // As every failure: the host's error text, on the terminal as well as in the box.
         std::fprintf(stderr, "ruroviz: %s\n", OneLine(ruroviz::ErrorReportText(error)).c_str());

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,34 +49,42 @@ Pipe MakePipe(const Command& command) {
     return pipe;
 }
 
-// Reads `pipe` to its end (the last writer gone).
-std::string ReadAll(HANDLE pipe) {
-    std::string text;
-    char buffer[65536];
-    DWORD count = 0;
-    while (::ReadFile(pipe, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-        text.append(buffer, count);
-    }
-    return text;
-}
-
 class Win32Child final : public ChildProcess {
   public:
     Win32Child(UniqueHandle process, UniqueHandle job, UniqueHandle output, UniqueHandle errors)
         : process_(std::move(process)),
           job_(std::move(job)),
           output_(std::move(output)),
-          errors_(std::move(errors)) {}
-    ~Win32Child() override { Kill(); }
+          errors_(std::move(errors)),
+          errorReader_([this] { ReadErrors(); }) {}
+    ~Win32Child() override {
+        Kill();
+        if (errorReader_.joinable()) {
+            errorReader_.join();
+        }
+    }
+
+    std::size_t ReadOutput(char* buffer, std::size_t size) override {
+        if (output_.Get() == nullptr) {
+            return 0;
+        }
+        DWORD count = 0;
+        const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
+        if (!::ReadFile(output_.Get(), buffer, asked, &count, nullptr) || count == 0) {
+            output_.Reset(nullptr);  // its end, or a kill closed the writer's side
+            return 0;
+        }
+        return count;
+    }
 
     ChildOutcome Wait() override {
-        ChildOutcome outcome;
-        std::thread errors([&] { outcome.errors = ReadAll(errors_.Get()); });
-        outcome.output = ReadAll(output_.Get());
-        errors.join();
+        output_.Reset(nullptr);
+        errorReader_.join();
         ::WaitForSingleObject(process_.Get(), INFINITE);
         DWORD status = 0;
         ::GetExitCodeProcess(process_.Get(), &status);
+        ChildOutcome outcome;
+        outcome.errors = std::move(errorTail_);
         const std::lock_guard<std::mutex> lock(mutex_);
         outcome.exited = !killed_;
         outcome.status = static_cast<int>(status);
@@ -93,13 +102,25 @@ class Win32Child final : public ChildProcess {
     }
 
   private:
+    // On a thread of its own from the start, so that a program writing much to standard
+    // error never stalls while standard output is read; to the end (the last writer gone).
+    void ReadErrors() {
+        char buffer[4096];
+        DWORD count = 0;
+        while (::ReadFile(errors_.Get(), buffer, sizeof buffer, &count, nullptr) && count > 0) {
+            KeepErrorTail(errorTail_, {buffer, count});
+        }
+    }
+
     UniqueHandle process_;
     UniqueHandle job_;
     UniqueHandle output_;
     UniqueHandle errors_;
+    std::string errorTail_;  // the error reader's until it is joined
     std::mutex mutex_;
     bool ended_ = false;
     bool killed_ = false;
+    std::thread errorReader_;  // last: started once the rest is made
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Ruroviz: the window. Without arguments it shows this machine's live system; FILE (or
 // --snapshot FILE) shows a snapshot, --command PROGRAM ARG... the snapshot a program
-// writes (host/WindowOptions.h). --all is Linux's (pkexec); --help and --version show
-// their text in a box.
+// writes (host/WindowOptions.h). --all is Linux's (pkexec), and so is a URL (Qt Network);
+// --help and --version show their text in a box.
 
 // windows.h first: shellapi.h builds on its types.
 // clang-format off
@@ -64,6 +64,11 @@ std::unique_ptr<ruroviz::Form1> FormOf(const ruroviz::WindowOptions& options,
                 toolkit, ruroviz::MakeCommandSource(options.command, post.Poster()));
         case Kind::AllProcesses:
             throw ruroviz::WindowUsageError("--all runs pkexec, which is Linux's");
+        case Kind::Url:
+            // The URL is not repeated: it may hold a password.
+            throw ruroviz::WindowUsageError(
+                "a URL is not supported by this window; save the capture to a file and open "
+                "that, or use the Linux window");
         case Kind::Live:
             break;
     }

@@ -22,20 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "sysinfo/snapshot/ByteSource.h"
+
 namespace ruroviz::snapshot {
-
-// Where the bytes come from: a text in memory, a file, standard input.
-class ByteSource {
-  public:
-    virtual ~ByteSource() = default;
-    // Up to `size` bytes into `buffer`; 0 at the end. Throws ReadFailure.
-    virtual std::size_t Read(char* buffer, std::size_t size) = 0;
-};
-
-// A source that cannot be read on; `reason` as strerror says it.
-struct ReadFailure {
-    std::string reason;
-};
 
 class TextSource : public ByteSource {
   public:

@@ -1,5 +1,6 @@
 #include "sysinfo/snapshot/SnapshotReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -250,7 +251,29 @@ Snapshot ParseSnapshot(std::string_view jsonText, std::string_view fileName) {
     return SnapshotParser(source, fileName).Parse();
 }
 
+std::size_t LimitedSource::Read(char* buffer, std::size_t size) {
+    // One byte more than the limit allows tells a stream of exactly maxBytes_ from a
+    // longer one.
+    const std::uint64_t left = maxBytes_ + 1 - read_;
+    const std::size_t count =
+        source_.Read(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, left)));
+    ended_ = ended_ || count == 0;
+    read_ += count;
+    if (read_ > maxBytes_) {
+        throw ReadFailure{"larger than " + std::to_string(maxBytes_) + " bytes"};
+    }
+    return count;
+}
+
+Snapshot ReadSnapshot(ByteSource& source, std::string_view name) {
+    return SnapshotParser(source, name).Parse();
+}
+
 Snapshot ReadSnapshotFile(const std::string& path) {
+    return ReadSnapshotFile(path, JsonReader::kMaxTextBytes);
+}
+
+Snapshot ReadSnapshotFile(const std::string& path, std::uint64_t maxBytes) {
     const std::string shown = path == kStandardInput ? std::string(kStandardInputName) : path;
     std::unique_ptr<ByteSource> source;
     try {
@@ -258,7 +281,8 @@ Snapshot ReadSnapshotFile(const std::string& path) {
     } catch (const ReadFailure& failure) {
         throw SnapshotError(shown + ": cannot read: " + failure.reason);
     }
-    return SnapshotParser(*source, shown).Parse();
+    LimitedSource limited(*source, maxBytes);
+    return SnapshotParser(limited, shown).Parse();
 }
 
 }  // namespace ruroviz::snapshot

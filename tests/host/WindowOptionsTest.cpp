@@ -39,6 +39,11 @@ TEST(WindowOptions, ReadsTheSourceAndTheActions) {
          {"ssh", "host", "ruroviz-print", "--capture", "-"}},
         {{"--command", "printer", "--help"}, A::Window, K::Command, "", {"printer", "--help"}},
         {{"--command", "a b", "c d"}, A::Window, K::Command, "", {"a b", "c d"}},
+        // A URL where a FILE could stand; --snapshot's FILE stays a file.
+        {{"https://host:9000/capture"}, A::Window, K::Url, "", {""}},
+        {{"HTTP://host/capture"}, A::Window, K::Url, "", {""}},
+        {{"--snapshot", "http://host/x"}, A::Window, K::Snapshot, "http://host/x", {""}},
+        {{"httpx.json"}, A::Window, K::Snapshot, "httpx.json", {""}},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -56,6 +61,15 @@ TEST(WindowOptions, ReadsTheSourceAndTheActions) {
     }
 }
 
+TEST(WindowOptions, AUrlWithItsCertificates) {
+    const auto options = ParseWindowOptions({"--cacert", "my ca.pem", "https://h:1/capture"});
+    EXPECT_EQ(options.source, WindowSourceKind::Url);
+    EXPECT_EQ(options.url, "https://h:1/capture");
+    EXPECT_EQ(options.caCertificates, "my ca.pem");
+    EXPECT_EQ(ParseWindowOptions({"http://h/capture", "--cacert", "ca.pem"}).caCertificates,
+              "ca.pem");
+}
+
 TEST(WindowOptions, RefusesWhatItCannotUseNamingIt) {
     struct Case {
         Strings arguments;
@@ -67,10 +81,17 @@ TEST(WindowOptions, RefusesWhatItCannotUseNamingIt) {
         {{"--snapshot"}, "--snapshot needs a FILE"},
         {{"--command"}, "--command needs a PROGRAM"},
         {{"--command", ""}, "--command needs a PROGRAM"},
-        {{"a.json", "b.json"}, "only one of FILE, --snapshot, --command and --all may be given"},
-        {{"--all", "a.json"}, "only one of FILE, --snapshot, --command and --all may be given"},
+        {{"a.json", "b.json"},
+         "only one of FILE, URL, --snapshot, --command and --all may be given"},
+        {{"--all", "a.json"},
+         "only one of FILE, URL, --snapshot, --command and --all may be given"},
+        {{"https://a/capture", "b.json"},
+         "only one of FILE, URL, --snapshot, --command and --all may be given"},
+        {{"--cacert"}, "--cacert needs a FILE"},
+        {{"--cacert", "ca.pem", "snap.json"}, "--cacert needs a URL (https://HOST:PORT/capture)"},
+        {{"--cacert", "ca.pem"}, "--cacert needs a URL (https://HOST:PORT/capture)"},
         {{"a.json", "--command", "ssh"},
-         "only one of FILE, --snapshot, --command and --all may be given"},
+         "only one of FILE, URL, --snapshot, --command and --all may be given"},
     };
     for (const auto& c : cases) {
         try {

@@ -4,8 +4,9 @@
 # places of the four buttons and the tree in it, at 96 dpi (15 twips a pixel). With
 # --program, the ruroviz program itself as a user starts it: a snapshot file and a
 # program as its source (the titles), the window's icon, the "Suchen" box going to a node
-# that "Informationen" then shows, "Be&enden", and --version and the message without a
-# display.
+# that "Informationen" then shows, "Be&enden", standard input kept for a refresh, a
+# program's endless output stopped with a box, a server's snapshot, and --version and the
+# message without a display.
 #
 #   e2e.sh [--program ruroviz] <demo_window> <snapshot.json> [screenshot.png]
 #
@@ -135,6 +136,56 @@ if [ -n "$program" ]; then
     check "the exit status of the command's window" "$status" 0
   fi
 
+  # Standard input: read once, titled as such; "Aktualisieren" rebuilds from what it held.
+  "$program" - <"$snapshot" >"$work/stdin.out" 2>&1 &
+  pids+=($!)
+  if win=$(window_named 'Ruroviz - \(Standardeingabe\)'); then
+    xdotool windowfocus --sync "$win" key alt+a sleep 0.5
+    if xdotool search --onlyvisible --name '^Ruroviz$' >/dev/null 2>&1; then
+      fail "a refresh of standard input showed a box"
+    fi
+    xdotool windowfocus --sync "$win" key alt+e
+    ended "${pids[-1]}"
+    check "the exit status of the standard input's window" "$status" 0
+  fi
+
+  # An endless output that is no snapshot: a box says so, the program is killed, the window
+  # still answers and ends.
+  "$program" --command sh -c 'echo $$ >'"$work/endless.pid"'; exec cat /dev/zero' \
+    >"$work/endless.out" 2>&1 &
+  pids+=($!)
+  if win=$(window_named "Ruroviz - sh") && box=$(window_named Ruroviz); then
+    sleep 0.3
+    if kill -0 "$(cat "$work/endless.pid")" 2>/dev/null; then
+      fail "the endless program still runs after its box"
+    fi
+    xdotool windowfocus --sync "$box" key Return
+    xdotool windowfocus --sync "$win" key alt+e
+    ended "${pids[-1]}"
+    check "the exit status of the endless program's window" "$status" 0
+  fi
+
+  # A server's snapshot: the host in the title (a web server of the tests on 127.0.0.1).
+  python3 "$here/capture_server.py" --snapshot "$snapshot" --lifetime 60 >"$work/server.out" &
+  pids+=($!)
+  tries=0
+  until grep -q '^port ' "$work/server.out" 2>/dev/null || [ "$tries" -gt 100 ]; do
+    sleep 0.1; tries=$((tries + 1))
+  done
+  port=$(awk '/^port /{print $2}' "$work/server.out")
+  "$program" "http://127.0.0.1:$port/capture" >"$work/url.out" 2>&1 &
+  pids+=($!)
+  if win=$(window_named "Ruroviz - 127.0.0.1"); then
+    tries=0
+    until grep -q '^GET /capture' "$work/server.out" || [ "$tries" -gt 100 ]; do
+      sleep 0.1; tries=$((tries + 1))
+    done
+    xdotool windowfocus --sync "$win" key alt+a sleep 0.5 key alt+e
+    ended "${pids[-1]}"
+    check "the exit status of the URL's window" "$status" 0
+    check "the server's requests" "$(grep -c '^GET /capture' "$work/server.out")" 2
+  fi
+
   # Without a display: --version prints, anything else says so and fails.
   check "--version without a display" \
     "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version | head -1)" \
@@ -163,6 +214,8 @@ if [ -n "$program" ]; then
 2 - --bogus
 2 - --snapshot
 2 - one.json two.json
+2 QT_QPA_PLATFORM=offscreen --cacert /dev/null https://127.0.0.1:1/capture
+2 QT_QPA_PLATFORM=offscreen http://
 0 - -platform offscreen --help
 TABLE
 fi

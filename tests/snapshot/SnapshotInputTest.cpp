@@ -112,6 +112,19 @@ TEST_F(SnapshotInputTest, ReadsARegularFileAlsoThroughALink) {
     }
 }
 
+TEST_F(SnapshotInputTest, ALimitRefusesTheFirstByteBeyondIt) {
+    std::ofstream(At("limit.json"), std::ios::binary) << kSnapshot;
+    const std::uint64_t size = kSnapshot.size();
+    EXPECT_EQ(ReadSnapshotFile(At("limit.json"), size).processes->front().id, 4u);
+    try {
+        ReadSnapshotFile(At("limit.json"), size - 1);
+        ADD_FAILURE() << "read past its limit";
+    } catch (const SnapshotError& error) {
+        EXPECT_EQ(error.what(), At("limit.json") + ": cannot read: larger than " +
+                                    std::to_string(size - 1) + " bytes");
+    }
+}
+
 // Standard input replaced by `fd` while the test reads it.
 class StandardInputFrom {
   public:

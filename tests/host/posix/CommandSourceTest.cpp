@@ -3,6 +3,7 @@
 // window's event loop is the test's queue.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <memory>
@@ -99,6 +100,69 @@ TEST(CommandSource, AFailureIsShownNamingTheProgramAndTheTreeKeepsItsTwoRoots) {
     }
 }
 
+TEST(CommandSource, AnOutputThatIsNoSnapshotOrTooLargeEndsTheReadingAndTheProgram) {
+    const std::string head =
+        R"(printf '{"format": "ruroviz-snapshot", "version": 1, "processes": [{"id": 1}'; )";
+    struct Case {
+        Command command;
+        std::string message;  // ending in ": ": the start of the message
+    };
+    const Case cases[] = {
+        // Valid as far as it goes, and endless: stopped at the limit.
+        {{"sh", {"-c", head + R"(exec yes ',{"id": 2}')"}},
+         "the output of sh: cannot read: larger than " + std::to_string(kStreamedSnapshotBytes) +
+             " bytes"},
+        // No snapshot from its first byte on: stopped there.
+        {{"sh", {"-c", "exec cat /dev/zero"}},
+         "the output of sh: invalid JSON at line 1, column 1: "},
+        // Wrong, then silent for ten minutes: killed, not waited for.
+        {{"sh", {"-c", R"(echo '{"format": 7}'; exec sleep 600)"}},
+         "the output of sh: format: expected \"ruroviz-snapshot\""},
+    };
+    for (const auto& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        CommandWindow window(c.command);
+        window.form.Load();
+        // Well before the ten minutes (the limit's 32 MiB take seconds in a sanitizer build).
+        ASSERT_TRUE(window.queue.RunOne(std::chrono::seconds(300))) << c.message;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(300));
+        EXPECT_FALSE(window.form.Reading());
+        EXPECT_EQ(window.Roots(), 2u);
+        EXPECT_EQ(window.Processes(), 0u);
+        ASSERT_EQ(window.toolkit.boxes.size(), 1u) << c.message;
+        const std::string& text = window.toolkit.boxes[0].text;
+        if (c.message.ends_with(": ")) {
+            EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
+        } else {
+            EXPECT_EQ(text, c.message);
+        }
+        // The window answers again: a refresh runs the program anew.
+        window.form.btnCommand_Click(0);
+        EXPECT_TRUE(window.form.Reading());
+    }
+}
+
+TEST(CommandSource, TheTitleNamesTheProgramAndForSshTheProgramAndItsHost) {
+    const std::pair<Command, std::string> cases[] = {
+        {{"cat", {"x.json"}}, "cat"},
+        {{"/usr/bin/ruroviz-print", {"--capture", "-"}}, "ruroviz-print"},
+        {{"ssh", {"build01", "ruroviz-print", "--capture", "-"}}, "ruroviz-print auf build01"},
+        {{"ssh",
+          {"-p", "2222", "-o", "BatchMode=yes", "root@build01", "ruroviz-print --capture -"}},
+         "ruroviz-print auf build01"},
+        {{"/usr/bin/ssh", {"-4Cp2222", "-l", "me", "ssh://me@db.example:2222", "/opt/bin/cap"}},
+         "cap auf db.example"},
+        {{"ssh", {"-v", "--", "host", "sudo", "ruroviz-print"}}, "sudo auf host"},
+        {{"ssh", {"host"}}, "ssh auf host"},
+        {{"ssh", {"-p"}}, "ssh"},  // no destination
+    };
+    for (const auto& [command, title] : cases) {
+        EXPECT_EQ(CommandTitle(command), title) << title;
+    }
+    EXPECT_EQ(MakeCommandSource({"pkexec", {"/usr/libexec/x"}}, nullptr, "Alle Prozesse")->Name(),
+              "Alle Prozesse");
+}
+
 TEST(CommandSource, AHangingProgramIsKilledWhenTheWindowGoes) {
     const auto started = std::chrono::steady_clock::now();
     {
@@ -116,24 +180,45 @@ TEST(CommandSource, AHangingProgramIsKilledWhenTheWindowGoes) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
-TEST(ChildProcess, KeepsBothStreamsWholeAndAKillEndsTheWaitAtOnce) {
-    // More than a pipe holds, on both streams at once: neither may block the other.
+// All that the child writes to its standard output, read as the window reads it.
+std::string OutputOf(ChildProcess& child) {
+    std::string output;
+    char buffer[4096];
+    while (const auto count = child.ReadOutput(buffer, sizeof buffer)) {
+        output.append(buffer, count);
+    }
+    return output;
+}
+
+TEST(ChildProcess, StreamsTheOutputKeepsTheEndOfTheErrorsAndAKillEndsTheWaitAtOnce) {
+    // More than a pipe holds, on both streams at once: neither may block the other, and of
+    // standard error only its end is kept.
     auto child = ChildProcess::Start(
-        {"sh", {"-c", "head -c 300000 /dev/zero; head -c 200000 /dev/zero >&2; echo end"}});
+        {"sh",
+         {"-c",
+          "head -c 300000 /dev/zero; head -c 200000 /dev/zero >&2; echo last >&2; echo end"}});
+    EXPECT_EQ(OutputOf(*child).size(), 300004u);
     const auto outcome = child->Wait();
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.output.size(), 300004u);
-    EXPECT_EQ(outcome.errors.size(), 200000u);
+    EXPECT_EQ(outcome.errors.size(), kErrorTailBytes);
+    EXPECT_TRUE(outcome.errors.ends_with(std::string(1, '\0') + "last\n"));
+
+    // A program still writing when the reading stops gets a broken pipe.
+    auto endless = ChildProcess::Start({"sh", {"-c", "exec cat /dev/zero"}});
+    char some[100];
+    EXPECT_GT(endless->ReadOutput(some, sizeof some), 0u);
+    const auto broken = endless->Wait();
+    EXPECT_TRUE(!broken.exited && broken.status == SIGPIPE) << broken.status;
 
     // A shell's own child keeps the pipes open after the shell is killed: the wait returns
     // all the same, at once.
     const auto started = std::chrono::steady_clock::now();
     auto hanging = ChildProcess::Start({"sh", {"-c", "sleep 3; echo never"}});
     hanging->Kill();
+    EXPECT_EQ(OutputOf(*hanging), "");
     const auto killed = hanging->Wait();
     EXPECT_FALSE(killed.exited);
-    EXPECT_EQ(killed.output, "");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     hanging->Kill();  // again, after the end: nothing
 }
