@@ -1,0 +1,170 @@
+#include "tools/ruroviz-exporter/HostFacts.h"
+
+#include <algorithm>
+
+#include "sysinfo/PsApi.h"
+
+namespace ruroviz::exporter {
+
+namespace {
+
+constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+// 1970-01-01 in FILETIME ticks.
+constexpr std::uint64_t kUnixEpochTicks = 116'444'736'000'000'000;
+constexpr std::string_view kNtObjectPrefix = "\\??\\";
+constexpr ProcessId kKernelThreadDaemon = 2;
+
+// Closes the process handle when its read ends.
+class OpenedProcess {
+  public:
+    OpenedProcess(SystemServices& services, ProcessId id)
+        : services_(services),
+          handle_(services.OpenProcess(kProcessQueryInformation | kProcessVmRead, false, id)) {}
+    ~OpenedProcess() {
+        if (handle_ != 0) {
+            services_.CloseHandle(handle_);
+        }
+    }
+    OpenedProcess(const OpenedProcess&) = delete;
+    OpenedProcess& operator=(const OpenedProcess&) = delete;
+    Handle Get() const { return handle_; }
+
+  private:
+    SystemServices& services_;
+    Handle handle_;
+};
+
+double Seconds(const FILETIME& duration) {
+    return static_cast<double>(duration.Ticks()) / kTicksPerSecond;
+}
+
+// The name the tree gives the process and, in the full form, its executable's path.
+void NameProcess(SystemServices& services, Handle handle, const std::string& separator,
+                 const std::vector<Handle>* modules, ProcessFacts& facts) {
+    if (modules) {
+        std::string path =
+            services.GetModuleFileNameExA(handle, modules->empty() ? 0 : modules->front());
+        if (path.starts_with(kNtObjectPrefix)) {
+            path.erase(0, kNtObjectPrefix.size());
+        }
+        facts.name = FileNameOf(path, separator);
+        facts.executable = std::move(path);
+        return;
+    }
+    facts.shortForm = true;
+    const std::string image = services.GetProcessImageFileNameA(handle);
+    const bool isPath = !separator.empty() && image.starts_with(separator);
+    facts.name = isPath ? FileNameOf(image, separator) : image;
+    if (facts.name.empty()) {
+        facts.name = "System";
+    }
+    PROCESS_BASIC_INFORMATION basic;
+    if (services.NtQueryInformationProcess(handle, basic) == kStatusSuccess) {
+        facts.kernelThread =
+            IsKernelThread(facts.pid, basic.InheritedFromUniqueProcessId, true, isPath);
+    }
+}
+
+std::vector<std::string> ModulePaths(SystemServices& services, Handle handle,
+                                     const std::vector<Handle>& modules) {
+    std::vector<std::string> paths;
+    paths.reserve(modules.size());
+    for (const Handle module : modules) {
+        std::string path = services.GetModuleFileNameExA(handle, module);
+        if (!path.empty()) {
+            paths.push_back(std::move(path));
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return paths;
+}
+
+bool ReadProcess(SystemServices& services, ProcessId id, const std::string& separator,
+                 const ReadRequest& request, ProcessFacts& facts) {
+    const OpenedProcess process(services, id);
+    const Handle handle = process.Get();
+    if (handle == 0) {
+        return false;
+    }
+    facts.pid = id;
+    std::vector<Handle> modules;
+    const bool fullForm = services.EnumProcessModules(handle, modules);
+    NameProcess(services, handle, separator, fullForm ? &modules : nullptr, facts);
+    if (fullForm && request.modules) {
+        facts.modules = ModulePaths(services, handle, modules);
+    }
+    FILETIME creation, exit, kernel, user;
+    if (services.GetProcessTimes(handle, creation, exit, kernel, user)) {
+        facts.creationTicks = creation.Ticks();
+        facts.systemSeconds = Seconds(kernel);
+        facts.userSeconds = Seconds(user);
+    }
+    PROCESS_MEMORY_COUNTERS counters;
+    if (services.GetProcessMemoryInfo(handle, counters)) {
+        facts.workingSet = counters.WorkingSetSize;
+        facts.peakWorkingSet = counters.PeakWorkingSetSize;
+        facts.privateBytes = counters.PagefileUsage;
+        facts.pageFaults = counters.PageFaultCount;
+    }
+    std::uint64_t handles = 0;
+    if (services.NtQueryInformationProcess(handle, PROCESSINFOCLASS::ProcessHandleCount, handles) ==
+        kStatusSuccess) {
+        facts.handles = handles;
+    }
+    return true;
+}
+
+void ReadDrivers(SystemServices& services, HostFacts& host) {
+    std::vector<std::uint64_t> bases;
+    if (!services.EnumDeviceDrivers(bases)) {
+        return;
+    }
+    host.driversRead = true;
+    host.drivers.reserve(bases.size());
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        host.drivers.push_back({services.GetDeviceDriverBaseNameA(i, bases[i]),
+                                services.GetDeviceDriverFileNameA(i, bases[i])});
+    }
+}
+
+}  // namespace
+
+double UnixSeconds(std::uint64_t fileTimeTicks) {
+    if (fileTimeTicks < kUnixEpochTicks) {
+        return 0;
+    }
+    return static_cast<double>(fileTimeTicks - kUnixEpochTicks) / kTicksPerSecond;
+}
+
+bool IsKernelThread(ProcessId pid, ProcessId parent, bool shortForm, bool nameIsPath) {
+    if (!shortForm || nameIsPath) {
+        return false;
+    }
+    return parent == kKernelThreadDaemon || (pid == kKernelThreadDaemon && parent == 0);
+}
+
+HostFacts ReadHostFacts(SystemServices& services, const ReadRequest& request) {
+    HostFacts host;
+    const std::string separator = services.FileNameSeparator();
+    host.os = separator == "\\" ? "windows" : "linux";
+    std::vector<ProcessId> ids;
+    if (IsWindowsNT(services) && services.EnumProcesses(ids)) {
+        host.enumerated = ids.size();
+        host.processes.reserve(ids.size());
+        for (const ProcessId id : ids) {
+            ProcessFacts facts;
+            if (ReadProcess(services, id, separator, request, facts)) {
+                host.processes.push_back(std::move(facts));
+            } else {
+                ++host.leftOut;
+            }
+        }
+    }
+    if (request.drivers) {
+        ReadDrivers(services, host);
+    }
+    return host;
+}
+
+}  // namespace ruroviz::exporter
