@@ -80,41 +80,6 @@ std::vector<std::string> ModulePaths(SystemServices& services, Handle handle,
     return paths;
 }
 
-bool ReadProcess(SystemServices& services, ProcessId id, const std::string& separator,
-                 const ReadRequest& request, ProcessFacts& facts) {
-    const OpenedProcess process(services, id);
-    const Handle handle = process.Get();
-    if (handle == 0) {
-        return false;
-    }
-    facts.pid = id;
-    std::vector<Handle> modules;
-    const bool fullForm = services.EnumProcessModules(handle, modules);
-    NameProcess(services, handle, separator, fullForm ? &modules : nullptr, facts);
-    if (fullForm && request.modules) {
-        facts.modules = ModulePaths(services, handle, modules);
-    }
-    FILETIME creation, exit, kernel, user;
-    if (services.GetProcessTimes(handle, creation, exit, kernel, user)) {
-        facts.creationTicks = creation.Ticks();
-        facts.systemSeconds = Seconds(kernel);
-        facts.userSeconds = Seconds(user);
-    }
-    PROCESS_MEMORY_COUNTERS counters;
-    if (services.GetProcessMemoryInfo(handle, counters)) {
-        facts.workingSet = counters.WorkingSetSize;
-        facts.peakWorkingSet = counters.PeakWorkingSetSize;
-        facts.privateBytes = counters.PagefileUsage;
-        facts.pageFaults = counters.PageFaultCount;
-    }
-    std::uint64_t handles = 0;
-    if (services.NtQueryInformationProcess(handle, PROCESSINFOCLASS::ProcessHandleCount, handles) ==
-        kStatusSuccess) {
-        facts.handles = handles;
-    }
-    return true;
-}
-
 void ReadDrivers(SystemServices& services, HostFacts& host) {
     std::vector<std::uint64_t> bases;
     if (!services.EnumDeviceDrivers(bases)) {
@@ -144,8 +109,69 @@ bool IsKernelThread(ProcessId pid, ProcessId parent, bool shortForm, bool nameIs
     return parent == kKernelThreadDaemon || (pid == kKernelThreadDaemon && parent == 0);
 }
 
+bool HostReader::ReadProcess(SystemServices& services, ProcessId id, const std::string& separator,
+                             const ReadRequest& request, ProcessFacts& facts, Names& seen) {
+    const OpenedProcess process(services, id);
+    const Handle handle = process.Get();
+    if (handle == 0) {
+        return false;
+    }
+    facts.pid = id;
+    FILETIME creation, exit, kernel, user;
+    if (services.GetProcessTimes(handle, creation, exit, kernel, user)) {
+        facts.creationTicks = creation.Ticks();
+        facts.systemSeconds = Seconds(kernel);
+        facts.userSeconds = Seconds(user);
+    }
+    const bool keep = keepNames_ && !request.modules && facts.creationTicks != 0;
+    const Key key{id, facts.creationTicks};
+    std::string reported;
+    const Name* known = nullptr;
+    if (keep) {
+        reported = services.GetProcessImageFileNameA(handle);
+        const auto it = names_.find(key);
+        known = it != names_.end() && it->second.reported == reported ? &it->second : nullptr;
+    }
+    if (known) {
+        facts.name = known->name;
+        facts.executable = known->executable;
+        facts.shortForm = known->shortForm;
+        facts.kernelThread = known->kernelThread;
+    } else {
+        std::vector<Handle> modules;
+        const bool fullForm = services.EnumProcessModules(handle, modules);
+        NameProcess(services, handle, separator, fullForm ? &modules : nullptr, facts);
+        if (fullForm && request.modules) {
+            facts.modules = ModulePaths(services, handle, modules);
+        }
+    }
+    if (keep) {
+        seen[key] = known ? *known
+                          : Name{std::move(reported), facts.name, facts.executable, facts.shortForm,
+                                 facts.kernelThread};
+    }
+    PROCESS_MEMORY_COUNTERS counters;
+    if (services.GetProcessMemoryInfo(handle, counters)) {
+        facts.workingSet = counters.WorkingSetSize;
+        facts.peakWorkingSet = counters.PeakWorkingSetSize;
+        facts.privateBytes = counters.PagefileUsage;
+        facts.pageFaults = counters.PageFaultCount;
+    }
+    std::uint64_t handles = 0;
+    if (services.NtQueryInformationProcess(handle, PROCESSINFOCLASS::ProcessHandleCount, handles) ==
+        kStatusSuccess) {
+        facts.handles = handles;
+    }
+    return true;
+}
+
 HostFacts ReadHostFacts(SystemServices& services, const ReadRequest& request) {
+    return HostReader(false).Read(services, request);
+}
+
+HostFacts HostReader::Read(SystemServices& services, const ReadRequest& request) {
     HostFacts host;
+    Names seen;
     const std::string separator = services.FileNameSeparator();
     host.os = separator == "\\" ? "windows" : "linux";
     std::vector<ProcessId> ids;
@@ -154,13 +180,14 @@ HostFacts ReadHostFacts(SystemServices& services, const ReadRequest& request) {
         host.processes.reserve(ids.size());
         for (const ProcessId id : ids) {
             ProcessFacts facts;
-            if (ReadProcess(services, id, separator, request, facts)) {
+            if (ReadProcess(services, id, separator, request, facts, seen)) {
                 host.processes.push_back(std::move(facts));
             } else {
                 ++host.leftOut;
             }
         }
     }
+    names_ = std::move(seen);  // the names of processes that have gone go with them
     if (request.drivers) {
         ReadDrivers(services, host);
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sysinfo/SystemServices.h"
@@ -49,6 +50,48 @@ struct ReadRequest {
     bool drivers = false;
 };
 
+// Reads a system's facts, scrape after scrape. Naming a process takes its module list, the
+// dearest read of all (Linux: the kernel writes out every mapping of the process); a live
+// system's names are therefore kept from one scrape to the next for each process, known by
+// its pid and start time, as long as the name the system reports without the module list
+// stays the same (an execve changes it: Linux sets the command name from the new file,
+// fs/exec.c, __set_task_comm). Only the names of processes that are still there are kept.
+class HostReader {
+  public:
+    // `keepNames`: for a live system (a replayed capture is cheap to name, and a capture
+    // read again may give another system the same pids and start times).
+    explicit HostReader(bool keepNames) : keepNames_(keepNames) {}
+
+    HostFacts Read(SystemServices& services, const ReadRequest& request);
+
+  private:
+    struct Name {
+        std::string reported;  // GetProcessImageFileNameA's answer when it was named
+        std::string name;
+        std::string executable;
+        bool shortForm = false;
+        bool kernelThread = false;
+    };
+    struct Key {
+        ProcessId pid;
+        std::uint64_t creationTicks;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            return std::hash<std::uint64_t>()(key.pid * 0x9E3779B97F4A7C15ull ^ key.creationTicks);
+        }
+    };
+    using Names = std::unordered_map<Key, Name, KeyHash>;
+
+    bool ReadProcess(SystemServices& services, ProcessId id, const std::string& separator,
+                     const ReadRequest& request, ProcessFacts& facts, Names& seen);
+
+    bool keepNames_;
+    Names names_;
+};
+
+// One read, with nothing kept.
 HostFacts ReadHostFacts(SystemServices& services, const ReadRequest& request);
 
 // FILETIME ticks (100 ns since 1601) as seconds since the Unix epoch.

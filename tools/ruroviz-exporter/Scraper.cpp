@@ -27,9 +27,10 @@ ExpositionSettings ExpositionOf(const ExporterOptions& options) {
 
 }  // namespace
 
-Scraper::Scraper(const ExporterOptions& options)
+Scraper::Scraper(const ExporterOptions& options, bool live)
     : exposition_(ExpositionOf(options)),
       request_{options.modules, options.drivers},
+      reader_(live),
       groups_(GroupSettings{options.expectedGroups, options.groupsMax, options.groupsRetention}) {}
 
 std::string Scraper::Scrape(SystemServices& services) {
@@ -38,7 +39,7 @@ std::string Scraper::Scrape(SystemServices& services) {
 
 std::string Scraper::Scrape(SystemServices& services, GroupTable::Clock::time_point now) {
     const auto start = std::chrono::steady_clock::now();
-    const HostFacts host = ReadHostFacts(services, request_);
+    const HostFacts host = reader_.Read(services, request_);
     std::vector<GroupRow> rows;
     if (exposition_.groups) {
         rows = groups_.Update(host.processes, now);

@@ -15,7 +15,8 @@ namespace ruroviz::exporter {
 
 class Scraper {
   public:
-    explicit Scraper(const ExporterOptions& options);
+    // `live`: the services are a live system's, whose process names are kept (HostReader).
+    Scraper(const ExporterOptions& options, bool live);
 
     std::string Scrape(SystemServices& services);
     std::string Scrape(SystemServices& services, GroupTable::Clock::time_point now);
@@ -23,6 +24,7 @@ class Scraper {
   private:
     ExpositionSettings exposition_;
     ReadRequest request_;
+    HostReader reader_;
     GroupTable groups_;
 };
 

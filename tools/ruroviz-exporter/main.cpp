@@ -62,7 +62,7 @@ int Serve(const ExporterOptions& options) {
     if (!source) {
         return Trouble("no live backend in this build; give --snapshot FILE");
     }
-    Scraper scraper(options);
+    Scraper scraper(options, !options.snapshot);
     ServerContent content;
     content.metrics = [&] { return scraper.Scrape(source->Services()); };
     content.capture = [&] { return CaptureText(source->Services()); };
