@@ -54,8 +54,19 @@ GroupTable::Group& GroupTable::Admit(const std::string& name, Clock::time_point 
 
 std::vector<GroupRow> GroupTable::Update(const std::vector<ProcessFacts>& processes,
                                          Clock::time_point now) {
-    for (auto& [name, group] : groups_) {
+    // Groups empty for longer than the retention leave first, so that their places serve
+    // this scrape's processes.
+    for (auto it = groups_.begin(); it != groups_.end();) {
+        Group& group = it->second;
+        if (!group.row.expected && now - group.lastMember > settings_.retention) {
+            if (group.row.name != kOtherGroup) {
+                --named_;
+            }
+            it = groups_.erase(it);
+            continue;
+        }
         ClearGauges(group.row);
+        ++it;
     }
     std::unordered_map<MemberKey, Member, MemberKeyHash> members;
     members.reserve(processes.size());
@@ -92,18 +103,8 @@ std::vector<GroupRow> GroupTable::Update(const std::vector<ProcessFacts>& proces
 
     std::vector<GroupRow> rows;
     rows.reserve(groups_.size());
-    for (auto it = groups_.begin(); it != groups_.end();) {
-        Group& group = it->second;
-        if (!group.row.expected && group.row.processes == 0 &&
-            now - group.lastMember > settings_.retention) {
-            if (group.row.name != kOtherGroup) {
-                --named_;
-            }
-            it = groups_.erase(it);
-            continue;
-        }
+    for (const auto& [name, group] : groups_) {
         rows.push_back(group.row);
-        ++it;
     }
     std::sort(rows.begin(), rows.end(), [](const GroupRow& a, const GroupRow& b) {
         return a.expected != b.expected ? a.expected : a.name < b.name;
