@@ -36,7 +36,7 @@ set(standard_headers
 set(other_portable_headers "nlohmann/json.hpp" "nlohmann/json_fwd.hpp")
 # The exporter's libraries, portable C and C++ libraries all: the HTTP server, the web
 # configuration's YAML, gzip, TLS and the Prometheus client library.
-set(exporter_library_headers "civetweb.h" "yaml-cpp/yaml.h" "zlib.h")
+set(exporter_library_headers "httplib.h" "yaml-cpp/yaml.h" "zlib.h")
 set(exporter_library_prefixes "^(openssl|prometheus)/")
 
 # The layer of `path` (relative to the source root) and whether it is a core file.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the window need, where missing
+# (the exporter's libraries, and Debian's prometheus and promtool that its tests run)
 # (clang and its sanitizer and libFuzzer runtimes for the clang and fuzz builds, valgrind
 # for scripts/valgrind.sh). clang, clang-format and the runtimes are Debian's default
 # version, all three (libclang-rt-dev brings the runtimes of the clang that clang++ runs).
@@ -17,6 +18,8 @@ packages=(
   dpkg-dev file desktop-file-utils lintian appstream
   clang clang-format libclang-rt-dev valgrind
   strace python3-jsonschema
+  prometheus-cpp-dev libcpp-httplib-dev libyaml-cpp-dev libssl-dev zlib1g-dev libcrypt-dev
+  prometheus openssl
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix

@@ -10,13 +10,15 @@
 #include "tools/ruroviz-exporter/BasicAuth.h"
 #include "tools/ruroviz-exporter/ExporterOptions.h"
 #include "tools/ruroviz-exporter/Gzip.h"
+#include "tools/ruroviz-exporter/HttpServer.h"
 #include "tools/ruroviz-exporter/LabelValue.h"
 #include "tools/ruroviz-exporter/PasswordHash.h"
 
 namespace ruroviz::exporter {
 namespace {
 
-// python3 -c "import crypt; print(crypt.crypt('s3cret', crypt.mksalt(crypt.METHOD_BLOWFISH, rounds=16)))"
+// python3 -c "import crypt; print(crypt.crypt('s3cret', crypt.mksalt(crypt.METHOD_BLOWFISH,
+// rounds=16)))"
 constexpr char kHash[] = "$2b$04$EK3yCCJ4o1zhLVaYYTw4XOQDGmLR5no8rSYhZX0Ea7FCNy3ZnnALC";
 
 TEST(LabelValueTest, RepairsInvalidUtf8AsEveryWriterDoes) {
@@ -82,15 +84,9 @@ TEST(ExporterOptionsTest, DefaultsAndFlagsInBothForms) {
 
 TEST(ExporterOptionsTest, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string_view>> cases = {
-        {"--web.listen"},
-        {"--web.listen-address"},
-        {"--collector.process.include=("},
-        {"--groups.max=0"},
-        {"--groups.retention=1x"},
-        {"--groups.retention=5m1h"},
-        {"--series.max=99"},
-        {"--web.telemetry-path=metrics"},
-        {"--web.telemetry-path=/capture"},
+        {"--web.listen"},      {"--web.listen-address"},         {"--collector.process.include=("},
+        {"--groups.max=0"},    {"--groups.retention=1x"},        {"--groups.retention=5m1h"},
+        {"--series.max=99"},   {"--web.telemetry-path=metrics"}, {"--web.telemetry-path=/capture"},
         {"--collector.bogus"},
     };
     for (const auto& args : cases) {
@@ -155,11 +151,53 @@ TEST(BasicAuthTest, ChecksThePasswordWithTheSystemsCrypt) {
     EXPECT_TRUE(IsUsableHash(kHash));
     EXPECT_FALSE(IsUsableHash("$2b$04$short"));
     const std::map<std::string, std::string> users = {{"prometheus", kHash}};
-    EXPECT_TRUE(Authorized(users, "Basic cHJvbWV0aGV1czpzM2NyZXQ="));    // prometheus:s3cret
-    EXPECT_FALSE(Authorized(users, "Basic cHJvbWV0aGV1czpzM2NyZXQx"));   // prometheus:s3cret1
-    EXPECT_FALSE(Authorized(users, "Basic b3RoZXI6czNjcmV0"));           // other:s3cret
+    EXPECT_TRUE(Authorized(users, "Basic cHJvbWV0aGV1czpzM2NyZXQ="));   // prometheus:s3cret
+    EXPECT_FALSE(Authorized(users, "Basic cHJvbWV0aGV1czpzM2NyZXQx"));  // prometheus:s3cret1
+    EXPECT_FALSE(Authorized(users, "Basic b3RoZXI6czNjcmV0"));          // other:s3cret
     EXPECT_FALSE(Authorized(users, std::nullopt));
     EXPECT_FALSE(PasswordMatches(std::string("s3cret\0x", 8), kHash));
+}
+
+}  // namespace
+}  // namespace ruroviz::exporter
+
+namespace ruroviz::exporter {
+namespace {
+
+TEST(HttpServerTest, ListenAddresses) {
+    const struct {
+        std::string_view address;
+        std::optional<ListenEndpoint> endpoint;
+    } cases[] = {
+        {"127.0.0.1:19100", ListenEndpoint{"127.0.0.1", 19100}},
+        {":9100", ListenEndpoint{"0.0.0.0", 9100}},
+        {"[::1]:0", ListenEndpoint{"::1", 0}},
+        {"localhost:80", ListenEndpoint{"localhost", 80}},
+        {"127.0.0.1", std::nullopt},
+        {"127.0.0.1:70000", std::nullopt},
+        {"127.0.0.1:x", std::nullopt},
+        {"::1:9100", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto endpoint = ParseListenAddress(c.address);
+        ASSERT_EQ(endpoint.has_value(), c.endpoint.has_value()) << c.address;
+        if (endpoint) {
+            EXPECT_EQ(endpoint->host, c.endpoint->host) << c.address;
+            EXPECT_EQ(endpoint->port, c.endpoint->port) << c.address;
+        }
+    }
+    EXPECT_TRUE(IsLoopbackAddress("127.0.0.1:19100"));
+    EXPECT_TRUE(IsLoopbackAddress("[::1]:19100"));
+    EXPECT_TRUE(IsLoopbackAddress("localhost:19100"));
+    EXPECT_FALSE(IsLoopbackAddress(":19100"));
+    EXPECT_FALSE(IsLoopbackAddress("192.0.2.1:19100"));
+}
+
+TEST(HttpServerTest, TheCaptureOnlyBehindAuthenticationOrOnLoopback) {
+    EXPECT_EQ(CaptureRefusal(true, false, false), "");
+    EXPECT_EQ(CaptureRefusal(false, true, false), "");
+    EXPECT_EQ(CaptureRefusal(false, false, true), "");
+    EXPECT_NE(CaptureRefusal(false, false, false).find("loopback"), std::string::npos);
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ TEST(ExpositionTest, ModulesCountProcessesNotMappings) {
     CountingServices services;
     const std::string text =
         Scrape(Options({"--collector.modules", "--no-collector.drivers"}), services);
-    EXPECT_TRUE(Has(text, R"(ruroviz_module_processes{module="/usr/lib/x86_64-linux-gnu/libc.so.6"} 2)"))
+    EXPECT_TRUE(
+        Has(text, R"(ruroviz_module_processes{module="/usr/lib/x86_64-linux-gnu/libc.so.6"} 2)"))
         << text;
     EXPECT_TRUE(Has(text, R"(ruroviz_module_processes{module="/usr/bin/bash"} 2)"));
     EXPECT_EQ(services.driverLists, 0);
@@ -115,15 +116,15 @@ TEST(ExpositionTest, ModulesCountProcessesNotMappings) {
 
     CountingServices again;
     const std::string some = Scrape(Options({"--collector.modules.include=.*/libc\\..*"}), again);
-    EXPECT_TRUE(Has(some, R"(ruroviz_module_processes{module="/usr/lib/x86_64-linux-gnu/libc.so.6"} 2)"));
+    EXPECT_TRUE(
+        Has(some, R"(ruroviz_module_processes{module="/usr/lib/x86_64-linux-gnu/libc.so.6"} 2)"));
     EXPECT_EQ(some.find(R"(module="/usr/bin/bash")"), std::string::npos);
 }
 
 TEST(ExpositionTest, SingleProcessesByNameAndByWorkingSet) {
     CountingServices services;
-    const std::string text =
-        Scrape(Options({"--collector.process.include=kworker.*", "--collector.process.top=1"}),
-               services);
+    const std::string text = Scrape(
+        Options({"--collector.process.include=kworker.*", "--collector.process.top=1"}), services);
     EXPECT_TRUE(Has(text, R"(ruroviz_process_info{exe="",name="kworker/0:1",pid="30"} 1)")) << text;
     EXPECT_TRUE(Has(text, R"(ruroviz_process_info{exe="/usr/bin/bash",name="bash",pid="1"} 1)"));
     EXPECT_TRUE(Has(text, R"(ruroviz_process_start_time_seconds{pid="1"} 1705526400)"));
@@ -135,8 +136,10 @@ TEST(ExpositionTest, SingleProcessesByNameAndByWorkingSet) {
 // total stays within it.
 TEST(ExpositionTest, TheSeriesCapHoldsAndSaysWhatItCut) {
     CountingServices services;
-    const std::string text = Scrape(Options({"--series.max=100", "--groups.expect=" + std::string(
-        "e01,e02,e03,e04,e05,e06,e07,e08,e09,e10")}), services);
+    const std::string text = Scrape(
+        Options({"--series.max=100",
+                 "--groups.expect=" + std::string("e01,e02,e03,e04,e05,e06,e07,e08,e09,e10")}),
+        services);
     std::size_t series = 0;
     for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at) {
         series += at + 1 < text.size() && text[at + 1] != '#' ? 1 : 0;
@@ -146,7 +149,8 @@ TEST(ExpositionTest, TheSeriesCapHoldsAndSaysWhatItCut) {
     // tenth and the three others (9 series each) do not fit; the two drivers still do.
     EXPECT_TRUE(Has(text, R"(ruroviz_series_capped{family="ruroviz_group_processes"} 4)")) << text;
     EXPECT_TRUE(Has(text, R"(ruroviz_series_capped{family="ruroviz_group_cpu_seconds_total"} 8)"));
-    EXPECT_TRUE(Has(text, R"(ruroviz_series_capped{family="ruroviz_group_oldest_start_time_seconds"} 3)"));
+    EXPECT_TRUE(
+        Has(text, R"(ruroviz_series_capped{family="ruroviz_group_oldest_start_time_seconds"} 3)"));
     EXPECT_TRUE(Has(text, R"(ruroviz_series_capped{family="ruroviz_driver_info"} 0)"));
     EXPECT_TRUE(Has(text, R"(ruroviz_group_processes{name="e09"} 0)"));  // expected ones first
     EXPECT_EQ(text.find(R"(name="e10")"), std::string::npos);

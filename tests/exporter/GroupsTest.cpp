@@ -48,9 +48,8 @@ TEST(GroupsTest, GroupsByNameWithKernelThreadsInOne) {
     worker.kernelThread = true;
     auto other = Process(11, "kworker/1:0-events");
     other.kernelThread = true;
-    const auto rows =
-        table.Update({Process(1, "bash"), Process(2, "bash"), worker, other, Process(3, "sshd")},
-                     kStart);
+    const auto rows = table.Update(
+        {Process(1, "bash"), Process(2, "bash"), worker, other, Process(3, "sshd")}, kStart);
     EXPECT_EQ(Names(rows), (std::vector<std::string>{"[kernel]", "bash", "sshd"}));
     EXPECT_EQ(Find(rows, "bash")->processes, 2u);
     EXPECT_EQ(Find(rows, "bash")->workingSet, 2000u);
@@ -61,23 +60,22 @@ TEST(GroupsTest, GroupsByNameWithKernelThreadsInOne) {
 // reused pid (another start time) is another process.
 TEST(GroupsTest, CpuSecondsOnlyGrow) {
     GroupTable table({});
-    EXPECT_DOUBLE_EQ(Find(table.Update({Process(1, "w", 5), Process(2, "w", 3)}, kStart), "w")
-                         ->userSeconds,
-                     8);
+    EXPECT_DOUBLE_EQ(
+        Find(table.Update({Process(1, "w", 5), Process(2, "w", 3)}, kStart), "w")->userSeconds, 8);
     EXPECT_DOUBLE_EQ(Find(table.Update({Process(1, "w", 6)}, kStart + 15s), "w")->userSeconds, 9);
     EXPECT_DOUBLE_EQ(
         Find(table.Update({Process(1, "w", 6), Process(2, "w", 1, 1)}, kStart + 30s), "w")
             ->userSeconds,
         10);
     // A figure that goes back (never, from a live system) is not subtracted.
-    EXPECT_DOUBLE_EQ(Find(table.Update({Process(1, "w", 2), Process(2, "w", 1, 1)}, kStart + 45s),
-                          "w")
-                         ->userSeconds,
-                     10);
-    EXPECT_DOUBLE_EQ(Find(table.Update({Process(1, "w", 7), Process(2, "w", 1, 1)}, kStart + 60s),
-                          "w")
-                         ->userSeconds,
-                     11);
+    EXPECT_DOUBLE_EQ(
+        Find(table.Update({Process(1, "w", 2), Process(2, "w", 1, 1)}, kStart + 45s), "w")
+            ->userSeconds,
+        10);
+    EXPECT_DOUBLE_EQ(
+        Find(table.Update({Process(1, "w", 7), Process(2, "w", 1, 1)}, kStart + 60s), "w")
+            ->userSeconds,
+        11);
 }
 
 TEST(GroupsTest, ExpectedGroupsReportZeroFromTheFirstScrape) {
@@ -121,8 +119,13 @@ TEST(GroupsTest, TheRestGoesToOtherBeyondTheLimit) {
 
 TEST(GroupsTest, GroupNamesAreLabelValues) {
     GroupTable table({});
-    const auto rows = table.Update({Process(1, "bad\xFF" "name")}, kStart);
-    EXPECT_EQ(rows.at(0).name, "bad\xEF\xBF\xBD" "name");
+    const auto rows = table.Update({Process(1,
+                                            "bad\xFF"
+                                            "name")},
+                                   kStart);
+    EXPECT_EQ(rows.at(0).name,
+              "bad\xEF\xBF\xBD"
+              "name");
 }
 
 }  // namespace

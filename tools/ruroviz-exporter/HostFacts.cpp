@@ -13,6 +13,8 @@ constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 constexpr std::uint64_t kUnixEpochTicks = 116'444'736'000'000'000;
 constexpr std::string_view kNtObjectPrefix = "\\??\\";
 constexpr ProcessId kKernelThreadDaemon = 2;
+// Kernel threads are Linux's: Windows's System process may have pid 2 too (NT 4).
+constexpr std::string_view kLinuxSeparator = "/";
 
 // Closes the process handle when its read ends.
 class OpenedProcess {
@@ -59,7 +61,8 @@ void NameProcess(SystemServices& services, Handle handle, const std::string& sep
         facts.name = "System";
     }
     PROCESS_BASIC_INFORMATION basic;
-    if (services.NtQueryInformationProcess(handle, basic) == kStatusSuccess) {
+    if (separator == kLinuxSeparator &&
+        services.NtQueryInformationProcess(handle, basic) == kStatusSuccess) {
         facts.kernelThread =
             IsKernelThread(facts.pid, basic.InheritedFromUniqueProcessId, true, isPath);
     }

@@ -1,9 +1,14 @@
 #include "tools/ruroviz-exporter/HttpServer.h"
 
-#include <civetweb.h>
+#include <httplib.h>
+#include <openssl/ssl.h>
 
+#include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <thread>
 #include <vector>
 
 #include "tools/ruroviz-exporter/BasicAuth.h"
@@ -15,65 +20,12 @@ namespace ruroviz::exporter {
 namespace {
 
 constexpr std::string_view kCapturePath = "/capture";
-constexpr std::string_view kMetricsType = "text/plain; version=0.0.4; charset=utf-8";
-constexpr std::string_view kCaptureType = "application/json";
-constexpr std::string_view kPageType = "text/html; charset=utf-8";
-constexpr std::string_view kTextType = "text/plain; charset=utf-8";
-
-bool IsPort(std::string_view text) {
-    unsigned port = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
-           port <= 65535;
-}
-
-struct Response {
-    int status = 200;
-    std::string_view reason = "OK";
-    std::string_view type = kTextType;
-    std::string extraHeaders;
-    SharedBuild::Body shared;  // or:
-    std::string text;
-};
-
-std::string_view HeaderOf(const mg_connection* connection, const char* name) {
-    const char* value = mg_get_header(connection, name);
-    return value ? std::string_view(value) : std::string_view();
-}
-
-void Send(mg_connection* connection, const Response& response, bool head, bool gzip) {
-    const std::string* body = &response.text;
-    bool gzipped = false;
-    if (response.shared) {
-        gzipped = gzip;
-        body = gzipped ? &response.shared->Gzipped() : &response.shared->Plain();
-    }
-    std::string header =
-        "HTTP/1.1 " + std::to_string(response.status) + " " + std::string(response.reason) + "\r\n";
-    header += "Content-Type: " + std::string(response.type) + "\r\n";
-    header += "Content-Length: " + std::to_string(body->size()) + "\r\n";
-    if (response.shared) {
-        header += "Vary: Accept-Encoding\r\n";
-    }
-    if (gzipped) {
-        header += "Content-Encoding: gzip\r\n";
-    }
-    header += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
-    header += response.extraHeaders;
-    header += "Connection: close\r\n\r\n";
-    mg_write(connection, header.data(), header.size());
-    if (!head) {
-        mg_write(connection, body->data(), body->size());
-    }
-}
-
-Response Plain(int status, std::string_view reason, std::string text) {
-    Response response;
-    response.status = status;
-    response.reason = reason;
-    response.text = std::move(text);
-    return response;
-}
+constexpr char kMetricsType[] = "text/plain; version=0.0.4; charset=utf-8";
+constexpr char kCaptureType[] = "application/json";
+constexpr char kPageType[] = "text/html; charset=utf-8";
+constexpr char kTextType[] = "text/plain; charset=utf-8";
+// A few requests a connection, as Prometheus reuses its connection from scrape to scrape.
+constexpr std::size_t kRequestsPerConnection = 10;
 
 std::string IndexPage(std::string_view telemetryPath) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\">"
@@ -84,6 +36,90 @@ std::string IndexPage(std::string_view telemetryPath) {
            "<code>ruroviz-print --capture</code> writes it)</li>\n</ul>\n</body>\n</html>\n";
 }
 
+// The workers: a fixed number of threads and a bounded queue of accepted connections; the
+// listener waits while the queue is full (the kernel's backlog holds the rest), so that no
+// number of clients makes the exporter hold more than these.
+class BoundedWorkers final : public httplib::TaskQueue {
+  public:
+    BoundedWorkers(unsigned threads, unsigned queued) : capacity_(queued) {
+        for (unsigned i = 0; i < threads; ++i) {
+            threads_.emplace_back([this] { Work(); });
+        }
+    }
+    ~BoundedWorkers() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return stopping_ || queue_.size() < capacity_; });
+        queue_.push_back(std::move(fn));
+        work_.notify_one();
+    }
+
+    void shutdown() override {
+        {
+            const std::lock_guard lock(mutex_);
+            if (stopping_) {
+                return;
+            }
+            stopping_ = true;
+        }
+        work_.notify_all();
+        room_.notify_all();
+        for (auto& thread : threads_) {
+            thread.join();
+        }
+    }
+
+  private:
+    void Work() {
+        for (;;) {
+            std::function<void()> fn;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) {
+                    return;  // stopping, and every queued connection served
+                }
+                fn = std::move(queue_.front());
+                queue_.pop_front();
+                room_.notify_one();
+            }
+            fn();
+        }
+    }
+
+    const std::size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable room_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<std::thread> threads_;
+    bool stopping_ = false;
+};
+
+// A shared body handed out without a copy, however slowly the client reads it.
+void SetShared(httplib::Response& response, const SharedBuild::Body& shared, bool gzip,
+               const char* type) {
+    const std::string& body = gzip ? shared->Gzipped() : shared->Plain();
+    response.set_header("Vary", "Accept-Encoding");
+    if (gzip) {
+        response.set_header("Content-Encoding", "gzip");
+    }
+    response.set_content_provider(
+        body.size(), type,
+        [shared, &body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(body.data() + offset, std::min(length, body.size() - offset));
+        });
+}
+
+bool VerifiedClient(const httplib::Request& request, const WebConfig& web) {
+    if (!web.tls || !web.tls->VerifiesClients() || request.ssl == nullptr) {
+        return false;
+    }
+    SSL* ssl = const_cast<SSL*>(request.ssl);
+    return SSL_get0_peer_certificate(ssl) != nullptr && SSL_get_verify_result(ssl) == X509_V_OK;
+}
+
 }  // namespace
 
 struct HttpServer::Impl {
@@ -92,116 +128,126 @@ struct HttpServer::Impl {
     Log& log;
     SharedBuild& build;
     bool loopback = false;
-    mg_context* context = nullptr;
+    std::unique_ptr<httplib::Server> server;
+    std::thread listener;
+    int port = 0;
 
     Impl(ServerSettings s, ServerContent c, Log& l, SharedBuild& b)
         : settings(std::move(s)), content(std::move(c)), log(l), build(b) {
         loopback = IsLoopbackAddress(settings.listenAddress);
     }
 
-    // Why /capture is refused to this request; empty where it is served.
-    std::string CaptureRefusal(const mg_request_info& request) const {
-        if (!settings.web.users.empty() || loopback) {
-            return {};
+    void Serve(const httplib::Request& request, httplib::Response& response,
+               SharedBuild::Clock::time_point arrived) {
+        const bool gzip = AcceptsGzip(request.get_header_value("Accept-Encoding"));
+        if (request.path == settings.telemetryPath) {
+            SetShared(response, build.Get(SharedBuild::kMetrics, arrived, content.metrics), gzip,
+                      kMetricsType);
+            return;
         }
-        if (settings.web.tls && settings.web.tls->VerifiesClients() && request.client_cert) {
-            return {};
-        }
-        return "the capture holds executables' heads and addresses: it is served only behind "
-               "basic authentication or verified client certificates (--web.config.file) or "
-               "on a loopback listen address";
-    }
-
-    Response Route(mg_connection* connection, const mg_request_info& request,
-                   SharedBuild::Clock::time_point arrived) {
-        const std::string_view path = request.local_uri ? request.local_uri : "";
-        if (path == settings.telemetryPath) {
-            Response response;
-            response.type = kMetricsType;
-            response.shared = build.Get(SharedBuild::kMetrics, arrived, content.metrics);
-            return response;
-        }
-        if (path == kCapturePath) {
-            if (const std::string refusal = CaptureRefusal(request); !refusal.empty()) {
-                log.Warn("refused /capture to " + std::string(request.remote_addr) + ": " +
-                         refusal);
-                return Plain(404, "Not Found", "404 page not found\n");
+        if (request.path == kCapturePath) {
+            const std::string refusal = CaptureRefusal(loopback, !settings.web.users.empty(),
+                                                       VerifiedClient(request, settings.web));
+            if (!refusal.empty()) {
+                log.Warn("refused /capture to " + request.remote_addr + ": " + refusal);
+                Plain(response, 404, "404 page not found\n");
+                return;
             }
-            Response response;
-            response.type = kCaptureType;
-            response.shared = build.Get(SharedBuild::kCapture, arrived, content.capture);
-            return response;
+            SetShared(response, build.Get(SharedBuild::kCapture, arrived, content.capture), gzip,
+                      kCaptureType);
+            return;
         }
-        if (path == "/") {
-            Response response = Plain(200, "OK", IndexPage(settings.telemetryPath));
-            response.type = kPageType;
-            return response;
+        if (request.path == "/") {
+            response.status = 200;
+            response.set_content(IndexPage(settings.telemetryPath), kPageType);
+            return;
         }
-        (void)connection;
-        return Plain(404, "Not Found", "404 page not found\n");
+        Plain(response, 404, "404 page not found\n");
     }
 
-    int Handle(mg_connection* connection) {
+    static void Plain(httplib::Response& response, int status, const char* text) {
+        response.status = status;
+        response.set_content(text, kTextType);
+    }
+
+    httplib::Server::HandlerResponse Handle(const httplib::Request& request,
+                                            httplib::Response& response) {
         const auto arrived = SharedBuild::Clock::now();
-        const mg_request_info* request = mg_get_request_info(connection);
-        const std::string_view method = request->request_method ? request->request_method : "";
-        const bool head = method == "HEAD";
-        Response response;
-        if (method != "GET" && !head) {
-            response = Plain(405, "Method Not Allowed", "405 method not allowed\n");
-            response.extraHeaders = "Allow: GET, HEAD\r\n";
+        response.set_header("Cache-Control", "no-store");
+        response.set_header("X-Content-Type-Options", "nosniff");
+        if (request.method != "GET" && request.method != "HEAD") {
+            Plain(response, 405, "405 method not allowed\n");
+            response.set_header("Allow", "GET, HEAD");
+        } else if (request.headers.size() > settings.maxHeaders) {
+            Plain(response, 431, "431 request header fields too large\n");
         } else if (!settings.web.users.empty() &&
-                   !Authorized(settings.web.users, AuthorizationOf(connection))) {
-            response = Plain(401, "Unauthorized", "401 unauthorized\n");
-            response.extraHeaders = "WWW-Authenticate: Basic realm=\"ruroviz-exporter\"\r\n";
+                   !Authorized(
+                       settings.web.users,
+                       request.has_header("Authorization")
+                           ? std::optional<std::string>(request.get_header_value("Authorization"))
+                           : std::nullopt)) {
+            Plain(response, 401, "401 unauthorized\n");
+            response.set_header("WWW-Authenticate", "Basic realm=\"ruroviz-exporter\"");
         } else {
             try {
-                response = Route(connection, *request, arrived);
+                Serve(request, response, arrived);
             } catch (const std::bad_alloc&) {
-                log.Error("out of memory building the answer to " +
-                          std::string(request->local_uri));
-                response = Plain(503, "Service Unavailable", "503 out of memory\n");
+                log.Error("out of memory answering " + request.path);
+                Plain(response, 503, "503 out of memory\n");
             }
         }
-        Send(connection, response, head,
-             response.shared && AcceptsGzip(HeaderOf(connection, "Accept-Encoding")));
-        return response.status;
+        return httplib::Server::HandlerResponse::Handled;
     }
 
-    static std::optional<std::string_view> AuthorizationOf(const mg_connection* connection) {
-        const char* value = mg_get_header(connection, "Authorization");
-        return value ? std::optional<std::string_view>(value) : std::nullopt;
+    void MakeServer() {
+        if (settings.web.tls) {
+            const TlsServerConfig tls = *settings.web.tls;
+            const std::string file = settings.webConfigFile;
+            auto secure = std::make_unique<httplib::SSLServer>([tls, file, this](SSL_CTX& context) {
+                try {
+                    SetUpTls(&context, tls, file);
+                    return true;
+                } catch (const WebConfigError& error) {
+                    log.Error(error.what());
+                    return false;
+                }
+            });
+            if (!secure->is_valid()) {
+                throw ListenError(settings.listenAddress +
+                                  ": cannot listen: TLS could not be set up");
+            }
+            server = std::move(secure);
+        } else {
+            server = std::make_unique<httplib::Server>();
+        }
+        const unsigned threads = settings.threads;
+        const unsigned queued = settings.queuedConnections;
+        server->new_task_queue = [threads, queued] { return new BoundedWorkers(threads, queued); };
+        server->set_read_timeout(settings.ioTimeoutSeconds, 0);
+        server->set_write_timeout(settings.ioTimeoutSeconds, 0);
+        server->set_keep_alive_timeout(settings.ioTimeoutSeconds);
+        server->set_keep_alive_max_count(kRequestsPerConnection);
+        server->set_payload_max_length(0);  // GET and HEAD carry no body
+        server->set_pre_routing_handler(
+            [this](const httplib::Request& request, httplib::Response& response) {
+                return Handle(request, response);
+            });
+        server->set_exception_handler([this](const httplib::Request& request,
+                                             httplib::Response& response, std::exception_ptr) {
+            log.Error("failed answering " + request.path);
+            Plain(response, 500, "500 internal server error\n");
+        });
     }
 };
 
-namespace {
-
-int BeginRequest(mg_connection* connection) {
-    auto* impl = static_cast<HttpServer::Impl*>(mg_get_user_data(mg_get_context(connection)));
-    return impl->Handle(connection);
-}
-
-int InitSsl(void* sslContext, void* userData) {
-    auto* impl = static_cast<HttpServer::Impl*>(userData);
-    try {
-        SetUpTls(sslContext, *impl->settings.web.tls, impl->settings.webConfigFile);
-    } catch (const WebConfigError& error) {
-        impl->log.Error(error.what());
-        return -1;
+std::string CaptureRefusal(bool loopbackListener, bool authenticated, bool verifiedClient) {
+    if (loopbackListener || authenticated || verifiedClient) {
+        return {};
     }
-    return 1;  // set up whole: civetweb loads no certificate of its own
+    return "the capture holds executables' heads and addresses: it is served only behind "
+           "basic authentication or verified client certificates (--web.config.file) or "
+           "on a loopback listen address";
 }
-
-int LogMessage(const mg_connection* connection, const char* message) {
-    const mg_context* context = connection ? mg_get_context(connection) : nullptr;
-    if (context) {
-        static_cast<HttpServer::Impl*>(mg_get_user_data(context))->log.Warn(message);
-        return 1;
-    }
-    return 0;
-}
-
-}  // namespace
 
 bool IsLoopbackAddress(std::string_view listenAddress) {
     const auto colon = listenAddress.rfind(':');
@@ -209,87 +255,61 @@ bool IsLoopbackAddress(std::string_view listenAddress) {
     return host.starts_with("127.") || host == "[::1]" || host == "localhost";
 }
 
-std::optional<std::string> ListeningPorts(std::string_view listenAddress, bool tls) {
+std::optional<ListenEndpoint> ParseListenAddress(std::string_view listenAddress) {
     const auto colon = listenAddress.rfind(':');
-    if (colon == std::string_view::npos || !IsPort(listenAddress.substr(colon + 1))) {
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view portText = listenAddress.substr(colon + 1);
+    int port = 0;
+    const auto [end, error] =
+        std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    if (portText.empty() || error != std::errc() || end != portText.data() + portText.size() ||
+        port < 0 || port > 65535) {
         return std::nullopt;
     }
     std::string host(listenAddress.substr(0, colon));
-    const std::string port(listenAddress.substr(colon + 1));
-    if (host == "localhost") {
-        host = "127.0.0.1";
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    } else if (host.find(':') != std::string::npos) {
+        return std::nullopt;  // an IPv6 address goes in brackets
     }
-    std::string ports = host.empty() ? port : host + ":" + port;
-    if (tls) {
-        ports += 's';
+    if (host.empty()) {
+        host = "0.0.0.0";
     }
-    return ports;
+    return ListenEndpoint{host, port};
 }
 
 HttpServer::HttpServer(ServerSettings settings, ServerContent content, Log& log)
     : impl_(std::make_unique<Impl>(std::move(settings), std::move(content), log, build_)) {
     const ServerSettings& s = impl_->settings;
-    const bool tls = s.web.tls.has_value();
-    const auto ports = ListeningPorts(s.listenAddress, tls);
-    if (!ports) {
-        throw ListenError(s.listenAddress + ": cannot listen: expected HOST:PORT or :PORT");
+    const auto endpoint = ParseListenAddress(s.listenAddress);
+    if (!endpoint) {
+        throw ListenError(s.listenAddress +
+                          ": cannot listen: expected HOST:PORT, [HOST]:PORT or :PORT");
     }
-    mg_init_library(tls ? MG_FEATURES_TLS : 0);
-    const std::string threads = std::to_string(s.threads);
-    const std::string timeout = std::to_string(s.requestTimeoutMs);
-    const std::string requestBytes = std::to_string(s.maxRequestBytes);
-    std::vector<const char*> options = {
-        "listening_ports",
-        ports->c_str(),
-        "num_threads",
-        threads.c_str(),
-        // The whole request head must arrive within this time, and each write may wait as
-        // long for a client that does not read.
-        "request_timeout_ms",
-        timeout.c_str(),
-        // The head (request line and headers) must fit in this buffer; civetweb keeps at
-        // most MG_MAX_HEADERS (64) headers.
-        "max_request_size",
-        requestBytes.c_str(),
-        "enable_keep_alive",
-        "no",
-        "linger_timeout_ms",
-        "1000",
-    };
-    options.push_back(nullptr);
-    mg_callbacks callbacks{};
-    callbacks.begin_request = BeginRequest;
-    callbacks.log_message = LogMessage;
-    if (tls) {
-        callbacks.init_ssl = InitSsl;
+    impl_->MakeServer();
+    errno = 0;
+    if (endpoint->port == 0) {
+        impl_->port = impl_->server->bind_to_any_port(endpoint->host);
+    } else if (impl_->server->bind_to_port(endpoint->host, endpoint->port)) {
+        impl_->port = endpoint->port;
+    } else {
+        impl_->port = -1;
     }
-    mg_init_data init{};
-    init.callbacks = &callbacks;
-    init.user_data = impl_.get();
-    init.configuration_options = options.data();
-    char errorText[256] = "";
-    unsigned errorCode = 0;
-    mg_error_data error{};
-    error.code = &errorCode;
-    error.text = errorText;
-    error.text_buffer_size = sizeof errorText;
-    impl_->context = mg_start2(&init, &error);
-    if (!impl_->context) {
-        mg_exit_library();
+    if (impl_->port <= 0) {
+        const int error = errno;
         throw ListenError(s.listenAddress + ": cannot listen: " +
-                          (errorText[0] ? std::string(errorText) : std::string("civetweb failed")));
+                          (error != 0 ? std::string(std::strerror(error)) : "cannot bind"));
     }
+    impl_->listener = std::thread([this] { impl_->server->listen_after_bind(); });
 }
 
 HttpServer::~HttpServer() {
-    mg_stop(impl_->context);
-    mg_exit_library();
+    impl_->server->stop();
+    impl_->listener.join();
 }
 
-int HttpServer::Port() const {
-    mg_server_port ports[4];
-    const int count = mg_get_server_ports(impl_->context, 4, ports);
-    return count > 0 ? ports[0].port : 0;
-}
+int HttpServer::Port() const { return impl_->port; }
 
 }  // namespace ruroviz::exporter

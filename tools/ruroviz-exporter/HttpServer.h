@@ -1,9 +1,11 @@
 #pragma once
 
-// The exporter's HTTP server, on civetweb: GET and HEAD only; the request's head limited in
-// size (and so in its headers) and in the time it may take to arrive; a fixed set of worker
-// threads, each held by a client for at most the time limit, so that a slow or stalled
-// client neither blocks the others nor keeps more than its own request and response.
+// The exporter's HTTP server, on cpp-httplib with OpenSSL: GET and HEAD only; the request
+// line and each header line limited in length (8 KiB, the library's), at most 64 headers and
+// no body; every read and write waits at most `ioTimeoutSeconds`, a connection serves a few
+// requests at most; a fixed set of workers and a bounded queue of accepted connections (the
+// listener waits while it is full), so that a slow or stalled client holds one worker and
+// its own request and response, never the others' nor more memory.
 //
 //   /              a small page linking the two below
 //   <telemetry>    the metrics (default /metrics)
@@ -28,9 +30,10 @@ struct ServerSettings {
     std::string telemetryPath;
     WebConfig web;
     std::string webConfigFile;  // names the configuration in messages
-    unsigned threads = 8;
-    unsigned requestTimeoutMs = 10'000;
-    unsigned maxRequestBytes = 8192;
+    unsigned threads = 16;
+    unsigned queuedConnections = 64;
+    unsigned ioTimeoutSeconds = 5;
+    unsigned maxHeaders = 64;
 };
 
 // What the server serves: each builds a body (under the shared build's lock).
@@ -64,11 +67,20 @@ class HttpServer {
     std::unique_ptr<Impl> impl_;
 };
 
+// Why /capture is refused, for a log line; empty where it is served: on a loopback listen
+// address, to a request that passed basic authentication, or to a client whose certificate
+// was verified.
+std::string CaptureRefusal(bool loopbackListener, bool authenticated, bool verifiedClient);
+
 // Whether the listen address is the loopback interface's: 127.0.0.0/8, ::1 or localhost.
 bool IsLoopbackAddress(std::string_view listenAddress);
 
-// civetweb's listening_ports text for a listen address ("127.0.0.1:9100", ":9100" for
-// every interface, "[::1]:9100"), "s" after it for TLS; nullopt where it is no HOST:PORT.
-std::optional<std::string> ListeningPorts(std::string_view listenAddress, bool tls);
+// The host and port of a listen address: "127.0.0.1:9100", "[::1]:9100", "localhost:9100",
+// ":9100" (every IPv4 interface: 0.0.0.0); nullopt where it is no HOST:PORT.
+struct ListenEndpoint {
+    std::string host;
+    int port = 0;
+};
+std::optional<ListenEndpoint> ParseListenAddress(std::string_view listenAddress);
 
 }  // namespace ruroviz::exporter
