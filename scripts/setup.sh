@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the window need, where missing
-# (the exporter's libraries, and Debian's prometheus and promtool that its tests run)
-# (clang and its sanitizer and libFuzzer runtimes for the clang and fuzz builds, valgrind
+# (the exporter's libraries and the prometheus and promtool its tests run; clang and its sanitizer and libFuzzer runtimes for the clang and fuzz builds, valgrind
 # for scripts/valgrind.sh). clang, clang-format and the runtimes are Debian's default
 # version, all three (libclang-rt-dev brings the runtimes of the clang that clang++ runs).
 # With --windows also the MinGW-w64 cross compilers and Wine (64-bit and, through Debian's

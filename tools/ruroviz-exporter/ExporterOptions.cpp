@@ -35,6 +35,8 @@ std::string_view ExporterUsage() {
            "  --groups.retention=DURATION    how long an empty group keeps reporting\n"
            "                                 (default 1h)\n"
            "  --series.max=N                 at most N series in all (default 6000)\n"
+           "  --web.share-window=DURATION    scrapes that arrive while a scrape is built, or\n"
+           "                                 this long after, share its result (default 1s)\n"
            "  --version                      show the version\n"
            "  --help                         show this text\n"
            "\n"
@@ -189,6 +191,15 @@ const ValueFlag kValueFlags[] = {
          return std::nullopt;
      }},
     {"--series.max", Count(&ExporterOptions::seriesMax, 100)},
+    {"--web.share-window",
+     [](ExporterOptions& o, std::string_view v) -> std::optional<std::string> {
+         const auto duration = ParseDuration(v);
+         if (!duration) {
+             return "expected a duration such as 0s or 1s";
+         }
+         o.shareWindow = *duration;
+         return std::nullopt;
+     }},
 };
 
 // The collectors that --collector.NAME turns on and --no-collector.NAME off.

@@ -36,6 +36,7 @@ struct ExporterOptions {
     std::size_t groupsMax = 500;
     std::chrono::seconds groupsRetention{3600};
     std::size_t seriesMax = 6000;
+    std::chrono::seconds shareWindow{1};
 
     bool help = false;
     bool version = false;

@@ -13,6 +13,7 @@
 
 #include "tools/ruroviz-exporter/BasicAuth.h"
 #include "tools/ruroviz-exporter/Gzip.h"
+#include "tools/ruroviz-exporter/ListeningSocket.h"
 #include "tools/ruroviz-exporter/TlsSetup.h"
 
 namespace ruroviz::exporter {
@@ -26,6 +27,8 @@ constexpr char kPageType[] = "text/html; charset=utf-8";
 constexpr char kTextType[] = "text/plain; charset=utf-8";
 // A few requests a connection, as Prometheus reuses its connection from scrape to scrape.
 constexpr std::size_t kRequestsPerConnection = 10;
+// Room for a burst of connections at once (the kernel caps it at net.core.somaxconn).
+constexpr int kListenBacklog = 256;
 
 std::string IndexPage(std::string_view telemetryPath) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\">"
@@ -36,22 +39,24 @@ std::string IndexPage(std::string_view telemetryPath) {
            "<code>ruroviz-print --capture</code> writes it)</li>\n</ul>\n</body>\n</html>\n";
 }
 
-// The workers: a fixed number of threads and a bounded queue of accepted connections; the
-// listener waits while the queue is full (the kernel's backlog holds the rest), so that no
-// number of clients makes the exporter hold more than these.
+// The workers: a thread for each connection being served, up to `threads`, and a bounded
+// queue of accepted connections beyond them; the listener waits while the queue is full (the
+// kernel's backlog holds the rest). A stalled client holds its own thread until the read
+// timeout lets it go, and the others are served beside it; no number of clients makes the
+// exporter hold more threads or connections than these.
 class BoundedWorkers final : public httplib::TaskQueue {
   public:
-    BoundedWorkers(unsigned threads, unsigned queued) : capacity_(queued) {
-        for (unsigned i = 0; i < threads; ++i) {
-            threads_.emplace_back([this] { Work(); });
-        }
-    }
+    BoundedWorkers(unsigned threads, unsigned queued) : maxThreads_(threads), capacity_(queued) {}
     ~BoundedWorkers() override { shutdown(); }
 
     void enqueue(std::function<void()> fn) override {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [this] { return stopping_ || queue_.size() < capacity_; });
         queue_.push_back(std::move(fn));
+        // More connections waiting than idle threads to take them: one more thread.
+        if (queue_.size() > idle_ && threads_.size() < maxThreads_) {
+            threads_.emplace_back([this] { Work(); });
+        }
         work_.notify_one();
     }
 
@@ -72,28 +77,31 @@ class BoundedWorkers final : public httplib::TaskQueue {
 
   private:
     void Work() {
+        std::unique_lock lock(mutex_);
         for (;;) {
-            std::function<void()> fn;
-            {
-                std::unique_lock lock(mutex_);
-                work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty()) {
-                    return;  // stopping, and every queued connection served
-                }
-                fn = std::move(queue_.front());
-                queue_.pop_front();
-                room_.notify_one();
+            ++idle_;
+            work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            --idle_;
+            if (queue_.empty()) {
+                return;  // stopping, and every queued connection served
             }
+            std::function<void()> fn = std::move(queue_.front());
+            queue_.pop_front();
+            room_.notify_one();
+            lock.unlock();
             fn();
+            lock.lock();
         }
     }
 
+    const std::size_t maxThreads_;
     const std::size_t capacity_;
     std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable room_;
     std::deque<std::function<void()>> queue_;
     std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
     bool stopping_ = false;
 };
 
@@ -131,6 +139,7 @@ struct HttpServer::Impl {
     std::unique_ptr<httplib::Server> server;
     std::thread listener;
     int port = 0;
+    int listeningSocket = -1;
 
     Impl(ServerSettings s, ServerContent c, Log& l, SharedBuild& b)
         : settings(std::move(s)), content(std::move(c)), log(l), build(b) {
@@ -141,8 +150,10 @@ struct HttpServer::Impl {
                SharedBuild::Clock::time_point arrived) {
         const bool gzip = AcceptsGzip(request.get_header_value("Accept-Encoding"));
         if (request.path == settings.telemetryPath) {
-            SetShared(response, build.Get(SharedBuild::kMetrics, arrived, content.metrics), gzip,
-                      kMetricsType);
+            SetShared(
+                response,
+                build.Get(SharedBuild::kMetrics, arrived - settings.shareWindow, content.metrics),
+                gzip, kMetricsType);
             return;
         }
         if (request.path == kCapturePath) {
@@ -153,8 +164,10 @@ struct HttpServer::Impl {
                 Plain(response, 404, "404 page not found\n");
                 return;
             }
-            SetShared(response, build.Get(SharedBuild::kCapture, arrived, content.capture), gzip,
-                      kCaptureType);
+            SetShared(
+                response,
+                build.Get(SharedBuild::kCapture, arrived - settings.shareWindow, content.capture),
+                gzip, kCaptureType);
             return;
         }
         if (request.path == "/") {
@@ -228,6 +241,10 @@ struct HttpServer::Impl {
         server->set_keep_alive_timeout(settings.ioTimeoutSeconds);
         server->set_keep_alive_max_count(kRequestsPerConnection);
         server->set_payload_max_length(0);  // GET and HEAD carry no body
+        server->set_socket_options([this](int socket) {
+            listeningSocket = socket;
+            SetListeningOptions(socket);
+        });
         server->set_pre_routing_handler(
             [this](const httplib::Request& request, httplib::Response& response) {
                 return Handle(request, response);
@@ -302,6 +319,7 @@ HttpServer::HttpServer(ServerSettings settings, ServerContent content, Log& log)
         throw ListenError(s.listenAddress + ": cannot listen: " +
                           (error != 0 ? std::string(std::strerror(error)) : "cannot bind"));
     }
+    WidenBacklog(impl_->listeningSocket, kListenBacklog);
     impl_->listener = std::thread([this] { impl_->server->listen_after_bind(); });
 }
 

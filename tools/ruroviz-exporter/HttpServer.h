@@ -3,9 +3,11 @@
 // The exporter's HTTP server, on cpp-httplib with OpenSSL: GET and HEAD only; the request
 // line and each header line limited in length (8 KiB, the library's), at most 64 headers and
 // no body; every read and write waits at most `ioTimeoutSeconds`, a connection serves a few
-// requests at most; a fixed set of workers and a bounded queue of accepted connections (the
-// listener waits while it is full), so that a slow or stalled client holds one worker and
-// its own request and response, never the others' nor more memory.
+// requests at most; a thread a connection up to a limit and a bounded queue of accepted
+// connections beyond it (the listener waits while it is full), so that a slow or stalled
+// client holds one thread and its own request and response, never the others' nor more
+// memory. Scrapes that arrive while a build runs, or within the share window after it ended,
+// share its result (SharedBuild).
 //
 //   /              a small page linking the two below
 //   <telemetry>    the metrics (default /metrics)
@@ -13,6 +15,7 @@
 //                  authentication or verified client certificates, or on a loopback listen
 //                  address; otherwise 404, and a log line that says why
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,7 +33,8 @@ struct ServerSettings {
     std::string telemetryPath;
     WebConfig web;
     std::string webConfigFile;  // names the configuration in messages
-    unsigned threads = 16;
+    std::chrono::steady_clock::duration shareWindow = std::chrono::seconds(1);
+    unsigned threads = 128;
     unsigned queuedConnections = 64;
     unsigned ioTimeoutSeconds = 5;
     unsigned maxHeaders = 64;

@@ -54,6 +54,7 @@ int Serve(const ExporterOptions& options) {
     ServerSettings settings;
     settings.listenAddress = options.listenAddress;
     settings.telemetryPath = options.telemetryPath;
+    settings.shareWindow = options.shareWindow;
     if (options.webConfigFile) {
         settings.web = ReadWebConfigFile(*options.webConfigFile);
         settings.webConfigFile = *options.webConfigFile;
