@@ -7,8 +7,9 @@ while stalled clients hold connections open.
 
     bench/exporter/soak.py EXPORTER [--scrapes N] [--switch K] [--check]
 
---check: exit 1, with lines marked MISSED, where the memory after the soak is more than 1.25
-times what it was after the first switches (not flat), 100 parallel scrapes cost more than 5
+--check: exit 1, with lines marked MISSED, where the memory after the soak is more than 1.1
+times what it was half way (not flat: the first half is the warm-up, in which each worker
+thread's malloc arena grows to what a build takes), 100 parallel scrapes cost more than 5
 times the CPU of one (not shared), or a scrape waits more than 2 s beside the stalled clients.
 """
 import argparse
@@ -108,7 +109,7 @@ def main():
                 write_whole(snapshot, captures[generation % len(captures)])
                 time.sleep(0.01)  # a new modification time
             scrape(port)
-            if i == 10 * args.switch:
+            if i == args.scrapes // 2:
                 settled = rss_kib(process.pid)
             if (i + 1) % max(1, args.scrapes // 10) == 0:
                 samples.append(rss_kib(process.pid))
@@ -118,11 +119,11 @@ def main():
         growth = after / settled
         print(f"soak: {args.scrapes} scrapes in {elapsed:.1f} s, the capture switched every "
               f"{args.switch} (2000 processes, 1000 names coming and going): resident "
-              f"{settled} KiB after {10 * args.switch} scrapes, {after} KiB after all; every "
+              f"{settled} KiB half way, {after} KiB after all; every "
               f"tenth of the way: {' '.join(str(k) for k in samples)} KiB")
-        line = f"memory after / memory settled {growth:.2f}  (target <= 1.25)"
-        print(line + ("  MISSED" if growth > 1.25 else ""))
-        if growth > 1.25:
+        line = f"memory after / memory half way {growth:.2f}  (target <= 1.1)"
+        print(line + ("  MISSED" if growth > 1.1 else ""))
+        if growth > 1.1:
             missed.append("memory")
 
         # One scrape, then 100 at once: the CPU of each, on the live system (whose build
