@@ -202,3 +202,23 @@ TEST(HttpServerTest, TheCaptureOnlyBehindAuthenticationOrOnLoopback) {
 
 }  // namespace
 }  // namespace ruroviz::exporter
+
+namespace ruroviz::exporter {
+namespace {
+
+// What passed once passes again without a bcrypt check; what failed never passes.
+TEST(BasicAuthTest, RemembersOnlyWhatPassed) {
+    AuthorizationCheck check(std::map<std::string, std::string>{{"prometheus", kHash}});
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(check.Authorized("Basic cHJvbWV0aGV1czpzM2NyZXQ="));
+        EXPECT_FALSE(check.Authorized("Basic cHJvbWV0aGV1czpzM2NyZXQx"));
+        EXPECT_FALSE(check.Authorized(std::nullopt));
+    }
+    for (std::size_t i = 0; i <= AuthorizationCheck::kRemembered; ++i) {
+        EXPECT_FALSE(check.Authorized("Basic " + std::to_string(i)));
+    }
+    EXPECT_TRUE(check.Authorized("Basic cHJvbWV0aGV1czpzM2NyZXQ="));
+}
+
+}  // namespace
+}  // namespace ruroviz::exporter

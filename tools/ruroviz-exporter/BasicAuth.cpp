@@ -1,5 +1,7 @@
 #include "tools/ruroviz-exporter/BasicAuth.h"
 
+#include <openssl/evp.h>
+
 #include <variant>
 
 #include "sysinfo/AsciiCase.h"
@@ -14,7 +16,36 @@ namespace {
 constexpr std::string_view kUnknownUserHash =
     "$2b$10$1EJHqSgcu4GAFkZx8Rnb3uOvguyqSQjXy/AR1j/3lsUW24yNlOXo6";
 
+std::string Sha256(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
 }  // namespace
+
+bool AuthorizationCheck::Authorized(std::optional<std::string_view> authorization) {
+    if (!authorization) {
+        return false;
+    }
+    const std::string digest = Sha256(*authorization);
+    {
+        const std::lock_guard lock(mutex_);
+        if (passed_.contains(digest)) {
+            return true;
+        }
+    }
+    if (!exporter::Authorized(users_, authorization)) {
+        return false;
+    }
+    const std::lock_guard lock(mutex_);
+    if (passed_.size() >= kRemembered) {
+        passed_.clear();
+    }
+    passed_.insert(digest);
+    return true;
+}
 
 std::optional<Credentials> ParseBasicAuthorization(std::string_view value) {
     constexpr std::string_view kScheme = "basic ";

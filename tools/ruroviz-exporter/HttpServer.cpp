@@ -136,13 +136,18 @@ struct HttpServer::Impl {
     Log& log;
     SharedBuild& build;
     bool loopback = false;
+    AuthorizationCheck authorization;
     std::unique_ptr<httplib::Server> server;
     std::thread listener;
     int port = 0;
     int listeningSocket = -1;
 
     Impl(ServerSettings s, ServerContent c, Log& l, SharedBuild& b)
-        : settings(std::move(s)), content(std::move(c)), log(l), build(b) {
+        : settings(std::move(s)),
+          content(std::move(c)),
+          log(l),
+          build(b),
+          authorization(settings.web.users) {
         loopback = IsLoopbackAddress(settings.listenAddress);
     }
 
@@ -178,6 +183,13 @@ struct HttpServer::Impl {
         Plain(response, 404, "404 page not found\n");
     }
 
+    bool Authorized(const httplib::Request& request) {
+        if (!request.has_header("Authorization")) {
+            return false;
+        }
+        return authorization.Authorized(request.get_header_value("Authorization"));
+    }
+
     static void Plain(httplib::Response& response, int status, const char* text) {
         response.status = status;
         response.set_content(text, kTextType);
@@ -193,12 +205,7 @@ struct HttpServer::Impl {
             response.set_header("Allow", "GET, HEAD");
         } else if (request.headers.size() > settings.maxHeaders) {
             Plain(response, 431, "431 request header fields too large\n");
-        } else if (!settings.web.users.empty() &&
-                   !Authorized(
-                       settings.web.users,
-                       request.has_header("Authorization")
-                           ? std::optional<std::string>(request.get_header_value("Authorization"))
-                           : std::nullopt)) {
+        } else if (!settings.web.users.empty() && !Authorized(request)) {
             Plain(response, 401, "401 unauthorized\n");
             response.set_header("WWW-Authenticate", "Basic realm=\"ruroviz-exporter\"");
         } else {
