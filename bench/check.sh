@@ -88,4 +88,11 @@ if [[ -x $build/bench/linux/ruroviz_linux_bench ]]; then
   check memory "$build/bench/linux/ruroviz_linux_memory_bench" --check
   check syscalls bench/linux/syscalls-per-process.sh "$build/tools/ruroviz-print/ruroviz-print" 100 --check 20
 fi
+# The exporter: a scrape's CPU per extra process beside ps's (and its system calls), and its
+# server under a soak, 100 scrapes at once and stalled clients.
+if [[ -x $build/tools/ruroviz-exporter/ruroviz-exporter ]]; then
+  exporter=$build/tools/ruroviz-exporter/ruroviz-exporter
+  check scrape-cost bench/exporter/scrape-cost.py "$exporter" --extra 1000 --repeat 10 --rounds 3 --strace --check 1.5
+  check exporter-soak bench/exporter/soak.py "$exporter" --scrapes 2000 --switch 50 --check
+fi
 exit $failed

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The CPU a scrape costs per process, beside what `ps -eo pid,comm,rss,vsz,time` costs,
 measured in one run: both measured on the system as it stands, then again with EXTRA more
-sleeping processes; the difference over EXTRA is what one more process costs each. The
+sleeping processes (once the exporter has named them: the cost of a process that stays);
+the difference over EXTRA is what one more process costs each. The
 exporter's CPU is read from its /proc/<pid>/stat (user + system), ps's from the rusage of
 its runs; each side is measured REPEAT times in turn, and the rounds interleaved.
 
@@ -29,7 +30,8 @@ TICKS = os.sysconf("SC_CLK_TCK")
 
 def start_exporter(exporter):
     log = tempfile.TemporaryFile()
-    process = subprocess.Popen([exporter, "--web.listen-address=127.0.0.1:0"],
+    # No share window: every scrape builds anew.
+    process = subprocess.Popen([exporter, "--web.listen-address=127.0.0.1:0", "--web.share-window=0s"],
                                stderr=log, stdout=subprocess.DEVNULL)
     deadline = time.time() + 20
     while time.time() < deadline:
@@ -132,6 +134,7 @@ def main():
             children = spawn(args.extra)
             try:
                 time.sleep(0.2)
+                scrape(port)  # names the new processes: what every later scrape keeps
                 loaded_scrape = exporter_cost(process, port, args.repeat)
                 loaded_ps = ps_cost(args.repeat)
                 if args.strace and calls is None:
