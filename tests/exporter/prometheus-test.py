@@ -183,6 +183,48 @@ def make_tls():
     return config, cert
 
 
+def make_client_certificates():
+    """A CA of the test's own and a client certificate it signed."""
+    paths = {name: os.path.join(WORK, name) for name in
+             ("ca.key", "ca.crt", "client.key", "client.csr", "client.crt")}
+    run = lambda *args: subprocess.run(["openssl", *args], check=True, capture_output=True)
+    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=test CA",
+        "-keyout", paths["ca.key"], "-out", paths["ca.crt"])
+    run("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=prometheus",
+        "-keyout", paths["client.key"], "-out", paths["client.csr"])
+    run("x509", "-req", "-in", paths["client.csr"], "-CA", paths["ca.crt"], "-CAkey", paths["ca.key"],
+        "-CAcreateserial", "-days", "1", "-out", paths["client.crt"])
+    return paths
+
+
+def client_certificates_are_checked(cert):
+    paths = make_client_certificates()
+    config = os.path.join(WORK, "web-clients.yml")
+    with open(config, "w") as out:
+        out.write(f"tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n"
+                  f"  client_auth_type: RequireAndVerifyClientCert\n  client_ca_file: ca.crt\n")
+    port = start_exporter(f"--web.config.file={config}", "--snapshot=" + DEMO)
+    url = f"https://127.0.0.1:{port}/metrics"
+    bare = ssl.create_default_context(cafile=cert)
+    try:
+        get(url, context=bare)
+        refused = False
+    except (ssl.SSLError, ConnectionError, urllib.error.URLError):
+        refused = True
+    check(refused, "client certificates required: a client without one is refused")
+    stranger = ssl.create_default_context(cafile=cert)
+    stranger.load_cert_chain(cert, os.path.join(WORK, "server.key"))  # not signed by the CA
+    try:
+        get(url, context=stranger)
+        refused = False
+    except (ssl.SSLError, ConnectionError, urllib.error.URLError):
+        refused = True
+    check(refused, "client certificates required: one the CA did not sign is refused")
+    known = ssl.create_default_context(cafile=cert)
+    known.load_cert_chain(paths["client.crt"], paths["client.key"])
+    check(get(url, context=known)[0] == 200, "client certificates required: the CA's client: 200")
+
+
 def query(prometheus, promql):
     url = f"http://127.0.0.1:{prometheus}/api/v1/query?" + urllib.parse.urlencode({"query": promql})
     status, _, body = get(url)
@@ -234,6 +276,8 @@ def main():
     status, _, body = get(f"https://127.0.0.1:{secure_port}/capture", {"Authorization": good}, context)
     check(status == 200 and json.loads(body)["format"] == "ruroviz-snapshot",
           "TLS: /capture behind authentication is the capture")
+
+    client_certificates_are_checked(cert)
 
     # The server's manners.
     check(get(f"http://127.0.0.1:{live_port}/metrics", method="POST")[0] == 405, "POST: 405")
