@@ -1,30 +1,13 @@
 #include "tools/ruroviz-exporter/Capture.h"
 
-#include <chrono>
-#include <cstdio>
-
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
+#include "tools/ruroviz-exporter/UtcNow.h"
 #include "tree/Builder.h"
 #include "tree/RecordedMessages.h"
 #include "tree/TreeView.h"
 
 namespace ruroviz::exporter {
-
-std::string UtcNowText() {
-    using namespace std::chrono;
-    const auto now = floor<seconds>(system_clock::now());
-    const auto day = floor<days>(now);
-    const year_month_day date{day};
-    const hh_mm_ss time{now - day};
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long long>(time.hours().count()),
-                  static_cast<long long>(time.minutes().count()),
-                  static_cast<long long>(time.seconds().count()));
-    return text;
-}
 
 std::string CaptureText(SystemServices& services) {
     snapshot::SnapshotRecorder recorder(services);

@@ -12,7 +12,4 @@ namespace ruroviz::exporter {
 // The snapshot text, stamped with the time of the capture (UTC).
 std::string CaptureText(SystemServices& services);
 
-// "2026-12-22T11:00:00Z": now, in UTC, to the second.
-std::string UtcNowText();
-
 }  // namespace ruroviz::exporter
