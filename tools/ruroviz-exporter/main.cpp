@@ -14,6 +14,7 @@
 #include "tools/ruroviz-exporter/ExporterOptions.h"
 #include "tools/ruroviz-exporter/HttpServer.h"
 #include "tools/ruroviz-exporter/Log.h"
+#include "tools/ruroviz-exporter/MemoryArenas.h"
 #include "tools/ruroviz-exporter/Scraper.h"
 #include "tools/ruroviz-exporter/ServicesSource.h"
 #include "tools/ruroviz-exporter/StopSignal.h"
@@ -50,6 +51,7 @@ std::unique_ptr<ServicesSource> SourceFor(const ExporterOptions& options, Log& l
 
 // Everything that can be wrong with the input is found before the port is opened.
 int Serve(const ExporterOptions& options) {
+    LimitMemoryArenas();
     Log log(std::cerr);
     ServerSettings settings;
     settings.listenAddress = options.listenAddress;
