@@ -91,4 +91,11 @@ fi
 if [[ -x $build/host/qt/ruroviz ]]; then
   check stream-memory bench/qt/stream-memory.py "$build/host/qt/ruroviz" --check 512
 fi
+# The exporter: a scrape's CPU per extra process beside ps's (and its system calls), and its
+# server under a soak, 100 scrapes at once and stalled clients.
+if [[ -x $build/tools/ruroviz-exporter/ruroviz-exporter ]]; then
+  exporter=$build/tools/ruroviz-exporter/ruroviz-exporter
+  check scrape-cost bench/exporter/scrape-cost.py "$exporter" --extra 1000 --repeat 10 --rounds 3 --strace --check 1.5
+  check exporter-soak bench/exporter/soak.py "$exporter" --scrapes 2000 --switch 50 --check
+fi
 exit $failed

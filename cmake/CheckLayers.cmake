@@ -18,7 +18,8 @@ set(layers
   "tree|sysinfo,tree"
   "control|sysinfo,tree,control"
   "host|sysinfo,tree,control,host"
-  "tools/ruroviz-print|sysinfo,tree,control,tools/ruroviz-print")
+  "tools/ruroviz-print|sysinfo,tree,control,tools/ruroviz-print"
+  "tools/ruroviz-exporter|sysinfo,tree,tools/ruroviz-exporter")
 set(platform_folders posix linux win32 qt x11)
 list(JOIN platform_folders ", " platform_names)
 # Headers a core file may include besides the project's own: the C++ standard library
@@ -32,6 +33,10 @@ set(standard_headers
   shared_mutex source_location span sstream stack stdexcept stop_token streambuf string
   string_view syncstream system_error thread tuple type_traits typeindex typeinfo
   unordered_map unordered_set utility valarray variant vector version)
+# The exporter's libraries, portable C and C++ libraries all: the HTTP server, the web
+# configuration's YAML, gzip, TLS and the Prometheus client library.
+set(exporter_library_headers "httplib.h" "yaml-cpp/yaml.h" "zlib.h")
+set(exporter_library_prefixes "^(openssl|prometheus)/")
 
 # The layer of `path` (relative to the source root) and whether it is a core file.
 function(layer_of path out_layer out_core)
@@ -74,6 +79,7 @@ endfunction()
 function(is_standard_header header out)
   set(${out} FALSE PARENT_SCOPE)
   if(header IN_LIST standard_headers
+     OR header IN_LIST exporter_library_headers OR header MATCHES "${exporter_library_prefixes}"
      OR header MATCHES "^c(assert|ctype|errno|fenv|float|inttypes|limits|locale|math|setjmp|signal|stdarg|stddef|stdint|stdio|stdlib|string|time|uchar|wchar|wctype)$")
     set(${out} TRUE PARENT_SCOPE)
   endif()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the window need, where missing
-# (clang and its sanitizer and libFuzzer runtimes for the clang and fuzz builds, valgrind
+# (the exporter's libraries and the prometheus and promtool its tests run; clang and its sanitizer and libFuzzer runtimes for the clang and fuzz builds, valgrind
 # for scripts/valgrind.sh). clang, clang-format and the runtimes are Debian's default
 # version, all three (libclang-rt-dev brings the runtimes of the clang that clang++ runs).
 # With --windows also the MinGW-w64 cross compilers and Wine (64-bit and, through Debian's
@@ -18,6 +18,8 @@ packages=(
   clang clang-format libclang-rt-dev valgrind
   strace python3-jsonschema openssl zlib1g-dev
   btrfs-progs  # a btrfs image for the live tests of files on subvolumes
+  prometheus-cpp-dev libcpp-httplib-dev libyaml-cpp-dev libssl-dev libcrypt-dev
+  prometheus
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
