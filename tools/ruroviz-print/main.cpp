@@ -19,6 +19,7 @@
 #include "sysinfo/snapshot/SnapshotWriter.h"
 #include "tools/ruroviz-print/CheckedOutput.h"
 #include "tools/ruroviz-print/ExitStatus.h"
+#include "tools/ruroviz-print/OneProcessServices.h"
 #include "tools/ruroviz-print/OwnProcess.h"
 #include "tools/ruroviz-print/PrintOptions.h"
 #include "tools/ruroviz-print/ProcessBranches.h"
@@ -209,6 +210,10 @@ int Run(const PrintOptions& options) {
     }
     if (options.capture) {
         return Capture(*live, *options.capture);
+    }
+    if (options.pid) {  // a question about one process reads that process alone
+        OneProcessServices one(*live, *options.pid);
+        return PrintSystem(one, options);
     }
     return PrintSystem(*live, options);
 }
