@@ -1,5 +1,6 @@
 #include "sysinfo/snapshot/SnapshotServices.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,24 +17,44 @@ namespace ruroviz::snapshot {
 SnapshotServices::SnapshotServices(Snapshot snapshot) : snapshot_(std::move(snapshot)) {
     if (snapshot_.processes) {
         const auto& processes = *snapshot_.processes;
+        places_.reserve(processes.size());
         for (std::size_t i = 0; i < processes.size(); ++i) {
-            // A repeated id is refused by the reader; should one come in another way, the
-            // first entry answers.
-            processById_.emplace(processes[i].id, i);
+            places_.emplace_back(processes[i].id, i);
         }
+        // By id, then by place: a repeated id is refused by the reader; should one come in
+        // another way, the first entry answers.
+        std::sort(places_.begin(), places_.end());
+        idsUnique_ = std::adjacent_find(places_.begin(), places_.end(), [](auto& a, auto& b) {
+                         return a.first == b.first;
+                     }) == places_.end();
         moduleByHandle_.resize(processes.size());
         for (std::size_t i = 0; i < processes.size(); ++i) {
             if (!processes[i].modules) {
                 continue;
             }
             const auto& modules = *processes[i].modules;
-            auto& byHandle = moduleByHandle_[i];
+            auto& byHandle = *(moduleByHandle_[i] =
+                                   std::make_unique<std::unordered_map<Handle, std::size_t>>());
             byHandle.reserve(modules.size());
             for (std::size_t m = 0; m < modules.size(); ++m) {
                 byHandle.emplace(modules[m].handle, m);  // where a handle stands twice, the first
             }
         }
     }
+}
+
+std::optional<std::size_t> SnapshotServices::PlaceOf(ProcessId id) {
+    const auto& processes = *snapshot_.processes;
+    if (idsUnique_ && nextPlace_ < processes.size() && processes[nextPlace_].id == id) {
+        return nextPlace_++;
+    }
+    const auto first = std::lower_bound(places_.begin(), places_.end(),
+                                        std::pair<ProcessId, std::size_t>(id, 0));
+    if (first == places_.end() || first->first != id) {
+        return std::nullopt;
+    }
+    nextPlace_ = first->second + 1;
+    return first->second;
 }
 
 const ProcessRecord* SnapshotServices::Owner(Handle handle, std::size_t* index) const {
@@ -53,7 +74,7 @@ const ModuleRecord* SnapshotServices::FindModule(Handle process, Handle module) 
     if (owner == nullptr || !owner->modules) {
         return nullptr;
     }
-    const auto& byHandle = moduleByHandle_[index];
+    const auto& byHandle = *moduleByHandle_[index];
     const auto it = byHandle.find(module);
     return it == byHandle.end() ? nullptr : &(*owner->modules)[it->second];
 }
@@ -100,11 +121,14 @@ std::optional<std::string> SnapshotServices::GetTimeFormatA(const SYSTEMTIME& ti
 
 Handle SnapshotServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheritHandle*/,
                                      ProcessId processId) {
-    const auto found = processById_.find(processId);
-    if (found == processById_.end()) {
+    if (!snapshot_.processes) {
         return 0;
     }
-    const std::size_t index = found->second;
+    const auto found = PlaceOf(processId);
+    if (!found) {
+        return 0;
+    }
+    const std::size_t index = *found;
     const Handle handle = (*snapshot_.processes)[index].handle;
     if (handle == 0) {
         return 0;
