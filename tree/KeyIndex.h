@@ -33,14 +33,25 @@ class KeyIndex {
         }
     }
 
-    // The slot where `key` would go, making room first; nullopt where `key` is stored
-    // already. Nothing else may be inserted before the slot is filled.
+    // The hash of `key`, its first slot asked of the memory ahead of its use: in a large
+    // tree the slots lie far apart, and the look would otherwise wait for it.
+    std::uint32_t Prefetch(std::string_view key) const {
+        const std::uint32_t tag = Tag(key);
+        if (!slots_.empty()) {
+            __builtin_prefetch(&slots_[tag & Mask()]);
+        }
+        return tag;
+    }
+
+    // The slot where `key` (of hash `tag`, from Prefetch) would go, making room first;
+    // nullopt where `key` is stored already. Nothing else may be inserted before the slot
+    // is filled.
     template <typename KeyOf>
-    std::optional<std::size_t> FreeSlotFor(std::string_view key, const KeyOf& keyOf) {
+    std::optional<std::size_t> FreeSlotFor(std::string_view key, std::uint32_t tag,
+                                           const KeyOf& keyOf) {
         if (2 * (size_ + 1) > slots_.size()) {
             Grow();
         }
-        const std::uint32_t tag = Tag(key);
         for (std::size_t at = tag & Mask();; at = (at + 1) & Mask()) {
             const Slot slot = slots_[at];
             if (slot.index == 0) {
@@ -52,9 +63,9 @@ class KeyIndex {
         }
     }
 
-    // Stores node `index` with `key` in a slot from FreeSlotFor.
-    void Fill(std::size_t slot, std::string_view key, std::uint32_t index) {
-        slots_[slot] = {index, Tag(key)};
+    // Stores node `index` with the hash `tag` in a slot from FreeSlotFor.
+    void Fill(std::size_t slot, std::uint32_t tag, std::uint32_t index) {
+        slots_[slot] = {index, tag};
         ++size_;
     }
 

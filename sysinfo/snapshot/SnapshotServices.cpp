@@ -15,6 +15,10 @@
 namespace ruroviz::snapshot {
 
 SnapshotServices::SnapshotServices(Snapshot snapshot) : snapshot_(std::move(snapshot)) {
+    fileByPath_.reserve(snapshot_.files.size());
+    for (const auto& [path, file] : snapshot_.files) {
+        fileByPath_.emplace(path, &file);
+    }
     if (snapshot_.processes) {
         const auto& processes = *snapshot_.processes;
         places_.reserve(processes.size());
@@ -283,11 +287,11 @@ std::optional<std::string> SnapshotServices::ReadFileBytes(const FileOwner& /*ow
                                                            const std::string& path,
                                                            std::uint64_t offset,
                                                            std::size_t count) {
-    const auto it = snapshot_.files.find(path);
-    if (it == snapshot_.files.end() || it->second.kind != FileRecord::Kind::Regular) {
+    const auto it = fileByPath_.find(path);
+    if (it == fileByPath_.end() || it->second->kind != FileRecord::Kind::Regular) {
         return std::nullopt;
     }
-    const std::string& bytes = it->second.bytes;
+    const std::string& bytes = it->second->bytes;
     if (offset >= bytes.size()) {
         return std::string();
     }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -93,6 +94,9 @@ class SnapshotServices : public SystemServices {
     // modules costs what as many modules spread over many processes cost; none for a
     // process without modules.
     std::vector<std::unique_ptr<std::unordered_map<Handle, std::size_t>>> moduleByHandle_;
+    // The files by path, found in one step: a search of the ordered map costs the more, the
+    // more files a large system's snapshot holds.
+    std::unordered_map<std::string_view, const FileRecord*> fileByPath_;
     OpenHandles<std::size_t> open_;  // owner: the index into the snapshot's processes
 };
 
