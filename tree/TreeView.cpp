@@ -110,8 +110,8 @@ Node TreeView::NodeCollection::Add(std::optional<std::string_view> Relative,
                             "Key is not unique in collection: \"" + std::string(key) + "\"");
         }
     }
-    const std::uint32_t index = tree.Append(parent, before, key, {keySlot.value_or(0), keyTag}, Text,
-                                            Image.value_or(0), SelectedImage.value_or(0));
+    const std::uint32_t index = tree.Append(parent, before, key, {keySlot.value_or(0), keyTag},
+                                            Text, Image.value_or(0), SelectedImage.value_or(0));
     return tree.NodeAt(index);
 }
 

@@ -116,10 +116,11 @@ int main(int argc, char** argv) {
                 reporter.RatioOf("ScaleBuild/100000/manual_time"));
     const double fewer = PeakHeapOf(Fewer());
     const double more = PeakHeapOf(More());
-    std::printf("peak heap: %.0f MB for 10,000 processes, %.0f MB for 100,000 (snapshots of %.0f "
-                "and %.0f MB)\n",
-                fewer / 1e6, more / 1e6, static_cast<double>(Fewer().size()) / 1e6,
-                static_cast<double>(More().size()) / 1e6);
+    std::printf(
+        "peak heap: %.0f MB for 10,000 processes, %.0f MB for 100,000 (snapshots of %.0f "
+        "and %.0f MB)\n",
+        fewer / 1e6, more / 1e6, static_cast<double>(Fewer().size()) / 1e6,
+        static_cast<double>(More().size()) / 1e6);
     met = bench::PrintTarget("peak heap, read and built, 100,000 / 10,000 processes", more / fewer,
                              kTarget) &&
           met;

@@ -37,8 +37,8 @@ SnapshotServices::SnapshotServices(Snapshot snapshot) : snapshot_(std::move(snap
                 continue;
             }
             const auto& modules = *processes[i].modules;
-            auto& byHandle = *(moduleByHandle_[i] =
-                                   std::make_unique<std::unordered_map<Handle, std::size_t>>());
+            auto& byHandle =
+                *(moduleByHandle_[i] = std::make_unique<std::unordered_map<Handle, std::size_t>>());
             byHandle.reserve(modules.size());
             for (std::size_t m = 0; m < modules.size(); ++m) {
                 byHandle.emplace(modules[m].handle, m);  // where a handle stands twice, the first
@@ -52,8 +52,8 @@ std::optional<std::size_t> SnapshotServices::PlaceOf(ProcessId id) {
     if (idsUnique_ && nextPlace_ < processes.size() && processes[nextPlace_].id == id) {
         return nextPlace_++;
     }
-    const auto first = std::lower_bound(places_.begin(), places_.end(),
-                                        std::pair<ProcessId, std::size_t>(id, 0));
+    const auto first =
+        std::lower_bound(places_.begin(), places_.end(), std::pair<ProcessId, std::size_t>(id, 0));
     if (first == places_.end() || first->first != id) {
         return std::nullopt;
     }
