@@ -188,7 +188,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
 // copy of a size the compiler knows, the bytes past the piece overwritten by what follows.
 constexpr std::size_t kSlotBytes = 32;
 
-JsonObjectLayout::JsonObjectLayout(std::initializer_list<std::string_view> names) {
+JsonObjectLayout::JsonObjectLayout(std::span<const std::string_view> names) {
     for (const std::string_view name : names) {
         names_.emplace_back(name);
     }
@@ -250,8 +250,10 @@ char* JsonWriter::Room(std::size_t bytes) {
 }
 
 void JsonWriter::Put(std::string_view bytes) {
-    std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
-    used_ += bytes.size();
+    if (!bytes.empty()) {
+        std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+        used_ += bytes.size();
+    }
 }
 
 char* JsonWriter::PutAsciiString(char* at, std::string_view text) {
@@ -263,8 +265,10 @@ char* JsonWriter::PutAsciiString(char* at, std::string_view text) {
     }
     *at++ = '"';
     while (true) {
-        std::memcpy(at, text.data(), care);
-        at += care;
+        if (care != 0) {  // an empty text may have no bytes at all
+            std::memcpy(at, text.data(), care);
+            at += care;
+        }
         if (care == text.size()) {
             break;
         }

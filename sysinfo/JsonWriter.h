@@ -30,7 +30,9 @@ void AppendJsonString(std::string& out, std::string_view text);
 // quoted name and ": ") and the close, so that an object is a few copies.
 class JsonObjectLayout {
   public:
-    explicit JsonObjectLayout(std::initializer_list<std::string_view> names);
+    explicit JsonObjectLayout(std::initializer_list<std::string_view> names)
+        : JsonObjectLayout(std::span<const std::string_view>(names.begin(), names.size())) {}
+    explicit JsonObjectLayout(std::span<const std::string_view> names);
     std::size_t Size() const { return names_.size(); }
 
   private:
