@@ -20,6 +20,11 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 // character (a repaired byte takes three, an escaped character of two or three bytes six).
 constexpr std::size_t kEscapedBytesPerByte = 6;
 
+// A text up to this size is escaped in place, room made for its most; a larger one (a
+// file's bytes) goes through a copy of the size it takes, so that the buffer never holds six
+// times a large text.
+constexpr std::size_t kInPlaceTextBytes = kChunkBytes / 16;
+
 // The most characters a 64-bit integer takes in decimal, its sign included.
 constexpr std::size_t kIntegerBytes = 20;
 
@@ -281,9 +286,11 @@ char* JsonWriter::PutAsciiString(char* at, std::string_view text) {
 }
 
 void JsonWriter::PutString(std::string_view text) {
-    if (char* end = PutAsciiString(Room(kEscapedBytesPerByte * text.size() + 2), text)) {
-        used_ = static_cast<std::size_t>(end - buffer_.get());
-        return;
+    if (text.size() <= kInPlaceTextBytes) {
+        if (char* end = PutAsciiString(Room(kEscapedBytesPerByte * text.size() + 2), text)) {
+            used_ = static_cast<std::size_t>(end - buffer_.get());
+            return;
+        }
     }
     escaped_.clear();
     AppendJsonString(escaped_, text);
@@ -404,8 +411,9 @@ void JsonWriter::Object(JsonObjectLayout& layout, std::span<const JsonValue> val
     // is written through the buffer's own path, and the room asked for again after it.
     std::size_t bytes = layout.bytes_ + kSlotBytes;
     for (const JsonValue& value : values) {
-        bytes += value.kind == JsonValue::Kind::Text ? kEscapedBytesPerByte * value.text.size() + 2
-                                                     : kIntegerBytes;
+        const bool inPlace =
+            value.kind == JsonValue::Kind::Text && value.text.size() <= kInPlaceTextBytes;
+        bytes += inPlace ? kEscapedBytesPerByte * value.text.size() + 2 : kIntegerBytes;
     }
     char* at = Room(bytes);
     const char* pieces = layout.pieces_.data();
@@ -433,7 +441,9 @@ void JsonWriter::Object(JsonObjectLayout& layout, std::span<const JsonValue> val
                 at += 4;
                 break;
             case JsonValue::Kind::Text:
-                if (char* end = PutAsciiString(at, value.text)) {
+                if (char* end = value.text.size() <= kInPlaceTextBytes
+                                    ? PutAsciiString(at, value.text)
+                                    : nullptr) {
                     at = end;
                 } else {
                     used_ = static_cast<std::size_t>(at - buffer_.get());

@@ -1,6 +1,6 @@
 // An object written from its layout is the same bytes as the member by member writing: at
-// every depth, for every kind of value, texts that need repair or escape, and names and
-// indentation longer than a copied slot.
+// every depth, for every kind of value, texts that need repair or escape, large texts, and
+// names and indentation longer than a copied slot.
 
 #include <gtest/gtest.h>
 
@@ -83,9 +83,15 @@ TEST(JsonWriterTest, AnObjectFromItsLayoutIsTheMemberByMemberWriting) {
     constexpr char kHostile[] = "q\"b\\c\x01\x1F\x7F nul\0 \xC2\x9B \xE2\x80\xAE bad\xFF";
     const std::string hostile(kHostile, sizeof kHostile - 1);
     const std::string longText(300, 'x');
+    const std::string largeText(5000, 'y');  // past what is escaped in place
+    std::string largeHostile;
+    while (largeHostile.size() < 5000) {
+        largeHostile += hostile;
+    }
     const std::vector<std::vector<Member>> cases = {
         {},
         {{"index", JsonValue::Unsigned(0)}, {"key", JsonValue::Null()}},
+        {{"large", JsonValue::Text(largeText)}, {"hostile", JsonValue::Text(largeHostile)}},
         {{"index", JsonValue::Unsigned(std::numeric_limits<std::uint64_t>::max())},
          {"image", JsonValue::Signed(std::numeric_limits<std::int64_t>::min())},
          {"text", JsonValue::Text(hostile)},
