@@ -65,9 +65,13 @@ Node TreeView::NodeCollection::Add(std::optional<std::string_view> Relative,
                                    std::optional<std::string_view> Key, std::string_view Text,
                                    std::optional<int> Image, std::optional<int> SelectedImage) {
     TreeView& tree = tree_;
-    // The key's slot is fetched while the relative is resolved.
     const std::string_view key = Key.value_or(std::string_view());
-    const std::uint32_t keyTag = key.empty() ? 0 : tree.keys_.Prefetch(key);
+    // The key's hash first: what the index reads of it is fetched while the relative is
+    // resolved.
+    const std::uint32_t keyHash = key.empty() ? 0 : KeyIndex::Hash(key);
+    if (!key.empty()) {
+        tree.keys_.Prefetch(keyHash);
+    }
     if (Relationship &&
         (static_cast<int>(*Relationship) < 0 || static_cast<int>(*Relationship) > 4)) {
         throw TreeError(kErrInvalidArgument, "Invalid relationship");
@@ -102,16 +106,12 @@ Node TreeView::NodeCollection::Add(std::optional<std::string_view> Relative,
     } else if (Relationship == ruroviz::Relationship::tvwFirst) {
         before = tree.At(0).firstChild;
     }
-    std::optional<std::size_t> keySlot;
-    if (!key.empty()) {
-        keySlot = tree.keys_.FreeSlotFor(key, keyTag, tree.KeyReader());
-        if (!keySlot) {
-            throw TreeError(kErrKeyNotUnique,
-                            "Key is not unique in collection: \"" + std::string(key) + "\"");
-        }
+    if (!key.empty() && tree.keys_.Holds(key, keyHash, tree.KeyReader())) {
+        throw TreeError(kErrKeyNotUnique,
+                        "Key is not unique in collection: \"" + std::string(key) + "\"");
     }
-    const std::uint32_t index = tree.Append(parent, before, key, {keySlot.value_or(0), keyTag},
-                                            Text, Image.value_or(0), SelectedImage.value_or(0));
+    const std::uint32_t index = tree.Append(parent, before, key, keyHash, Text, Image.value_or(0),
+                                            SelectedImage.value_or(0));
     return tree.NodeAt(index);
 }
 
@@ -210,7 +210,7 @@ std::string_view TreeView::Store(std::string_view text) {
 }
 
 std::uint32_t TreeView::Append(std::uint32_t parent, std::uint32_t before, std::string_view key,
-                               KeySlot keySlot, std::string_view text, int image,
+                               std::uint32_t keyHash, std::string_view text, int image,
                                int selectedImage) {
     if (count_ + 1 >= chunks_.size() * kChunkNodes) {
         chunks_.push_back(std::make_unique_for_overwrite<NodeData[]>(kChunkNodes));
@@ -233,7 +233,7 @@ std::uint32_t TreeView::Append(std::uint32_t parent, std::uint32_t before, std::
         const std::string_view storedKey = Store(key);
         node.key = storedKey.data();
         node.keyLength = static_cast<std::uint32_t>(storedKey.size());
-        keys_.Fill(keySlot.slot, keySlot.tag, index);
+        keys_.Insert(keyHash, index);
     }
     node.image = static_cast<std::int16_t>(image);
     node.selectedImage = static_cast<std::int16_t>(selectedImage);

@@ -241,13 +241,10 @@ class TreeView {
     }
     std::uint32_t ResolveRelative(std::string_view key);
     std::string_view Store(std::string_view text);
-    // The key index's free slot for a non-empty key, and the key's hash.
-    struct KeySlot {
-        std::size_t slot;
-        std::uint32_t tag;
-    };
+    // `keyHash` is KeyIndex::Hash of a non-empty `key`, which the tree does not hold yet.
     std::uint32_t Append(std::uint32_t parent, std::uint32_t before, std::string_view key,
-                         KeySlot keySlot, std::string_view text, int image, int selectedImage);
+                         std::uint32_t keyHash, std::string_view text, int image,
+                         int selectedImage);
     std::uint32_t RowOf(std::uint32_t index) const;
     void NotifyProperty(TreeProperty property);
     bool InBatch() const { return batchDepth_ > 0; }
