@@ -16,7 +16,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   dpkg-dev file desktop-file-utils lintian appstream
   clang clang-format libclang-rt-dev valgrind
-  strace python3-jsonschema
+  strace python3-jsonschema procps
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
