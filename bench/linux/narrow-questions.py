@@ -11,7 +11,8 @@ work not counted. The medians give the ratios:
   --pid PID / ps                     at most 1.5
   --find TEXT --pid PID / ps         at most 1.5
   each of them with N more processes / without   at most 1.2 (its cost is that process's)
-With --check the run exits 1 when a target is missed; 77 where ps is missing.
+With --check the run exits 1 when a target is missed; 77 where ps is missing or the printer
+cannot read the child (a container that keeps memory maps closed).
 """
 
 import argparse
@@ -76,6 +77,12 @@ def main():
         "--find --pid": [args.printer, "--find", "libc", "--pid", pid],
     }
     costs = {(name, more): [] for name in questions for more in (False, True)}
+    opened = subprocess.run(questions["--pid"], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True, check=False)
+    if opened.returncode != 0:  # its memory map may not be read here
+        end([asked])
+        print(f"the printer cannot read its own child: {opened.stderr.strip()}", file=sys.stderr)
+        return 77
     try:
         for _ in range(args.rounds):
             for more in (False, True):
