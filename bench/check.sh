@@ -6,18 +6,12 @@
 # A loaded machine can push a ratio over its target for a moment: a check that misses a
 # target is run again, up to three rounds in all, each printed, and fails only where some
 # target (a line marked MISSED) was missed in every round. A check that fails without a
-# MISSED line (a crash, a wrong count) fails at once. A check listed in KNOWN_MISSES is run
-# and its figures shown, but its miss does not fail the run: those targets are not met on
-# this code yet (the list says which and why).
+# MISSED line (a crash, a wrong count) fails at once. Every target is held: none is let
+# pass.
 set -uo pipefail
 build=$1
 cd "$(dirname "$0")/.."
 
-# name: why it is let pass
-declare -A KNOWN_MISSES=(
-  [print]="print as JSON / as text ≤ 1.2: 1.1 to 1.3 on a loaded machine, the document having three times the text's bytes"
-  [live]="live text build and output / the same reads ≤ 1.25: about 1.3, the tree's building costs more than the margin"
-)
 rounds=3
 
 # The labels of the targets a check's output marks MISSED, one a line.
@@ -68,8 +62,6 @@ check() {
   local status=$?
   if ((status == 77)); then
     echo "-- $name: skipped"
-  elif ((status != 0)) && [[ -n ${KNOWN_MISSES[$name]:-} ]]; then
-    echo "-- $name: MISSED (known: ${KNOWN_MISSES[$name]})"
   elif ((status != 0)); then
     echo "-- $name: FAILED"
     failed=1
@@ -81,12 +73,17 @@ repeat=(--benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 # Its pairs are separate runs, not measured in turn: more and longer repetitions.
 check snapshot "$build/bench/snapshot/snapshot_bench" --check "${repeat[@]}" \
   --benchmark_repetitions=5 --benchmark_min_time=0.1
+check scale "$build/bench/snapshot/snapshot_scale_bench" --check "${repeat[@]}"
 check print "$build/bench/print/print_bench" --check "${repeat[@]}"
 check diff "$build/bench/print/diff_bench" --check "${repeat[@]}"
 if [[ -x $build/bench/linux/ruroviz_linux_bench ]]; then
   check live "$build/bench/linux/ruroviz_linux_bench" --check "${repeat[@]}"
   check memory "$build/bench/linux/ruroviz_linux_memory_bench" --check
   check syscalls bench/linux/syscalls-per-process.sh "$build/tools/ruroviz-print/ruroviz-print" 100 --check 20
+  check narrow bench/linux/narrow-questions.py "$build/tools/ruroviz-print/ruroviz-print" --check
+fi
+if [[ -x $build/bench/qt/qt_bench ]]; then
+  QT_QPA_PLATFORM=offscreen check window "$build/bench/qt/qt_bench" --check "${repeat[@]}"
 fi
 if [[ -x $build/host/qt/ruroviz ]]; then
   check stream-memory bench/qt/stream-memory.py "$build/host/qt/ruroviz" --check 512

@@ -16,7 +16,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   dpkg-dev debhelper file desktop-file-utils lintian appstream
   clang clang-format libclang-rt-dev valgrind
-  strace python3-jsonschema openssl zlib1g-dev
+  strace python3-jsonschema openssl zlib1g-dev procps
   btrfs-progs  # a btrfs image for the live tests of files on subvolumes
   prometheus-cpp-dev libcpp-httplib-dev libyaml-cpp-dev libssl-dev libcrypt-dev
   prometheus

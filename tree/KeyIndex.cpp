@@ -6,9 +6,12 @@ namespace ruroviz {
 
 namespace {
 constexpr std::size_t kInitialSlots = 256;
+// The filter's bits a key: with three of a 64-bit word set for each key, about one new key
+// in twenty still takes a look at the table.
+constexpr std::size_t kFilterBitsPerKey = 8;
 }  // namespace
 
-std::uint32_t KeyIndex::Tag(std::string_view key) {
+std::uint32_t KeyIndex::Hash(std::string_view key) {
     // FNV-1a (64-bit offset basis and prime), then a final mix so that the low bits, which
     // pick the slot, depend on every byte of keys that differ only at their end.
     std::uint64_t hash = 0xcbf29ce484222325ull;
@@ -18,6 +21,66 @@ std::uint32_t KeyIndex::Tag(std::string_view key) {
     hash ^= hash >> 32;
     hash *= 0x9e3779b97f4a7c15ull;
     return static_cast<std::uint32_t>(hash >> 32);
+}
+
+KeyIndex::FilterBits KeyIndex::FilterBitsOf(std::uint32_t tag) const {
+    // Bits of the hash mixed again, so that the word and the bits in it do not follow the
+    // slot the tag's low bits pick.
+    const std::uint64_t mixed =
+        (std::uint64_t{tag} | std::uint64_t{tag} << 32) * 0xff51afd7ed558ccdull;
+    const std::size_t word = static_cast<std::size_t>(mixed >> 40) & (filter_.size() - 1);
+    const std::uint64_t bits = std::uint64_t{1} << (mixed & 63) |
+                               std::uint64_t{1} << ((mixed >> 6) & 63) |
+                               std::uint64_t{1} << ((mixed >> 12) & 63);
+    return {word, bits};
+}
+
+void KeyIndex::Remember(std::uint32_t tag) {
+    const FilterBits at = FilterBitsOf(tag);
+    filter_[at.word] |= at.bits;
+}
+
+void KeyIndex::Insert(std::uint32_t tag, std::uint32_t index) {
+    // Everything that may fail for want of memory comes first, so that a failure leaves the
+    // index as it was.
+    if (pendingCount_ == kBatch) {
+        PlaceBatch();
+    }
+    if ((size_ + 1) * kFilterBitsPerKey > filter_.size() * 64) {
+        RebuildFilter(2 * filter_.size());
+    }
+    Remember(tag);
+    pending_[pendingCount_++] = {index, tag};
+    ++size_;
+}
+
+void KeyIndex::RebuildFilter(std::size_t words) {
+    std::vector<std::uint64_t>(words, 0).swap(filter_);
+    for (const Slot slot : slots_) {
+        if (slot.index != 0) {
+            Remember(slot.tag);
+        }
+    }
+    for (std::size_t i = 0; i < pendingCount_; ++i) {
+        Remember(pending_[i].tag);
+    }
+}
+
+void KeyIndex::PlaceBatch() {
+    while (2 * size_ > slots_.size()) {
+        Grow();  // at most half full: probing stays short
+    }
+    for (std::size_t i = 0; i < pendingCount_; ++i) {
+        __builtin_prefetch(&slots_[pending_[i].tag & Mask()], 1);
+    }
+    for (std::size_t i = 0; i < pendingCount_; ++i) {
+        std::size_t at = pending_[i].tag & Mask();
+        while (slots_[at].index != 0) {
+            at = (at + 1) & Mask();
+        }
+        slots_[at] = pending_[i];
+    }
+    pendingCount_ = 0;
 }
 
 void KeyIndex::Grow() {
@@ -37,6 +100,8 @@ void KeyIndex::Grow() {
 
 void KeyIndex::Clear() {
     std::fill(slots_.begin(), slots_.end(), Slot{0, 0});
+    std::fill(filter_.begin(), filter_.end(), 0);
+    pendingCount_ = 0;
     size_ = 0;
 }
 

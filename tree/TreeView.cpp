@@ -65,6 +65,13 @@ Node TreeView::NodeCollection::Add(std::optional<std::string_view> Relative,
                                    std::optional<std::string_view> Key, std::string_view Text,
                                    std::optional<int> Image, std::optional<int> SelectedImage) {
     TreeView& tree = tree_;
+    const std::string_view key = Key.value_or(std::string_view());
+    // The key's hash first: what the index reads of it is fetched while the relative is
+    // resolved.
+    const std::uint32_t keyHash = key.empty() ? 0 : KeyIndex::Hash(key);
+    if (!key.empty()) {
+        tree.keys_.Prefetch(keyHash);
+    }
     if (Relationship &&
         (static_cast<int>(*Relationship) < 0 || static_cast<int>(*Relationship) > 4)) {
         throw TreeError(kErrInvalidArgument, "Invalid relationship");
@@ -99,17 +106,12 @@ Node TreeView::NodeCollection::Add(std::optional<std::string_view> Relative,
     } else if (Relationship == ruroviz::Relationship::tvwFirst) {
         before = tree.At(0).firstChild;
     }
-    const std::string_view key = Key.value_or(std::string_view());
-    std::optional<std::size_t> keySlot;
-    if (!key.empty()) {
-        keySlot = tree.keys_.FreeSlotFor(key, tree.KeyReader());
-        if (!keySlot) {
-            throw TreeError(kErrKeyNotUnique,
-                            "Key is not unique in collection: \"" + std::string(key) + "\"");
-        }
+    if (!key.empty() && tree.keys_.Holds(key, keyHash, tree.KeyReader())) {
+        throw TreeError(kErrKeyNotUnique,
+                        "Key is not unique in collection: \"" + std::string(key) + "\"");
     }
-    const std::uint32_t index = tree.Append(parent, before, key, keySlot.value_or(0), Text,
-                                            Image.value_or(0), SelectedImage.value_or(0));
+    const std::uint32_t index = tree.Append(parent, before, key, keyHash, Text, Image.value_or(0),
+                                            SelectedImage.value_or(0));
     return tree.NodeAt(index);
 }
 
@@ -121,8 +123,7 @@ void TreeView::NodeCollection::Clear() {
     tree.chunks_.resize(1);
     tree.At(0) = NodeData{};
     tree.count_ = 0;
-    tree.lastRelativeKey_ = {};
-    tree.lastRelativeIndex_ = 0;
+    tree.recentRelatives_.fill({});
     tree.batchVisible_ = 0;
     ++tree.generation_;
     if (tree.InBatch()) {
@@ -166,17 +167,24 @@ TreeView::TreeView() : nodes_(*this), font_(MakeFont()) {
 TreeView::~TreeView() = default;
 
 std::uint32_t TreeView::ResolveRelative(std::string_view key) {
-    // Builders add many nodes under one parent in a row: remember the last one.
-    if (lastRelativeIndex_ != 0 && key == lastRelativeKey_) {
-        return lastRelativeIndex_;
+    for (std::size_t i = 0; i < recentRelatives_.size(); ++i) {
+        const Relative found = recentRelatives_[i];
+        if (found.index != 0 && found.key == key) {
+            // Kept in front, so that the parent of a run of additions is found first.
+            std::copy_backward(recentRelatives_.begin(), recentRelatives_.begin() + i,
+                               recentRelatives_.begin() + i + 1);
+            recentRelatives_[0] = found;
+            return found.index;
+        }
     }
     const std::uint32_t index = keys_.Find(key, KeyReader());
     if (index == 0) {
         throw TreeError(kErrElementNotFound,
                         "Element not found: no node has the key \"" + std::string(key) + "\"");
     }
-    lastRelativeKey_ = KeyOf(index);
-    lastRelativeIndex_ = index;
+    std::copy_backward(recentRelatives_.begin(), recentRelatives_.end() - 1,
+                       recentRelatives_.end());
+    recentRelatives_[0] = {KeyOf(index), index};
     return index;
 }
 
@@ -202,7 +210,7 @@ std::string_view TreeView::Store(std::string_view text) {
 }
 
 std::uint32_t TreeView::Append(std::uint32_t parent, std::uint32_t before, std::string_view key,
-                               std::size_t keySlot, std::string_view text, int image,
+                               std::uint32_t keyHash, std::string_view text, int image,
                                int selectedImage) {
     if (count_ + 1 >= chunks_.size() * kChunkNodes) {
         chunks_.push_back(std::make_unique_for_overwrite<NodeData[]>(kChunkNodes));
@@ -225,7 +233,7 @@ std::uint32_t TreeView::Append(std::uint32_t parent, std::uint32_t before, std::
         const std::string_view storedKey = Store(key);
         node.key = storedKey.data();
         node.keyLength = static_cast<std::uint32_t>(storedKey.size());
-        keys_.Fill(keySlot, storedKey, index);
+        keys_.Insert(keyHash, index);
     }
     node.image = static_cast<std::int16_t>(image);
     node.selectedImage = static_cast<std::int16_t>(selectedImage);

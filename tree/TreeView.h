@@ -8,6 +8,7 @@
 // by index and by key are both O(1). Texts and keys live in an arena owned by the tree, so
 // a node costs a fixed 64 bytes plus its texts and, if keyed, a slot of the key index.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -240,9 +241,10 @@ class TreeView {
     }
     std::uint32_t ResolveRelative(std::string_view key);
     std::string_view Store(std::string_view text);
-    // `keySlot` is the key index's free slot for a non-empty `key`.
+    // `keyHash` is KeyIndex::Hash of a non-empty `key`, which the tree does not hold yet.
     std::uint32_t Append(std::uint32_t parent, std::uint32_t before, std::string_view key,
-                         std::size_t keySlot, std::string_view text, int image, int selectedImage);
+                         std::uint32_t keyHash, std::string_view text, int image,
+                         int selectedImage);
     std::uint32_t RowOf(std::uint32_t index) const;
     void NotifyProperty(TreeProperty property);
     bool InBatch() const { return batchDepth_ > 0; }
@@ -254,8 +256,16 @@ class TreeView {
     std::vector<std::unique_ptr<char[]>> arena_;
     std::size_t arenaUsed_ = kArenaChunk;
     KeyIndex keys_;
-    std::string_view lastRelativeKey_;
-    std::uint32_t lastRelativeIndex_ = 0;
+    // The relatives resolved last, most recent first: builders add under a few parents in
+    // turn (a process's categories), and a key found here costs no look into the index,
+    // whose slots and keys lie far apart in a large tree. Nodes go only with Clear, so an
+    // entry stays right until then.
+    struct Relative {
+        std::string_view key;
+        std::uint32_t index = 0;
+    };
+    static constexpr std::size_t kRecentRelatives = 8;
+    std::array<Relative, kRecentRelatives> recentRelatives_{};
     std::uint64_t generation_ = 1;
     int batchDepth_ = 0;
     bool batchChanged_ = false;

@@ -10,8 +10,8 @@
 // of /proc/kallsyms, modules.dep and modules.builtin (without it /sys/module with each
 // entry's initstate, /proc/filesystems and the bus drivers' module links).
 //   Json/live  building the tree (ProcessTreeBuilder::EnumProcess on LinuxServices) and
-//              writing it as the tree document into /dev/null: at most 1.5 times the floor;
-//   Text/live  the same build, written as text: at most 1.25 times the floor.
+//              writing it as the tree document into /dev/null: at most 1.3 times the floor;
+//   Text/live  the same build, written as text: at most 1.15 times the floor.
 //   ManyModules  100,000 modules in one process (single:1) against the same modules over
 //              1,000 processes (single:0), on a fixture /proc tree: a module costs the
 //              same wherever it is, so the one process takes at most 1.5 times as long.
@@ -387,9 +387,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     bool met = bench::PrintTarget("live JSON build and output / the same reads",
-                                  reporter.RatioOf("Json/live/manual_time"), 1.5);
+                                  reporter.RatioOf("Json/live/manual_time"), 1.3);
     met = bench::PrintTarget("live text build and output / the same reads",
-                             reporter.RatioOf("Text/live/manual_time"), 1.25) &&
+                             reporter.RatioOf("Text/live/manual_time"), 1.15) &&
           met;
     met = bench::PrintTarget("100,000 modules in 1 / in 1,000 processes, fixture /proc",
                              reporter.RatioOf("ManyModules/single/manual_time"), 1.5) &&

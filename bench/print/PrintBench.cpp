@@ -2,15 +2,15 @@
 // iteration (bench/support/InterleavedRatio.h):
 //   Print/<n>   what `ruroviz-print --snapshot FILE` does for each format, from the snapshot
 //               text to the last byte out (read, replay, build, write into /dev/null): the
-//               JSON output of a tree within 1.2 times the text output's time and peak heap;
-//               for the 20,000 processes of a large server (--large) within 2 times the
-//               time and 1.5 times the peak heap;
+//               JSON output of a tree within 1.15 times the text output's time and 1.2 times
+//               its peak heap; for the 20,000 processes of a large server (--large) within 2
+//               times the time and 1.5 times the peak heap;
 //   Find/<n>    `ruroviz-print --snapshot FILE --find TEXT` against printing the tree as text,
 //               from the snapshot text to the last byte out: within 1.3 times the time (a
 //               text every process's module list holds, so a line for each process);
 //   Output/<n>  the writing alone, the tree document (WriteTreeJson) against the indented
-//               text (RenderTreeText): reported, held to no target (the document has about
-//               three times the bytes of the text).
+//               text (RenderTreeText): within 3 times the time, and no more time a byte than
+//               the text (the document has about three times its bytes, escaped alike).
 // The trees are those of generated systems of <n> processes with 40 modules each: 2,000 by
 // default, 20,000 with --large. With --check the run exits 1 when a target is missed.
 
@@ -43,6 +43,7 @@ using namespace ruroviz;
 
 constexpr int kModulesPerProcess = 40;
 constexpr double kFindTarget = 1.3;
+constexpr double kOutputTarget = 3.0;
 
 struct Fixture {
     std::string text;  // the snapshot file
@@ -190,12 +191,19 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     const std::string n = std::to_string(processes);
-    const Targets targets = processes > 2000 ? Targets{2, 1.5} : Targets{1.2, 1.2};
-    std::printf("%-60s %6.2f  (no target)\n",
-                ("time, writing alone, JSON / text, " + n + " processes").c_str(),
-                reporter.RatioOf("Output/" + n + "/manual_time"));
-    bool met = bench::PrintTarget("time, print as JSON / as text, " + n + " processes",
-                                  reporter.RatioOf("Print/" + n + "/manual_time"), targets.time);
+    const Targets targets = processes > 2000 ? Targets{2, 1.5} : Targets{1.15, 1.2};
+    const Fixture& fixture = FixtureOf(processes);
+    const double bytes = static_cast<double>(RenderTreeJson(fixture.tree, {}).size()) /
+                         static_cast<double>(RenderTreeText(fixture.tree).size());
+    const double output = reporter.RatioOf("Output/" + n + "/manual_time");
+    bool met = bench::PrintTarget("time, writing alone, JSON / text, " + n + " processes", output,
+                                  kOutputTarget);
+    std::printf("(the document has %.2f times the text's bytes)\n", bytes);
+    met = bench::PrintTarget("time a byte, writing alone, JSON / text, " + n + " processes",
+                             output / bytes, 1.0) &&
+          met;
+    met = bench::PrintTarget("time, print as JSON / as text, " + n + " processes",
+                             reporter.RatioOf("Print/" + n + "/manual_time"), targets.time);
     met = bench::PrintTarget("time, --find / print as text, " + n + " processes",
                              reporter.RatioOf("Find/" + n + "/manual_time"), kFindTarget) &&
           met;

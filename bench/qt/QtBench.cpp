@@ -8,14 +8,26 @@
 //                2,700 processes are shown: in a snapshot tree of about 1,000,000 nodes (40
 //                modules a process) against one of the same shown rows with about 175,000
 //                (1 module). Expanding costs the children, not the tree: target <= 1.5.
-// After the runs it prints the ratios.
+//   large        the window showing the tree of a 100,000-process capture (a refresh: the
+//                rebuild, one model reset, the layout and a repaint) against the headless
+//                build of the same tree, measured in turn within each iteration
+//                (bench/support/InterleavedRatio.h): the model stays lazy, target <= 1.2.
+// After the runs it prints the ratios; with --check it exits 1 when a target is missed.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
+#include <cstdio>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/support/Flags.h"
+#include "bench/support/GeneratedSnapshot.h"
+#include "bench/support/InterleavedRatio.h"
 #include "bench/support/QuietHost.h"
 #include "bench/support/RatioReporter.h"
 #include "control/qt/TreeModel.h"
@@ -133,6 +145,54 @@ void ExpandInSnapshotTree(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(tree.Size());
 }
 
+constexpr int kLargeCapture = 100'000;
+
+// The window shows the capture's tree as a headless tree is rebuilt: the two in turn, so
+// that both see the same machine.
+void LargeCaptureInWindow(benchmark::State& state) {
+    snapshot::SnapshotServices capture(bench::GeneratedSnapshot(kLargeCapture, 1, 64));
+    QuietToolkit toolkit;
+    Form1 form(toolkit, capture);
+    qt::Form1Window window(form);
+    window.show();
+    QApplication::processEvents();
+    TreeView headless;
+    bench::MeasureInterleaved(
+        state, [&] { ProcessTreeBuilder(headless, capture, toolkit).EnumProcess(); },
+        [&] {
+            form.btnCommand_Click(0);
+            window.Zevudar1().TreeWidget().viewport()->repaint();
+        });
+    state.counters["nodes"] = form.Zevudar1.Nodes().Count();
+}
+
+// The ratios of both kinds: of runs measured apart, and of pairs measured in turn.
+class Reporter final : public bench::RatioReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const auto ratio = run.counters.find("ratio");
+            if (ratio == run.counters.end()) {
+                continue;
+            }
+            if (run.run_type == Run::RT_Iteration) {
+                inTurn_.try_emplace(run.run_name.str(), ratio->second.value);
+            } else if (run.aggregate_name == "median") {
+                inTurn_[run.run_name.str()] = ratio->second.value;
+            }
+        }
+        RatioReporter::ReportRuns(runs);
+    }
+
+    double InTurn(const std::string& name) const {
+        const auto it = inTurn_.find(name);
+        return it == inTurn_.end() ? 0.0 : it->second;
+    }
+
+  private:
+    std::map<std::string, double> inTurn_;
+};
+
 BENCHMARK(HeadlessRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(WindowRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExpandInSnapshotTree)->Arg(1)->Arg(40)->Unit(benchmark::kMicrosecond);
@@ -143,13 +203,36 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication application(argc, argv);
-    return ruroviz::bench::RunAndPrintRatios(argc, argv, [](const auto& runs) {
-        runs.PrintRatio("refresh in the window / headless rebuild, live", "WindowRefresh/0",
-                        "HeadlessRebuild/0", 1.2);
-        runs.PrintRatio("refresh in the window / headless, recorded (view alone)",
-                        "WindowRefresh/1", "HeadlessRebuild/1");
-        runs.PrintRatio("expand, 1,000,000-node / 175,000-node tree", "ExpandInSnapshotTree/40",
-                        "ExpandInSnapshotTree/1", 1.5);
-    });
+    // Freed memory stays with the process: otherwise whichever of two large trees was
+    // allocated last gives its pages back on each rebuild and pays for them again, and the
+    // pair would measure the heap's layout.
+    ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    ::mallopt(M_MMAP_THRESHOLD, std::numeric_limits<int>::max());
+    std::vector<char*> args(argv, argv + argc);
+    const bool checking = bench::TakeFlag(args, "--check");
+    int count = static_cast<int>(args.size());
+    QApplication application(count, args.data());
+    benchmark::RegisterBenchmark("LargeCaptureInWindow", LargeCaptureInWindow)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&count, args.data());
+    Reporter runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
+    std::printf("\n");
+    bool met = runs.PrintRatio("refresh in the window / headless rebuild, live", "WindowRefresh/0",
+                               "HeadlessRebuild/0", 1.2);
+    runs.PrintRatio("refresh in the window / headless, recorded (view alone)", "WindowRefresh/1",
+                    "HeadlessRebuild/1");
+    met = runs.PrintRatio("expand, 1,000,000-node / 175,000-node tree", "ExpandInSnapshotTree/40",
+                          "ExpandInSnapshotTree/1", 1.5) &&
+          met;
+    met = bench::PrintTarget("window on a 100,000-process capture / headless build",
+                             runs.InTurn("LargeCaptureInWindow/manual_time"), 1.2) &&
+          met;
+    benchmark::Shutdown();
+    if (checking && !met) {
+        std::printf("a target was missed\n");
+        return 1;
+    }
+    return 0;
 }

@@ -10,8 +10,9 @@
 //   */spread    100,000 modules over 1,000 processes, the baseline of */single, the same
 //               modules in one process: a lookup by handle costs the same in both.
 // After the runs it prints the ratios the backend is held to, the peak heap of reading a
-// file against reading it whole into a document, and the peak heap of reading a file per
-// byte of the file (held to 8) for two shapes: 20 MB of processes that answer nothing but
+// file against reading it whole into a document, and the peak heap per byte of the file
+// (held to 8) of reading it, and of reading it and building its tree as the printer does,
+// for three shapes: 20 MB and 150 MB (10 million) of processes that answer nothing but
 // their id (the records' own size shows), and 100,000 modules over 1,000 processes (their
 // texts show). The heap is counted as the bytes asked of it, without the allocator's own
 // headers. With --check it exits 1 when a target is missed.
@@ -254,13 +255,22 @@ void PrintReadingPeaks(const std::string& text, const std::string& processes) {
                 static_cast<double>(text.size()) / 1e6);
 }
 
-// The most heap that reading `text` from a file holds at once, per byte of the file.
-double PeakHeapPerInputByte(const std::string& text) {
+// The most heap that reading `text` from a file holds at once, per byte of the file; with
+// `replay`, reading it and building its tree, as `ruroviz-print --snapshot FILE` does.
+double PeakHeapPerInputByte(const std::string& text, bool replay) {
     const auto path = std::filesystem::temp_directory_path() / "ruroviz-snapshot-peak.json";
     std::ofstream(path, std::ios::binary) << text;
     bench::ResetPeakHeapBytes();
     const std::size_t before = bench::LiveHeapBytes();
-    benchmark::DoNotOptimize(ReadSnapshotFile(path.string()));
+    if (replay) {
+        SnapshotServices services(ReadSnapshotFile(path.string()));
+        TreeView tree;
+        SilentMessages messages;
+        ProcessTreeBuilder(tree, services, messages).EnumProcess();
+        benchmark::DoNotOptimize(tree.Size());
+    } else {
+        benchmark::DoNotOptimize(ReadSnapshotFile(path.string()));
+    }
     const double peak = static_cast<double>(bench::PeakHeapBytes() - before);
     std::filesystem::remove(path);
     return peak / static_cast<double>(text.size());
@@ -282,15 +292,21 @@ constexpr double kPeakPerInputByte = 8;
 int PrintPeaksPerInputByte() {
     const std::pair<std::string, std::string> shapes[] = {
         {"20 MB of id-only processes", IdOnlyProcesses(20'000'000)},
+        {"150 MB of id-only processes (10M)", IdOnlyProcesses(150'000'000)},
         {"100,000 modules in 1,000 processes", ManyModulesText()},
     };
     int missed = 0;
     for (const auto& [shape, text] : shapes) {
-        const double perByte = PeakHeapPerInputByte(text);
-        const std::string label = "peak heap / file bytes, " + shape;
-        std::printf("%-52s %6.2f  (target <= %g; file of %.0f MB)\n", label.c_str(), perByte,
-                    kPeakPerInputByte, static_cast<double>(text.size()) / 1e6);
-        missed += perByte > kPeakPerInputByte ? 1 : 0;
+        for (const bool replay : {false, true}) {
+            const double perByte = PeakHeapPerInputByte(text, replay);
+            const std::string label =
+                std::string(replay ? "peak heap / file bytes, read and built, "
+                                   : "peak heap / file bytes, read, ") +
+                shape;
+            std::printf("%-52s %6.2f  (target <= %g; file of %.0f MB)\n", label.c_str(), perByte,
+                        kPeakPerInputByte, static_cast<double>(text.size()) / 1e6);
+            missed += perByte > kPeakPerInputByte ? 1 : 0;
+        }
     }
     return missed;
 }

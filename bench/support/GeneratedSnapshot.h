@@ -1,9 +1,10 @@
 #pragma once
 
 // A generated system for the benchmarks: `processes` processes of `modulesPerProcess`
-// modules each (the first the program, with a file of 4 KiB), every record filled, and 100
-// drivers.
+// modules each (the first the program, with a file of `fileBytes`, 4 KiB unless said),
+// every record filled, and 100 drivers.
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -11,7 +12,8 @@
 
 namespace ruroviz::bench {
 
-inline snapshot::Snapshot GeneratedSnapshot(int processes, int modulesPerProcess) {
+inline snapshot::Snapshot GeneratedSnapshot(int processes, int modulesPerProcess,
+                                            std::size_t fileBytes = 4096) {
     using namespace snapshot;
     constexpr int kDrivers = 100;
     Snapshot snapshot;
@@ -38,7 +40,7 @@ inline snapshot::Snapshot GeneratedSnapshot(int processes, int modulesPerProcess
         native.pooledUsageAndLimits.emplace().PagedPoolUsage = 5'700;
         native.handleCount = 40;
         snapshot.files[*(*process.modules)[0].fileName] =
-            FileRecord{FileRecord::Kind::Regular, std::string(4096, 'M')};
+            FileRecord{FileRecord::Kind::Regular, std::string(fileBytes, 'M')};
         list.push_back(std::move(process));
     }
     auto& drivers = snapshot.drivers.emplace();

@@ -380,8 +380,13 @@ class FilesBody final : public ObjectBody {
     }
     Kind KindOf(std::size_t) const override { return Kind::Object; }
     void Read(std::size_t, ValueInput& in) override {
-        const auto [at, added] = files_.try_emplace(name_);
-        if (!added) {
+        // A snapshot lists its files in order: each path after the last goes at the end at
+        // once, without a search down the tree of a large system's files.
+        const bool last = files_.empty() || files_.rbegin()->first < name_;
+        const std::size_t before = files_.size();
+        const auto at =
+            last ? files_.try_emplace(files_.end(), name_) : files_.try_emplace(name_).first;
+        if (files_.size() == before) {
             in.Fail("duplicate member name");
         }
         RecordBody body(table_, at->second);

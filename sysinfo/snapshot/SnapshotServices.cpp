@@ -1,5 +1,6 @@
 #include "sysinfo/snapshot/SnapshotServices.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,26 +15,50 @@
 namespace ruroviz::snapshot {
 
 SnapshotServices::SnapshotServices(Snapshot snapshot) : snapshot_(std::move(snapshot)) {
+    fileByPath_.reserve(snapshot_.files.size());
+    for (const auto& [path, file] : snapshot_.files) {
+        fileByPath_.emplace(path, &file);
+    }
     if (snapshot_.processes) {
         const auto& processes = *snapshot_.processes;
+        places_.reserve(processes.size());
         for (std::size_t i = 0; i < processes.size(); ++i) {
-            // A repeated id is refused by the reader; should one come in another way, the
-            // first entry answers.
-            processById_.emplace(processes[i].id, i);
+            places_.emplace_back(processes[i].id, i);
         }
+        // By id, then by place: a repeated id is refused by the reader; should one come in
+        // another way, the first entry answers.
+        std::sort(places_.begin(), places_.end());
+        idsUnique_ = std::adjacent_find(places_.begin(), places_.end(), [](auto& a, auto& b) {
+                         return a.first == b.first;
+                     }) == places_.end();
         moduleByHandle_.resize(processes.size());
         for (std::size_t i = 0; i < processes.size(); ++i) {
             if (!processes[i].modules) {
                 continue;
             }
             const auto& modules = *processes[i].modules;
-            auto& byHandle = moduleByHandle_[i];
+            auto& byHandle =
+                *(moduleByHandle_[i] = std::make_unique<std::unordered_map<Handle, std::size_t>>());
             byHandle.reserve(modules.size());
             for (std::size_t m = 0; m < modules.size(); ++m) {
                 byHandle.emplace(modules[m].handle, m);  // where a handle stands twice, the first
             }
         }
     }
+}
+
+std::optional<std::size_t> SnapshotServices::PlaceOf(ProcessId id) {
+    const auto& processes = *snapshot_.processes;
+    if (idsUnique_ && nextPlace_ < processes.size() && processes[nextPlace_].id == id) {
+        return nextPlace_++;
+    }
+    const auto first =
+        std::lower_bound(places_.begin(), places_.end(), std::pair<ProcessId, std::size_t>(id, 0));
+    if (first == places_.end() || first->first != id) {
+        return std::nullopt;
+    }
+    nextPlace_ = first->second + 1;
+    return first->second;
 }
 
 const ProcessRecord* SnapshotServices::Owner(Handle handle, std::size_t* index) const {
@@ -53,7 +78,7 @@ const ModuleRecord* SnapshotServices::FindModule(Handle process, Handle module) 
     if (owner == nullptr || !owner->modules) {
         return nullptr;
     }
-    const auto& byHandle = moduleByHandle_[index];
+    const auto& byHandle = *moduleByHandle_[index];
     const auto it = byHandle.find(module);
     return it == byHandle.end() ? nullptr : &(*owner->modules)[it->second];
 }
@@ -100,11 +125,14 @@ std::optional<std::string> SnapshotServices::GetTimeFormatA(const SYSTEMTIME& ti
 
 Handle SnapshotServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheritHandle*/,
                                      ProcessId processId) {
-    const auto found = processById_.find(processId);
-    if (found == processById_.end()) {
+    if (!snapshot_.processes) {
         return 0;
     }
-    const std::size_t index = found->second;
+    const auto found = PlaceOf(processId);
+    if (!found) {
+        return 0;
+    }
+    const std::size_t index = *found;
     const Handle handle = (*snapshot_.processes)[index].handle;
     if (handle == 0) {
         return 0;
@@ -259,11 +287,11 @@ std::optional<std::string> SnapshotServices::ReadFileBytes(const FileOwner& /*ow
                                                            const std::string& path,
                                                            std::uint64_t offset,
                                                            std::size_t count) {
-    const auto it = snapshot_.files.find(path);
-    if (it == snapshot_.files.end() || it->second.kind != FileRecord::Kind::Regular) {
+    const auto it = fileByPath_.find(path);
+    if (it == fileByPath_.end() || it->second->kind != FileRecord::Kind::Regular) {
         return std::nullopt;
     }
-    const std::string& bytes = it->second.bytes;
+    const std::string& bytes = it->second->bytes;
     if (offset >= bytes.size()) {
         return std::string();
     }

@@ -9,8 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -78,11 +80,24 @@ class SnapshotServices : public SystemServices {
     NTSTATUS AnswerNative(Handle process, std::optional<Record> NativeRecord::*member,
                           Record& information) const;
 
+    // The place in the snapshot's list of the first process with `id`.
+    std::optional<std::size_t> PlaceOf(ProcessId id);
+
     Snapshot snapshot_;
-    std::unordered_map<ProcessId, std::size_t> processById_;
+    // Every process's id and place, sorted: 16 bytes a process, where a hash table would
+    // cost more than a process that holds nothing but its id.
+    std::vector<std::pair<ProcessId, std::size_t>> places_;
+    // A build asks for the processes in the list's order: where no id repeats, the place
+    // after the last one asked for is tried first.
+    std::size_t nextPlace_ = 0;
+    bool idsUnique_ = true;
     // By process index: each module handle's first entry, so that a process with very many
-    // modules costs what as many modules spread over many processes cost.
-    std::vector<std::unordered_map<Handle, std::size_t>> moduleByHandle_;
+    // modules costs what as many modules spread over many processes cost; none for a
+    // process without modules.
+    std::vector<std::unique_ptr<std::unordered_map<Handle, std::size_t>>> moduleByHandle_;
+    // The files by path, found in one step: a search of the ordered map costs the more, the
+    // more files a large system's snapshot holds.
+    std::unordered_map<std::string_view, const FileRecord*> fileByPath_;
     OpenHandles<std::size_t> open_;  // owner: the index into the snapshot's processes
 };
 

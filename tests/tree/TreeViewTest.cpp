@@ -191,6 +191,38 @@ TEST(TreeView, LongTextsAndManyNodesStayIntact) {
     EXPECT_EQ(tree.ChildCount(1), 40'001u);
 }
 
+// Keys are placed in the index a batch at a time behind a filter: every key is found and
+// every repeat refused, whether it was added just now or long ago, across the index's and
+// the filter's growth and after a Clear.
+std::string NumberedKey(int number) { return std::string("k").append(std::to_string(number)); }
+
+TEST(TreeView, EveryKeyIsFoundAndEveryRepeatRefusedHoweverRecent) {
+    TreeView tree;
+    auto& nodes = tree.Nodes();
+    for (int round = 0; round < 2; ++round) {
+        nodes.Clear();
+        nodes.Add(std::nullopt, std::nullopt, "r", "root");
+        constexpr int kKeys = 5'000;
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string key = NumberedKey(i);
+            nodes.Add("r", kChild, key, key);
+            // The key just added, and one added a few batches before, are both held.
+            for (const int earlier : {i, i / 3}) {
+                const std::string repeat = NumberedKey(earlier);
+                EXPECT_THROW(nodes.Add("r", kChild, repeat, "again"), TreeError) << repeat;
+            }
+        }
+        EXPECT_EQ(nodes.Count(), kKeys + 1);
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string key = NumberedKey(i);
+            const auto found = nodes.Find(key);
+            ASSERT_TRUE(found) << key;
+            EXPECT_EQ(found->Text(), key);
+        }
+        EXPECT_FALSE(nodes.Find(NumberedKey(kKeys)));
+    }
+}
+
 TEST(TreeView, HeadlessVisibleCountIsTheWholeRowsOfTheHeight) {
     TreeView tree;
     EXPECT_EQ(tree.GetVisibleCount(), 0);

@@ -88,6 +88,7 @@ void WriteFoundJson(std::ostream& out, const TreeView& tree,
     json.Unsigned(1);
     json.PlainKey("matches");
     json.BeginArray();
+    NodeObjectWriter nodes(NodeMembers::WithoutParent);
     for (const std::uint32_t index : found) {
         const std::uint32_t process = ProcessNodeOf(tree, index);
         const auto id = process == 0 ? std::nullopt : ProcessIdOf(tree, process);
@@ -107,7 +108,7 @@ void WriteFoundJson(std::ostream& out, const TreeView& tree,
             json.Null();
         }
         json.PlainKey("node");
-        WriteNodeObject(json, tree, index, NodeMembers::WithoutParent);
+        nodes.Write(json, tree, index);
         json.EndObject();
     }
     json.EndArray();

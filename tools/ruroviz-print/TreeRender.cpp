@@ -37,29 +37,39 @@ void WriteMessage(JsonWriter& json, const MessageBoxRequest& message) {
 
 }  // namespace
 
-void WriteNodeObject(JsonWriter& json, const TreeView& tree, std::uint32_t index,
-                     NodeMembers members) {
-    json.BeginObject();
-    json.PlainKey("index");
-    json.Unsigned(index);
+namespace {
+
+JsonObjectLayout NodeLayout(NodeMembers members) {
     if (members == NodeMembers::WithParent) {
-        json.PlainKey("parent");
-        json.Unsigned(tree.ParentIndex(index));
+        return JsonObjectLayout{"index", "parent", "key", "text", "image", "selectedImage"};
     }
-    json.PlainKey("key");
+    return JsonObjectLayout{"index", "key", "text", "image", "selectedImage"};
+}
+
+}  // namespace
+
+NodeObjectWriter::NodeObjectWriter(NodeMembers members)
+    : members_(members), layout_(NodeLayout(members)) {}
+
+void NodeObjectWriter::Write(JsonWriter& json, const TreeView& tree, std::uint32_t index) {
     const std::string_view key = tree.KeyOf(index);
-    if (key.empty()) {
-        json.Null();
+    const JsonValue keyValue = key.empty() ? JsonValue::Null() : JsonValue::Text(key);
+    const JsonValue text = JsonValue::Text(tree.TextOf(index));
+    const JsonValue image = JsonValue::Signed(tree.ImageOf(index));
+    const JsonValue selectedImage = JsonValue::Signed(tree.SelectedImageOf(index));
+    if (members_ == NodeMembers::WithParent) {
+        const JsonValue values[] = {JsonValue::Unsigned(index),
+                                    JsonValue::Unsigned(tree.ParentIndex(index)),
+                                    keyValue,
+                                    text,
+                                    image,
+                                    selectedImage};
+        json.Object(layout_, values);
     } else {
-        json.String(key);
+        const JsonValue values[] = {JsonValue::Unsigned(index), keyValue, text, image,
+                                    selectedImage};
+        json.Object(layout_, values);
     }
-    json.PlainKey("text");
-    json.String(tree.TextOf(index));
-    json.PlainKey("image");
-    json.Signed(tree.ImageOf(index));
-    json.PlainKey("selectedImage");
-    json.Signed(tree.SelectedImageOf(index));
-    json.EndObject();
 }
 
 void WriteMessages(JsonWriter& json, const std::vector<MessageBoxRequest>& messages) {
@@ -118,9 +128,10 @@ void WriteTreeJson(std::ostream& out, const TreeView& tree,
     json.Unsigned(1);
     json.PlainKey("nodes");
     json.BeginArray();
+    NodeObjectWriter nodes(NodeMembers::WithParent);
     for (std::uint32_t index = 1; index <= tree.Size(); ++index) {
         if (!only || wanted[index]) {
-            WriteNodeObject(json, tree, index, NodeMembers::WithParent);
+            nodes.Write(json, tree, index);
         }
     }
     json.EndArray();

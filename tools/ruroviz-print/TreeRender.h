@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "sysinfo/JsonWriter.h"
 #include "tree/MessageBox.h"
 #include "tree/TreeView.h"
 
 namespace ruroviz {
-
-class JsonWriter;
 
 // One line per node, depth-first in the tree's order, two spaces of indentation a level.
 std::string RenderTreeText(const TreeView& tree);
@@ -23,10 +22,18 @@ std::string RenderBranchesText(const TreeView& tree, const std::vector<std::uint
 
 enum class NodeMembers { WithParent, WithoutParent };
 
-// A node as the tree document writes it: {"index", "parent", "key", "text", "image",
-// "selectedImage"}; without "parent" where the document holds no tree to point into.
-void WriteNodeObject(JsonWriter& json, const TreeView& tree, std::uint32_t index,
-                     NodeMembers members);
+// Nodes as the tree document writes them: {"index", "parent", "key", "text", "image",
+// "selectedImage"}; without "parent" where the document holds no tree to point into. The
+// objects' layout is kept from one node to the next.
+class NodeObjectWriter {
+  public:
+    explicit NodeObjectWriter(NodeMembers members);
+    void Write(JsonWriter& json, const TreeView& tree, std::uint32_t index);
+
+  private:
+    NodeMembers members_;
+    JsonObjectLayout layout_;
+};
 
 // The message boxes a build showed, as the documents list them.
 void WriteMessages(JsonWriter& json, const std::vector<MessageBoxRequest>& messages);

@@ -17,6 +17,7 @@
 #include "tools/ruroviz-print/CheckedOutput.h"
 #include "tools/ruroviz-print/ExitStatus.h"
 #include "tools/ruroviz-print/LiveCapture.h"
+#include "tools/ruroviz-print/OneProcessServices.h"
 #include "tools/ruroviz-print/OwnProcess.h"
 #include "tools/ruroviz-print/PrintOptions.h"
 #include "tools/ruroviz-print/ProcessBranches.h"
@@ -206,6 +207,10 @@ int Run(const PrintOptions& options, LeftOut& leftOut) {
     }
     if (options.capture) {
         return Capture(*live, *options.capture, leftOut);
+    }
+    if (options.pid) {  // a question about one process reads that process alone
+        OneProcessServices one(*live, *options.pid);
+        return PrintSystem(one, options, leftOut);
     }
     return PrintSystem(*live, options, leftOut);
 }
