@@ -29,12 +29,18 @@ snapshot::Snapshot Demo() {
 // Counts the processes opened, answering as the system does.
 class CountedOpens final : public ForwardingServices {
   public:
-    using ForwardingServices::ForwardingServices;
+    explicit CountedOpens(SystemServices& system) : system_(system) {}
     Handle OpenProcess(std::uint32_t access, bool inherit, ProcessId id) override {
         opened.push_back(id);
         return ForwardingServices::OpenProcess(access, inherit, id);
     }
     std::vector<ProcessId> opened;
+
+  protected:
+    SystemServices& Target() const override { return system_; }
+
+  private:
+    SystemServices& system_;
 };
 
 std::string BranchText(SystemServices& services, ProcessId id) {
