@@ -15,17 +15,29 @@ struct QtOption {
 };
 
 constexpr QtOption kQtOptions[] = {
-    {"-platform", true},     {"-platformpluginpath", true}, {"-platformtheme", true},
-    {"-plugin", true},       {"-qwindowgeometry", true},    {"-qwindowicon", true},
-    {"-qwindowtitle", true}, {"-reverse", false},           {"-session", true},
-    {"-display", true},      {"-geometry", true},           {"-style", true},
-    {"-stylesheet", true},   {"-widgetcount", false},       {"-nograb", false},
-    {"-dograb", false},      {"-name", true},               {"-visual", true},
+    {"-platform", true},
+    {"-platformpluginpath", true},
+    {"-platformtheme", true},
+    {"-plugin", true},
+    {"-qwindowgeometry", true},
+    {"-qwindowicon", true},
+    {"-qwindowtitle", true},
+    {"-reverse", false},
+    {"-session", true},
+    {"-display", true},
+    {"-geometry", true},
+    {"-style", true},
+    {"-stylesheet", true},
+    {"-widgetcount", false},
+    {"-nograb", false},
+    {"-dograb", false},
+    {"-name", true},
+    {"-visual", true},
 };
 
 // Options Qt also reads as "-name=value".
-constexpr std::string_view kQtValueOptions[] = {"-style=", "-stylesheet=", "-qmljsdebugger=",
-                                                "-session="};
+constexpr std::string_view kQtValueOptions[] = {
+    "-style=", "-stylesheet=", "-qmljsdebugger=", "-session="};
 
 const QtOption* QtOptionOf(std::string_view argument) {
     if (argument.starts_with("--")) {
@@ -75,8 +87,7 @@ SplitArguments SplitQtArguments(const std::vector<std::string>& arguments) {
             split.qt.push_back(arguments[++at]);
         }
     }
-    split.ours.insert(split.ours.end(), arguments.begin() + static_cast<long>(at),
-                      arguments.end());
+    split.ours.insert(split.ours.end(), arguments.begin() + static_cast<long>(at), arguments.end());
     return split;
 }
 

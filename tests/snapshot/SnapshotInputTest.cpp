@@ -16,8 +16,8 @@
 #include <string>
 
 #include "sysinfo/snapshot/SnapshotReader.h"
-#include "tests/support/posix/OpenDescriptors.h"
 #include "tests/support/SnapshotErrors.h"
+#include "tests/support/posix/OpenDescriptors.h"
 
 namespace ruroviz::snapshot {
 namespace {
