@@ -79,7 +79,10 @@ check diff "$build/bench/print/diff_bench" --check "${repeat[@]}"
 if [[ -x $build/bench/linux/ruroviz_linux_bench ]]; then
   check live "$build/bench/linux/ruroviz_linux_bench" --check "${repeat[@]}"
   check memory "$build/bench/linux/ruroviz_linux_memory_bench" --check
-  check syscalls bench/linux/syscalls-per-process.sh "$build/tools/ruroviz-print/ruroviz-print" 100 --check 20
+  check syscalls bench/linux/syscalls-per-process.sh "$build/tools/ruroviz-print/ruroviz-print" 100 --check 16
+  check rebuild-syscalls bench/linux/syscalls-per-rebuild.sh \
+    "$build/bench/linux/ruroviz_repeated_builds" 100 5 --check 10
+  check psutil bench/linux/against-psutil.py "$build/tools/ruroviz-print/ruroviz-print" --check 3.5
   check narrow bench/linux/narrow-questions.py "$build/tools/ruroviz-print/ruroviz-print" --check
 fi
 if [[ -x $build/bench/qt/qt_bench ]]; then

@@ -17,6 +17,7 @@ packages=(
   dpkg-dev debhelper file desktop-file-utils lintian appstream
   clang clang-format libclang-rt-dev valgrind
   strace python3-jsonschema openssl zlib1g-dev procps
+  python3-psutil  # the baseline of bench/linux/against-psutil.py
   btrfs-progs  # a btrfs image for the live tests of files on subvolumes
   prometheus-cpp-dev libcpp-httplib-dev libyaml-cpp-dev libssl-dev libcrypt-dev
   prometheus

@@ -107,7 +107,10 @@ struct LinuxServices::Limits {
 
 struct LinuxServices::Process {
     UniqueFd dir;
-    UniqueFd maps;     // opened by OpenProcess, which checks that the map may be read
+    UniqueFd maps;  // opened by OpenProcess, which checks that the map may be read
+    // Open only while the backend keeps process files across builds: read again with pread.
+    UniqueFd statFile;
+    UniqueFd statusFile;
     std::string path;  // "/proc/<pid>", for messages
     ProcessId pid = 0;
     Cached<ProcStat> stat;
@@ -174,7 +177,24 @@ std::string LinuxServices::GetWindowsDirectoryA() {
     return {};  // Linux has none; only a "\SystemRoot\" path would ask for it
 }
 
-bool LinuxServices::CloseHandle(Handle handle) { return processes_.erase(handle) > 0; }
+bool LinuxServices::CloseHandle(Handle handle) {
+    const auto it = processes_.find(handle);
+    if (it == processes_.end()) {
+        return false;
+    }
+    Process& process = *it->second;
+    if (keptFiles_.Enabled() && process.stat.value) {
+        keptFiles_.Keep(process.pid,
+                        ProcessFiles{std::move(process.dir), std::move(process.statFile),
+                                     std::move(process.statusFile), process.stat.value->starttime});
+    }
+    processes_.erase(it);
+    return true;
+}
+
+void LinuxServices::KeepProcessFiles(std::size_t maxDescriptors) {
+    keptFiles_.SetCap(liveProc_ ? maxDescriptors : 0);
+}
 
 bool LinuxServices::FileTimeToLocalFileTime(const FILETIME& fileTime, FILETIME& localFileTime) {
     return AddUtcOffset(fileTime, utcOffsetMinutes_, localFileTime);
@@ -197,15 +217,41 @@ Handle LinuxServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheri
     if (procFd_ < 0) {
         return 0;
     }
-    auto process = std::make_unique<Process>();
+    if (auto kept = keptFiles_.Take(processId)) {
+        const CallFailure before = lastFailure_;
+        if (const Handle handle = OpenKept(processId, std::move(*kept))) {
+            return handle;
+        }
+        lastFailure_ = before;  // the kept files' process has gone: the pid is opened afresh
+    }
     const std::string name = DecimalText(processId);
-    process->path = roots_.proc + "/" + name;
-    process->pid = processId;
+    auto process = NewProcess(processId, name);
     process->dir = UniqueFd(::openat(procFd_, name.c_str(), O_DIRECTORY | kReadFlags));
     if (!process->dir) {
         Record(MakeFailure("open", process->path, errno));
         return 0;
     }
+    return Admit(std::move(process), std::nullopt);
+}
+
+std::unique_ptr<LinuxServices::Process> LinuxServices::NewProcess(ProcessId processId,
+                                                                  const std::string& name) const {
+    auto process = std::make_unique<Process>();
+    process->path = roots_.proc + "/" + name;
+    process->pid = processId;
+    return process;
+}
+
+Handle LinuxServices::OpenKept(ProcessId processId, ProcessFiles files) {
+    auto process = NewProcess(processId, DecimalText(processId));
+    process->dir = std::move(files.dir);
+    process->statFile = std::move(files.stat);
+    process->statusFile = std::move(files.status);
+    return Admit(std::move(process), files.startTime);
+}
+
+Handle LinuxServices::Admit(std::unique_ptr<Process> process,
+                            std::optional<std::uint64_t> startTime) {
     // The memory map is readable exactly where ptrace(2) read access is granted
     // (PTRACE_MODE_READ_FSCREDS in fs/proc/task_mmu.c): other users' processes are not.
     process->maps = UniqueFd(::openat(process->dir.Get(), "maps", kReadFlags));
@@ -214,12 +260,13 @@ Handle LinuxServices::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheri
         return 0;
     }
     // The identity is read now: a process that is gone before it could be named is not
-    // opened, and every process opened answers for its own pid.
+    // opened, and every process opened answers for its own pid (and files kept from an
+    // earlier build for the process they were opened on).
     const ProcStat* stat = Stat(*process);
     if (!stat) {
         return 0;
     }
-    if (stat->pid != processId) {
+    if (stat->pid != process->pid || (startTime && stat->starttime != *startTime)) {
         Record(MakeFailure("check", process->path + "/stat", ESRCH));
         return 0;
     }
@@ -239,14 +286,23 @@ LinuxServices::Process* LinuxServices::Find(Handle handle) {
 }
 
 // Reads /proc/<pid>/<name> (a file the kernel writes whole at once) into the shared
-// buffer and parses it into `cached`; the failure stays with the cached read.
+// buffer and parses it into `cached`; the failure stays with the cached read. An open
+// `file` (kept from an earlier build) is read again from its start; else the file is
+// opened, and left open in `file` where `keep`.
 template <typename T, typename Parse>
-void Load(Cached<T>& cached, int dir, const std::string& path, const char* name,
-          std::string& buffer, CallFailure& last, Parse parse) {
+void Load(Cached<T>& cached, UniqueFd& file, bool keep, int dir, const std::string& path,
+          const char* name, std::string& buffer, CallFailure& last, Parse parse) {
     cached.loaded = true;
-    UniqueFd file(::openat(dir, name, kReadFlags));
     std::optional<std::string_view> text;
-    if (!file || !(text = ReadWholeRecord(file.Get(), buffer))) {
+    if (file) {
+        text = posix::ReadWholeRecordAgain(file.Get(), buffer);
+    } else if (UniqueFd opened(::openat(dir, name, kReadFlags)); opened) {
+        text = ReadWholeRecord(opened.Get(), buffer);
+        if (keep && text) {
+            file = std::move(opened);
+        }
+    }
+    if (!text) {
         cached.error = errno;
         last = MakeFailure("read", path + "/" + name, cached.error);
     } else if (!(cached.value = parse(*text))) {
@@ -257,23 +313,25 @@ void Load(Cached<T>& cached, int dir, const std::string& path, const char* name,
 
 // Load, once per handle.
 template <typename T, typename Parse>
-const T* LoadOnce(Cached<T>& cached, int dir, const std::string& path, const char* name,
-                  std::string& buffer, CallFailure& last, Parse parse) {
+const T* LoadOnce(Cached<T>& cached, UniqueFd& file, bool keep, int dir, const std::string& path,
+                  const char* name, std::string& buffer, CallFailure& last, Parse parse) {
     if (!cached.loaded) {
-        Load(cached, dir, path, name, buffer, last, parse);
+        Load(cached, file, keep, dir, path, name, buffer, last, parse);
     }
     return cached.value ? &*cached.value : nullptr;
 }
 
 const ProcStat* LinuxServices::Stat(Process& process) {
-    return LoadOnce(process.stat, process.dir.Get(), process.path, "stat", readBuffer_,
-                    lastFailure_, [](std::string_view text) { return ParseStat(text); });
+    return LoadOnce(process.stat, process.statFile, keptFiles_.Enabled(), process.dir.Get(),
+                    process.path, "stat", readBuffer_, lastFailure_,
+                    [](std::string_view text) { return ParseStat(text); });
 }
 
 const ProcStatus* LinuxServices::Status(Process& process) {
-    return LoadOnce(
-        process.status, process.dir.Get(), process.path, "status", readBuffer_, lastFailure_,
-        [](std::string_view text) { return std::optional<ProcStatus>(ParseStatus(text)); });
+    return LoadOnce(process.status, process.statusFile, keptFiles_.Enabled(), process.dir.Get(),
+                    process.path, "status", readBuffer_, lastFailure_, [](std::string_view text) {
+                        return std::optional<ProcStatus>(ParseStatus(text));
+                    });
 }
 
 const LinuxServices::Limits* LinuxServices::LimitsOf(Process& process) {
@@ -309,8 +367,9 @@ void LinuxServices::LoadLimits(Process& process) {
             return;
         }
     }
-    Load(limits, process.dir.Get(), process.path, "limits", readBuffer_, lastFailure_,
-         [](std::string_view text) -> std::optional<Limits> {
+    UniqueFd unkept;  // the limits file is read only where prlimit may not look
+    Load(limits, unkept, false, process.dir.Get(), process.path, "limits", readBuffer_,
+         lastFailure_, [](std::string_view text) -> std::optional<Limits> {
              const auto rss = ParseLimit(text, "Max resident set");
              const auto data = ParseLimit(text, "Max data size");
              if (!rss) {
@@ -397,6 +456,7 @@ bool LinuxServices::EnumProcesses(std::vector<ProcessId>& processIds) {
         Record(MakeFailure("list", roots_.proc, error));
         return false;
     }
+    keptFiles_.KeepOnly(ids);  // the processes that have gone since the last build
     processIds = std::move(ids);
     return true;
 }
@@ -411,7 +471,7 @@ bool LinuxServices::LoadModules(Process& process) {
         loaded.error = Record(MakeFailure(operation, process.path + file, error));
         return false;
     };
-    const auto text = ReadAll(process.maps.Get(), readBuffer_);
+    const auto text = posix::ReadAllUntil(process.maps.Get(), readBuffer_, EndsWithTheGateArea);
     if (!text) {
         return fail("read", "/maps", errno);
     }

@@ -9,6 +9,11 @@
 // What the backend read for a handle is kept until the handle is closed, so each /proc
 // file is read at most once per process however many leaves it feeds; each read keeps its
 // own failure, so a query reports the failure of the file it needed.
+//
+// A services object that builds again and again (an exporter) may keep each process's
+// /proc descriptors from one build to the next (KeepProcessFiles; KeptProcessFiles.h says
+// how they are bounded and why a reused pid is never mistaken); a one-shot build keeps
+// none and pays nothing for it.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +27,7 @@
 #include "sysinfo/SystemServices.h"
 #include "sysinfo/linux/ExecutableFiles.h"
 #include "sysinfo/linux/Failure.h"
+#include "sysinfo/linux/KeptProcessFiles.h"
 #include "sysinfo/linux/KernelDrivers.h"
 #include "sysinfo/linux/LinuxRoots.h"
 #include "sysinfo/linux/OpenedFile.h"
@@ -83,10 +89,22 @@ class LinuxServices final : public SystemServices {
     // The number of processes open right now (for tests: every handle gets closed).
     std::size_t OpenHandleCount() const { return processes_.size(); }
 
+    // Keeps the /proc descriptors of each process closed for the next build, at most
+    // `maxDescriptors` of them and at most a quarter of the soft RLIMIT_NOFILE (raise it
+    // first to keep more); 0 keeps none. Only on the live procfs, whose files the kernel
+    // writes anew at each read.
+    void KeepProcessFiles(std::size_t maxDescriptors = KeptProcessFiles::DefaultCap());
+    std::size_t KeptDescriptorCount() const { return keptFiles_.DescriptorCount(); }
+
   private:
     struct Process;
     struct Limits;
 
+    // The handle of `process` once its maps is open and its stat names it (and, where
+    // `startTime` is given, the process started then); else 0.
+    Handle Admit(std::unique_ptr<Process> process, std::optional<std::uint64_t> startTime);
+    Handle OpenKept(ProcessId processId, ProcessFiles files);
+    std::unique_ptr<Process> NewProcess(ProcessId processId, const std::string& name) const;
     Process* Find(Handle handle);
     const ProcStat* Stat(Process& process);
     const ProcStatus* Status(Process& process);
@@ -121,6 +139,7 @@ class LinuxServices final : public SystemServices {
     std::string timePicture_;
     std::optional<std::uint64_t> bootTime_;
     std::unordered_map<Handle, std::unique_ptr<Process>> processes_;
+    KeptProcessFiles keptFiles_;
     ExecutableFiles files_;
     CallFailure lastFailure_;
     KernelDrivers drivers_;

@@ -29,10 +29,13 @@ constexpr long kSysOpenat2 = SYS_openat2;
 constexpr long kSysOpenat2 = 437;  // arch/x86/entry/syscalls/syscall_64.tbl and the rest
 #endif
 
-// One read into buffer[used...]; the count read, 0 at the end, or -1 with errno set.
-ssize_t ReadSome(int fd, std::string& buffer, std::size_t used) {
+// One read into buffer[used...] (at the file offset `used` where `positioned`); the count
+// read, 0 at the end, or -1 with errno set.
+ssize_t ReadSome(int fd, std::string& buffer, std::size_t used, bool positioned) {
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data() + used, buffer.size() - used);
+        const ssize_t got = positioned ? ::pread(fd, buffer.data() + used, buffer.size() - used,
+                                                 static_cast<off_t>(used))
+                                       : ::read(fd, buffer.data() + used, buffer.size() - used);
         if (got >= 0 || errno != EINTR) {
             return got;
         }
@@ -41,7 +44,8 @@ ssize_t ReadSome(int fd, std::string& buffer, std::size_t used) {
 
 // Reads on until `done` says the text is whole.
 template <typename Done>
-std::optional<std::string_view> ReadUntil(int fd, std::string& buffer, Done done) {
+std::optional<std::string_view> ReadUntil(int fd, std::string& buffer, Done done,
+                                          bool positioned = false) {
     if (buffer.size() < kInitialCapacity) {
         buffer.resize(kInitialCapacity);
     }
@@ -50,7 +54,7 @@ std::optional<std::string_view> ReadUntil(int fd, std::string& buffer, Done done
         if (used == buffer.size()) {
             buffer.resize(buffer.size() * 2);
         }
-        const ssize_t got = ReadSome(fd, buffer, used);
+        const ssize_t got = ReadSome(fd, buffer, used, positioned);
         if (got < 0) {
             return std::nullopt;
         }
@@ -67,8 +71,20 @@ std::optional<std::string_view> ReadAll(int fd, std::string& buffer) {
     return ReadUntil(fd, buffer, [](std::size_t) { return false; });
 }
 
+std::optional<std::string_view> ReadAllUntil(int fd, std::string& buffer,
+                                             bool (*whole)(std::string_view text)) {
+    return ReadUntil(fd, buffer, [&buffer, whole](std::size_t used) {
+        return whole(std::string_view(buffer.data(), used));
+    });
+}
+
 std::optional<std::string_view> ReadWholeRecord(int fd, std::string& buffer) {
     return ReadUntil(fd, buffer, [&buffer](std::size_t used) { return used < buffer.size(); });
+}
+
+std::optional<std::string_view> ReadWholeRecordAgain(int fd, std::string& buffer) {
+    return ReadUntil(
+        fd, buffer, [&buffer](std::size_t used) { return used < buffer.size(); }, true);
 }
 
 std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t count) {

@@ -23,11 +23,20 @@ inline constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
 // into the same buffer. On failure errno tells why.
 std::optional<std::string_view> ReadAll(int fd, std::string& buffer);
 
+// ReadAll that also stops where `whole` says the text read so far is all there is (a
+// seq_file gives at most a page a read, and a last read only to say it has ended).
+std::optional<std::string_view> ReadAllUntil(int fd, std::string& buffer,
+                                             bool (*whole)(std::string_view text));
+
 // A file the kernel produces whole at its first read (/proc/<pid>/stat and status,
 // fs/proc/array.c through single_open): one read with a buffer larger than the text gives
 // all of it, so a read that leaves the buffer unfilled is the end; only a full buffer is
 // read on (after it has grown).
 std::optional<std::string_view> ReadWholeRecord(int fd, std::string& buffer);
+
+// ReadWholeRecord from the start of the file, whatever was read of it before (pread(2) at
+// offset 0: a seq_file makes its text anew, one call in place of open, read and close).
+std::optional<std::string_view> ReadWholeRecordAgain(int fd, std::string& buffer);
 
 // Up to `count` bytes from `offset` (fewer at the end of the file).
 std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t count);

@@ -263,6 +263,19 @@ std::optional<std::uint64_t> ParseCpuMask(std::string_view text) {
     return value;
 }
 
+bool EndsWithTheGateArea(std::string_view text) {
+    constexpr std::string_view kGateStart = "ffffffffff600000-ffffffffff601000 ";
+    constexpr std::string_view kGateName = " [vsyscall]\n";
+    if (!text.ends_with(kGateName)) {
+        return false;
+    }
+    text.remove_suffix(1);
+    const auto lineStart = text.rfind('\n');
+    const std::string_view line =
+        lineStart == std::string_view::npos ? text : text.substr(lineStart + 1);
+    return line.starts_with(kGateStart);
+}
+
 std::vector<MappedModule> ModulesOfMaps(std::string_view text) {
     struct Accumulated {
         MappedModule module;

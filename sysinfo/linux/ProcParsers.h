@@ -88,6 +88,14 @@ constexpr std::uint64_t DeviceNumber(std::uint32_t major, std::uint32_t minor) {
 
 std::vector<MappedModule> ModulesOfMaps(std::string_view mapsText);
 
+// Whether `mapsText` ends with the x86-64 vsyscall page, which maps lists after every area
+// of the process (fs/proc/task_mmu.c, m_next and get_gate_vma;
+// arch/x86/entry/vsyscall/vsyscall_64.c): then the text is whole, and no read is made only to
+// learn that it has ended. No area of a process lies at that kernel address, so no other
+// line starts so; where the page is absent (another architecture, vsyscall=none) the text
+// is read to its end as any other.
+bool EndsWithTheGateArea(std::string_view mapsText);
+
 // One limit of /proc/<pid>/limits; "unlimited" is RLIM_INFINITY (2^64 - 1), the value
 // getrlimit(2) reports for it.
 struct ResourceLimit {

@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "LiveChildProcess.h"
 #include "Namespaces.h"
@@ -396,6 +400,141 @@ TEST(LiveProcess, AHandleWhosePidIsHandedOutAgainGivesNoLimits) {
             GTEST_SKIP() << result.substr(6);
         }
         EXPECT_EQ(result, "");
+    }
+}
+
+// One build's look at `pid` on `services`: its name (status), its pid (stat) and its
+// resident-set limit, or why not.
+struct Look {
+    std::string name;
+    std::uint64_t pid = 0;
+    std::uint64_t residentSetLimit = 0;
+};
+std::optional<Look> LookAt(LinuxServices& services, pid_t pid, std::string& why) {
+    std::vector<ProcessId> ids;
+    services.EnumProcesses(ids);
+    const Handle process = services.OpenProcess(kAccess, false, static_cast<ProcessId>(pid));
+    if (process == 0) {
+        why = "does not open: " + services.LastFailure();
+        return std::nullopt;
+    }
+    Look look;
+    PROCESS_BASIC_INFORMATION basic;
+    std::uint64_t minimum = 0;
+    look.name = services.GetProcessImageFileNameA(process);
+    if (services.NtQueryInformationProcess(process, basic) != kStatusSuccess ||
+        !services.GetProcessWorkingSetSize(process, minimum, look.residentSetLimit)) {
+        why = "no facts: " + services.LastFailure();
+    }
+    look.pid = basic.UniqueProcessId;
+    services.CloseHandle(process);
+    return why.empty() ? std::optional<Look>(look) : std::nullopt;
+}
+
+// A child named `name` (its comm, inherited from this process) of the soft RLIMIT_RSS
+// `residentSet`, which waits until it is killed.
+pid_t NamedChild(const char* name, rlim_t residentSet) {
+    ::prctl(PR_SET_NAME, name, 0, 0, 0);
+    return ChildWithResidentSetLimit(residentSet);
+}
+
+// As LimitsThroughAHandleWhosePidIsReused, across two builds on one services object that
+// keeps its process files: the second build must see the second process. Empty where it
+// does, else what it saw.
+std::string KeptFilesOfAPidHandedOutAgain() {
+    if (const int error = test::MountProcOfThisPidNamespace(); error != 0) {
+        return std::string("skip: no procfs of the pid namespace: ") + std::strerror(error);
+    }
+    constexpr rlim_t kFirst = 11 << 20;
+    constexpr rlim_t kSecond = 22 << 20;
+    LinuxServices services;
+    services.KeepProcessFiles();
+    std::string why;
+    const pid_t first = NamedChild("first", kFirst);
+    const auto before = LookAt(services, first, why);
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    if (!before || before->name != "first" || services.KeptDescriptorCount() != 3) {
+        return "the first build: " + why + " kept " +
+               std::to_string(services.KeptDescriptorCount());
+    }
+    std::ofstream lastPid("/proc/sys/kernel/ns_last_pid");
+    lastPid << first - 1 << std::flush;
+    if (!lastPid) {
+        return std::string("skip: ns_last_pid cannot be written: ") + std::strerror(errno);
+    }
+    lastPid.close();
+    const pid_t second = NamedChild("second", kSecond);
+    std::string result;
+    if (second != first) {
+        result = "skip: the pid was not handed out again";
+    } else if (const auto after = LookAt(services, second, why); !after) {
+        result = "the second build: " + why;
+    } else if (after->name != "second" || after->pid != static_cast<std::uint64_t>(second) ||
+               after->residentSetLimit != kSecond) {
+        result = "the second build sees " + after->name + " with the limit " +
+                 std::to_string(after->residentSetLimit);
+    }
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
+    return result;
+}
+
+TEST(LiveProcess, FilesKeptAcrossBuildsNeverAnswerForAProcessThatTookTheirPid) {
+    const std::string result = InChild([] {
+        if (const int error = test::PidNamespaceForTheNextChild(); error != 0) {
+            return std::string("skip: no pid namespace of its own: ") + std::strerror(error);
+        }
+        return InChild(KeptFilesOfAPidHandedOutAgain);
+    });
+    if (result.starts_with("skip: ")) {
+        GTEST_SKIP() << result.substr(6);
+    }
+    EXPECT_EQ(result, "");
+}
+
+// The kept files of a process that has gone are closed at the next enumeration; a services
+// object told nothing keeps none.
+TEST(LiveProcess, FilesKeptAcrossBuildsAreClosedOnceTheirProcessHasGone) {
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "a one-shot build");
+        LinuxServices services;
+        if (keep) {
+            services.KeepProcessFiles();
+        }
+        const std::uint64_t open = DescriptorCountOf(::getpid());
+        const pid_t child = ChildWithResidentSetLimit(RLIM_INFINITY);
+        std::string why;
+        ASSERT_TRUE(LookAt(services, child, why)) << why;
+        EXPECT_EQ(services.KeptDescriptorCount(), keep ? 3u : 0u);
+        EXPECT_EQ(DescriptorCountOf(::getpid()), open + services.KeptDescriptorCount());
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        std::vector<ProcessId> ids;
+        ASSERT_TRUE(services.EnumProcesses(ids));
+        EXPECT_EQ(services.KeptDescriptorCount(), 0u);
+        EXPECT_EQ(DescriptorCountOf(::getpid()), open);
+    }
+}
+
+// Kept files stay bounded by the cap asked for: the processes beyond it are opened afresh.
+TEST(LiveProcess, FilesKeptAcrossBuildsStayWithinTheirCap) {
+    LinuxServices services;
+    services.KeepProcessFiles(4);
+    const pid_t children[] = {ChildWithResidentSetLimit(RLIM_INFINITY),
+                              ChildWithResidentSetLimit(RLIM_INFINITY)};
+    for (int build = 0; build < 2; ++build) {
+        for (const pid_t child : children) {
+            std::string why;
+            const auto look = LookAt(services, child, why);
+            ASSERT_TRUE(look) << why;
+            EXPECT_EQ(look->pid, static_cast<std::uint64_t>(child));
+        }
+        EXPECT_EQ(services.KeptDescriptorCount(), 3u);
+    }
+    for (const pid_t child : children) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
     }
 }
 

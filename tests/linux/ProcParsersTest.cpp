@@ -137,6 +137,28 @@ TEST(ParseCpuMask, TakesTheLowestSixtyFourCpus) {
     }
 }
 
+TEST(EndsWithTheGateArea, OnlyTheVsyscallLineAtTheEndEndsTheText) {
+    constexpr const char* kGate =
+        "ffffffffff600000-ffffffffff601000 --xp 00000000 00:00 0                  [vsyscall]\n";
+    const struct {
+        std::string text;
+        bool whole;
+    } cases[] = {
+        {std::string("1000-2000 r--p 00000000 08:01 10 /bin/app\n") + kGate, true},
+        {kGate, true},
+        {std::string("1000-2000 r--p 00000000 08:01 10 /bin/app\n"), false},
+        {std::string(kGate) + "1000-2000 r--p 00000000 08:01 10 /bin/app\n", false},
+        // A file of the process that is named so is not the gate: its line starts elsewhere.
+        {"1000-2000 r--p 00000000 08:01 10 /tmp/ffffffffff600000-ffffffffff601000  [vsyscall]\n",
+         false},
+        {std::string(kGate).substr(0, std::string(kGate).size() - 1), false},  // cut short
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EndsWithTheGateArea(c.text), c.whole) << c.text;
+    }
+}
+
 TEST(ModulesOfMaps, ReadsPathsWithBlanksDeletedFilesDevicesAndWholeAddresses) {
     const auto modules = ModulesOfMaps(
         "55d43a24f000-55d43a253000 r--p 00000000 fe:00 1234                       /usr/bin/my "
