@@ -2,7 +2,7 @@
 
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
-#include "tools/ruroviz-exporter/UtcNow.h"
+#include "sysinfo/UtcNow.h"
 #include "tree/Builder.h"
 #include "tree/RecordedMessages.h"
 #include "tree/TreeView.h"

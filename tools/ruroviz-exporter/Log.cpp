@@ -1,7 +1,7 @@
 #include "tools/ruroviz-exporter/Log.h"
 
 #include "sysinfo/SafeText.h"
-#include "tools/ruroviz-exporter/UtcNow.h"
+#include "sysinfo/UtcNow.h"
 
 namespace ruroviz::exporter {
 

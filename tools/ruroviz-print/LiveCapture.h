@@ -13,9 +13,6 @@
 
 namespace ruroviz {
 
-// Now, in UTC, as "2026-12-22T11:00:00Z".
-std::string CapturedAtNow();
-
 // `withoutAccess` grows by the processes the system would not let this run open.
 snapshot::Snapshot CaptureLive(SystemServices& live, std::size_t& withoutAccess);
 

@@ -1,9 +1,9 @@
-#include "tools/ruroviz-exporter/UtcNow.h"
+#include "sysinfo/UtcNow.h"
 
 #include <chrono>
 #include <cstdio>
 
-namespace ruroviz::exporter {
+namespace ruroviz {
 
 std::string UtcNowText() {
     using namespace std::chrono;
@@ -20,4 +20,4 @@ std::string UtcNowText() {
     return text;
 }
 
-}  // namespace ruroviz::exporter
+}  // namespace ruroviz
