@@ -1,8 +1,8 @@
 #include "tools/ruroviz-exporter/Capture.h"
 
+#include "sysinfo/UtcNow.h"
 #include "sysinfo/snapshot/SnapshotRecorder.h"
 #include "sysinfo/snapshot/SnapshotWriter.h"
-#include "sysinfo/UtcNow.h"
 #include "tree/Builder.h"
 #include "tree/RecordedMessages.h"
 #include "tree/TreeView.h"
