@@ -54,6 +54,8 @@ average=$(awk -v a="$before_calls" -v n="$before_processes" 'BEGIN { printf "%.1
 echo "live run: $before_calls system calls for $before_processes processes: $average a process, fixed costs included"
 echo "one more process (of $added added, one executable): $per_added system calls"
 if [[ -n $limit ]] && awk -v x="$per_added" -v m="$limit" 'BEGIN { exit !(x > m) }'; then
-  echo "FAILED: $per_added system calls a process, target <= $limit" >&2
+  # As the ratio checks mark a miss, so that bench/check.sh measures again: processes that
+  # other work starts meanwhile move the count.
+  echo "system calls a process  $per_added  (target <= $limit)  MISSED"
   exit 1
 fi

@@ -58,7 +58,9 @@ awk -v limit="$limit" '
       (first[2] - first[1]) / (firstN[2] - firstN[1])
     printf "one more unchanged process, each of the builds after the first: %.1f system calls\n", per
     if (limit != "" && per > limit) {
-      printf "FAILED: %.1f system calls a process and repeated build, target <= %s\n", per, limit > "/dev/stderr"
+      # Marked as the ratio checks mark a miss, so that bench/check.sh measures again:
+      # processes that other work starts meanwhile move the count.
+      printf "system calls a process and repeated build  %.1f  (target <= %s)  MISSED\n", per, limit
       exit 1
     }
   }' "$work/points"
