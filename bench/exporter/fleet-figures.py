@@ -9,7 +9,8 @@ over N.
 
 The captures a fleet keeps: the live /capture's bytes (plain and gzip) and CPU, the
 generated capture's bytes, and what one host's `ruroviz-print --diff` against its baseline
-costs (the generated capture against itself with 1 % of its processes replaced).
+costs (a generated capture of 2,000 and one of PROCESSES processes, each against itself
+with 1 % of its processes replaced).
 
     bench/exporter/fleet-figures.py EXPORTER [--print RUROVIZ_PRINT] [--processes 20000]
                                     [--repeat 30] [--extra 1000]
@@ -154,20 +155,34 @@ def replaced(capture, share, seed=1):
     return later
 
 
+# Runs a program and prints its CPU seconds and peak resident bytes. A child's peak counts
+# what it held before its exec too (fs/exec.c keeps the larger), so the program is started
+# from this small interpreter rather than from the benchmark, which holds the captures.
+MEASURED_RUN = """
+import os, sys
+pid = os.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+_, status, usage = os.wait4(pid, 0)
+print(os.waitstatus_to_exitcode(status), usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024)
+"""
+
+
 def diff_figures(printer, old, new):
     """Wall time, CPU and peak memory of `ruroviz-print --diff OLD NEW`, and its lines."""
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as errors:
+    with tempfile.TemporaryDirectory() as folder:
+        output = os.path.join(folder, "diff.txt")
         started = time.time()
-        child = subprocess.Popen([printer, "--diff", old, new], stdout=out, stderr=errors)
-        _, status, usage = os.wait4(child.pid, 0)
-        child.returncode = os.waitstatus_to_exitcode(status)
+        result = subprocess.run([sys.executable, "-c", MEASURED_RUN, "/bin/sh", "-c",
+                                 'exec "$0" --diff "$1" "$2" > "$3"', printer, old, new, output],
+                                capture_output=True, text=True)
         wall = time.time() - started
-        if child.returncode not in (0, 1):
-            errors.seek(0)
-            sys.exit(f"ruroviz-print --diff: {errors.read().decode(errors='replace')}")
-        out.seek(0)
-        lines = out.read().count(b"\n")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024, lines
+        status, cpu, peak = result.stdout.split()
+        if int(status) not in (0, 1):
+            sys.exit(f"ruroviz-print --diff: {result.stderr}")
+        with open(output, "rb") as lines:
+            count = lines.read().count(b"\n")
+    return wall, float(cpu), int(peak), count
 
 
 def spawn(count):
@@ -240,9 +255,15 @@ def main():
         print(f"{args.processes:,}-process capture: {len(body):,} bytes, "
               f"{len(gzip.compress(body, 6)):,} gzipped")
         if os.access(printer, os.X_OK):
-            wall, cpu, peak, lines = diff_figures(printer, captures["mixed"], os.path.join(work, "later.json"))
-            print(f"ruroviz-print --diff of two {args.processes:,}-process captures (1 % replaced): "
-                  f"{wall:.2f} s, {cpu:.2f} s CPU, {peak / 2**20:.0f} MiB peak, {lines:,} lines")
+            small = large_capture(2000, 100)
+            for name, capture in (("small", small), ("small-later", replaced(small, 0.01))):
+                with open(os.path.join(work, f"{name}.json"), "w") as out:
+                    json.dump(capture, out)
+            for processes, old, new in ((2000, "small.json", "small-later.json"),
+                                        (args.processes, captures["mixed"], "later.json")):
+                wall, cpu, peak, lines = diff_figures(printer, os.path.join(work, old), os.path.join(work, new))
+                print(f"ruroviz-print --diff of two {processes:,}-process captures (1 % replaced): "
+                      f"{wall:.2f} s, {cpu:.2f} s CPU, {peak / 2**20:.0f} MiB peak, {lines:,} lines")
         else:
             print(f"ruroviz-print not found at {printer}: --diff not measured (--print PATH)")
     finally:

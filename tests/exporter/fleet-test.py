@@ -6,7 +6,10 @@ questions, asked in PromQL through the HTTP API exactly as the README writes the
 answer what the captures hold: which hosts load a module, which lack a process, which load
 a driver.
 
-    fleet-test.py EXPORTER [--hosts N] [--seed S]
+    fleet-test.py EXPORTER [--hosts N] [--seed S] [--readme README.md]
+
+With --readme, every query asked about sshd, nvidia or libssl must also be one of the
+README's recipes (its ```promql blocks, whitespace aside), so that those stay proven.
 
 Exits 77 (skipped) where prometheus is missing.
 """
@@ -115,11 +118,25 @@ def query(port, promql):
     return body["data"]["result"]
 
 
+def readme_recipes(path):
+    """The README's PromQL lines, a query that goes on over indented lines joined."""
+    with open(path) as readme:
+        blocks = re.findall(r"```promql\n(.*?)```", readme.read(), re.S)
+    recipes = []
+    for line in "\n".join(blocks).splitlines():
+        if line.startswith(" ") and recipes:
+            recipes[-1] += " " + line.strip()
+        elif line.strip() and not line.startswith("#"):
+            recipes.append(line.strip())
+    return {" ".join(recipe.split()) for recipe in recipes}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("exporter")
     parser.add_argument("--hosts", type=int, default=50)
     parser.add_argument("--seed", type=int, default=26)
+    parser.add_argument("--readme")
     args = parser.parse_args()
     if not shutil.which("prometheus"):
         print("prometheus is not installed: skipped (scripts/setup.sh installs it)")
@@ -188,7 +205,10 @@ def main():
               f"all {len(hosts)} exporters up == 1 after {time.time() - started:.1f} s "
               f"({sum(v == '1' for v in up.values())} up)")
 
+        asked = []
+
         def hosts_of(promql):
+            asked.append(promql)
             return sorted(instance[r["metric"]["instance"]] for r in query(prometheus_port, promql))
 
         truths = {name: h["truth"] for name, h in hosts.items()}
@@ -222,8 +242,8 @@ def main():
                     if LIB + "libssl.so.3" in t["modules"]}
         check(stored == expected, f"the processes that map libssl.so.3, host by host ({len(expected)} hosts)")
         # Every version of it across the fleet, and the hosts of each.
-        versions = {r["metric"]["module"]: int(float(r["value"][1])) for r in query(
-            prometheus_port, 'count by (module) (ruroviz_module_processes{module=~".*/libssl\\\\.so.*"})')}
+        versions_query = 'count by (module) (ruroviz_module_processes{module=~".*/libssl\\\\.so.*"})'
+        versions = {r["metric"]["module"]: int(float(r["value"][1])) for r in query(prometheus_port, versions_query)}
         check(versions == {m: sum(m in t["modules"] for t in truths.values())
                            for m in (LIB + "libssl.so.1.1", LIB + "libssl.so.3")},
               f"the hosts per libssl version: {versions}")
@@ -249,6 +269,12 @@ def main():
                 'unless on (instance) ruroviz_group_processes{name="nvidia-persistenced"} > 0',
                 truly(lambda t: "nvidia" in t["drivers"] and "nvidia-persistenced" not in t["programs"]),
                 "which hosts load nvidia but run no nvidia-persistenced")
+
+        if args.readme:
+            recipes = readme_recipes(args.readme)
+            for promql in asked + [versions_query]:
+                if re.search(r'"sshd"|"nvidia"|libssl', promql):
+                    check(" ".join(promql.split()) in recipes, f"the README gives {promql}")
 
         capped = query(prometheus_port, "sum(ruroviz_series_capped)")
         check(capped and float(capped[0]["value"][1]) == 0, "nothing capped on any host")
