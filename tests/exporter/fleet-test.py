@@ -109,6 +109,17 @@ def port_of(process, log, deadline):
     sys.exit("an exporter did not listen")
 
 
+def listens(process, port, deadline):
+    """Whether the process listens on the port before it ends or the deadline passes."""
+    while time.time() < deadline and process.poll() is None:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return True
+        except OSError:
+            time.sleep(0.1)
+    return False
+
+
 def query(port, promql):
     url = f"http://127.0.0.1:{port}/api/v1/query?" + urllib.parse.urlencode({"query": promql})
     with urllib.request.urlopen(url, timeout=10) as answer:
@@ -186,8 +197,7 @@ def main():
                  f"--web.listen-address=127.0.0.1:{prometheus_port}"],
                 stdout=prometheus_log, stderr=subprocess.STDOUT)
             children.append(prometheus)
-            time.sleep(0.5)
-            if prometheus.poll() is None:
+            if listens(prometheus, prometheus_port, time.time() + 30):
                 break
 
         up = {}
