@@ -12,8 +12,14 @@ generated capture's bytes, and what one host's `ruroviz-print --diff` against it
 costs (a generated capture of 2,000 and one of PROCESSES processes, each against itself
 with 1 % of its processes replaced).
 
+With --prometheus-memory SECONDS, what an active series costs Prometheus: one prometheus
+scrapes 40 exporters on a capture of 2,000 processes each its own program (4,674 series
+each) every second for SECONDS (120 fills a chunk of 120 samples, as two hours at 60 s do);
+its resident and heap memory beyond those of a prometheus with no target, over its head
+series.
+
     bench/exporter/fleet-figures.py EXPORTER [--print RUROVIZ_PRINT] [--processes 20000]
-                                    [--repeat 30] [--extra 1000]
+                                    [--repeat 30] [--extra 1000] [--prometheus-memory 150]
 """
 import argparse
 import gzip
@@ -22,6 +28,7 @@ import os
 import random
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -185,6 +192,57 @@ def diff_figures(printer, old, new):
     return wall, float(cpu), int(peak), count
 
 
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def prometheus_figures(work, targets, seconds):
+    """Resident bytes, heap bytes and head series of a prometheus scraping `targets` for
+    `seconds` (read from its own /metrics)."""
+    folder = tempfile.mkdtemp(dir=work)
+    config = os.path.join(folder, "prometheus.yml")
+    with open(config, "w") as out:
+        out.write("global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\nscrape_configs:\n"
+                  "  - job_name: fleet\n    static_configs:\n"
+                  f"      - targets: {json.dumps(targets)}\n")
+    port = free_port()
+    process = subprocess.Popen(["prometheus", f"--config.file={config}", f"--storage.tsdb.path={folder}/data",
+                                f"--web.listen-address=127.0.0.1:{port}"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(seconds)
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/metrics", timeout=30) as answer:
+            body = answer.read().decode()
+    finally:
+        process.terminate()
+        process.wait()
+    value = lambda name: float(re.search(rf"^{name} (\S+)$", body, re.M).group(1))
+    return (value("process_resident_memory_bytes"), value("go_memstats_heap_inuse_bytes"),
+            value("prometheus_tsdb_head_series"))
+
+
+def prometheus_memory(exporter, work, seconds, exporters=40):
+    path = os.path.join(work, "memory.json")
+    with open(path, "w") as out:
+        json.dump(large_capture(2000, 2000), out)
+    started = [start_exporter(exporter, f"--snapshot={path}") for _ in range(exporters)]
+    try:
+        targets = [f"127.0.0.1:{port}" for _, port in started]
+        empty_rss, empty_heap, _ = prometheus_figures(work, [], min(seconds, 20))
+        rss, heap, series = prometheus_figures(work, targets, seconds)
+    finally:
+        for process, _ in started:
+            process.terminate()
+        for process, _ in started:
+            process.wait()
+    print(f"prometheus, {exporters} targets, {series:,.0f} head series after {seconds} s: "
+          f"{rss / 2**20:.0f} MiB resident ({empty_rss / 2**20:.0f} with no target), "
+          f"{heap / 2**20:.0f} MiB heap in use ({empty_heap / 2**20:.0f}); per series "
+          f"{(rss - empty_rss) / series:,.0f} bytes resident, {(heap - empty_heap) / series:,.0f} heap")
+
+
 def spawn(count):
     sleep = shutil.which("sleep")
     return [subprocess.Popen([sleep, "3600"]) for _ in range(count)]
@@ -204,6 +262,7 @@ def main():
     parser.add_argument("--processes", type=int, default=20000)
     parser.add_argument("--repeat", type=int, default=30)
     parser.add_argument("--extra", type=int, default=1000)
+    parser.add_argument("--prometheus-memory", type=int, default=0, metavar="SECONDS")
     args = parser.parse_args()
 
     printer = args.printer or os.path.join(os.path.dirname(os.path.abspath(args.exporter)),
@@ -266,6 +325,11 @@ def main():
                       f"{wall:.2f} s, {cpu:.2f} s CPU, {peak / 2**20:.0f} MiB peak, {lines:,} lines")
         else:
             print(f"ruroviz-print not found at {printer}: --diff not measured (--print PATH)")
+        if args.prometheus_memory:
+            if shutil.which("prometheus"):
+                prometheus_memory(args.exporter, work, args.prometheus_memory)
+            else:
+                print("prometheus is not installed: its memory not measured")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0
