@@ -8,8 +8,8 @@ a driver.
 
     fleet-test.py EXPORTER [--hosts N] [--seed S] [--readme README.md]
 
-With --readme, every query asked about sshd, nvidia or libssl must also be one of the
-README's recipes (its ```promql blocks, whitespace aside), so that those stay proven.
+With --readme, every query asked about sshd, nvidia, libssl or any replaced program must
+also be one of the README's recipes (its ```promql blocks, whitespace aside), so that those stay proven.
 
 Exits 77 (skipped) where prometheus is missing.
 """
@@ -47,11 +47,17 @@ ALWAYS = ["cron", "rsyslogd"]
 OPTIONAL = ["libgnutls.so.30", "libssl.so.3", "libldap-2.5.so.0"]
 DRIVERS = ["e1000e", "igb", "mlx5_core", "nvidia", "xfs", "zfs", "kvm_intel", "bonding"]
 KERNEL_THREADS = ["kthreadd", "rcu_gp", "kworker/0:1", "ksoftirqd/0", "migration/0"]
+# What the kernel appends to the path of a file unlinked since it was mapped (fs/d_path.c):
+# a program or library replaced by an upgrade while it runs, until it restarts.
+DELETED = " (deleted)"
 
 
 def generated_host(rng, index):
-    """A Linux host's capture and what it holds, varied by rng."""
+    """A Linux host's capture and what it holds, varied by rng: the modules (by path, the
+    processes that map each), the programs that run (by name, replaced or not), the drivers."""
     programs = ALWAYS + rng.sample(sorted(set(PROGRAMS) - set(ALWAYS)), rng.randint(1, 6))
+    # Upgraded since they started: sshd's executable, libssl.so.3 (one process in two).
+    upgraded = rng.random() < 0.3
     processes, truth_modules, truth_programs = [], {}, set()
     pid = 2
     for i, name in enumerate(KERNEL_THREADS[:rng.randint(2, len(KERNEL_THREADS))]):
@@ -62,10 +68,13 @@ def generated_host(rng, index):
     pid = 100
     for name in programs:
         path, libraries = PROGRAMS[name]
+        if upgraded and name == "sshd":
+            path, name = path + DELETED, name + DELETED
         truth_programs.add(name)
         for _ in range(rng.randint(1, 4)):
             pid += rng.randint(1, 50)
-            mapped = [LIB + lib for lib in libraries]
+            mapped = [LIB + lib + (DELETED if upgraded and lib == "libssl.so.3" and rng.random() < 0.5 else "")
+                      for lib in libraries]
             if rng.random() < 0.15:
                 # A second mapping of a library it may map already: still one process.
                 mapped.append(LIB + rng.choice(OPTIONAL))
@@ -253,19 +262,28 @@ def main():
         # Every version of it across the fleet, and the hosts of each.
         versions_query = 'count by (module) (ruroviz_module_processes{module=~".*/libssl\\\\.so.*"})'
         versions = {r["metric"]["module"]: int(float(r["value"][1])) for r in query(prometheus_port, versions_query)}
-        check(versions == {m: sum(m in t["modules"] for t in truths.values())
-                           for m in (LIB + "libssl.so.1.1", LIB + "libssl.so.3")},
+        everywhere = {m for t in truths.values() for m in t["modules"] if re.fullmatch(r".*/libssl\.so.*", m)}
+        check(versions == {m: sum(m in t["modules"] for t in truths.values()) for m in everywhere},
               f"the hosts per libssl version: {versions}")
 
-        # Which hosts lack a process: an expected group reports 0 there ...
+        # Which hosts lack a process, whatever its executable became since it started ...
+        for program in ("sshd", "nginx", "java"):
+            answers(f'ruroviz_build_info unless on (instance) '
+                    f'ruroviz_group_processes{{name=~"{program}( \\\\(deleted\\\\))?"}} > 0',
+                    truly(lambda t: not {program, program + DELETED} & t["programs"]),
+                    f"which hosts lack {program} (absent, 0 or replaced)")
+        # ... an expected group reports 0 where none runs under its name ...
         answers('ruroviz_group_processes{name="sshd"} == 0',
-                truly(lambda t: "sshd" not in t["programs"]), "which hosts lack sshd (expected: 0)")
+                truly(lambda t: "sshd" not in t["programs"]), "which hosts run no sshd by its name (expected: 0)")
         answers('ruroviz_group_processes{name="postgres"} == 0',
                 truly(lambda t: "postgres" not in t["programs"]), "which hosts lack postgres (expected: 0)")
-        # ... and the form that needs no --groups.expect holds for expected groups too.
-        for program in ("sshd", "nginx", "java"):
-            answers(f'ruroviz_build_info unless on (instance) ruroviz_group_processes{{name="{program}"}} > 0',
-                    truly(lambda t: program not in t["programs"]), f"which hosts lack {program} (absent or 0)")
+        # ... and which run one that an upgrade replaced, or map a replaced library: a restart due.
+        answers('count by (instance) (ruroviz_group_processes{name=~".* \\\\(deleted\\\\)"} > 0)',
+                truly(lambda t: any(p.endswith(DELETED) for p in t["programs"])),
+                "which hosts run a program replaced since it started")
+        answers('count by (instance) (ruroviz_module_processes{module=~".*/libssl\\\\.so.* \\\\(deleted\\\\)"})',
+                truly(lambda t: any(re.fullmatch(r".*/libssl\.so.* \(deleted\)", m) for m in t["modules"])),
+                "which hosts map a replaced libssl")
 
         # Which hosts load a driver.
         for driver in ("nvidia", "zfs"):
@@ -282,7 +300,7 @@ def main():
         if args.readme:
             recipes = readme_recipes(args.readme)
             for promql in asked + [versions_query]:
-                if re.search(r'"sshd"|"nvidia"|libssl', promql):
+                if re.search(r'"sshd|"nvidia"|libssl|name=~"\.\* ', promql):
                     check(" ".join(promql.split()) in recipes, f"the README gives {promql}")
 
         capped = query(prometheus_port, "sum(ruroviz_series_capped)")
