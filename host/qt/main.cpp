@@ -77,7 +77,12 @@ std::string OneLine(std::string_view text) {
     while (!text.empty()) {
         const std::size_t end = std::min(text.find("\r\n"), text.size());
         if (end > 0) {
-            line += (line.empty() ? "" : " ") + ruroviz::EscapeForTerminal(text.substr(0, end));
+            // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on a literal
+            // prepended to a temporary string.
+            if (!line.empty()) {
+                line += ' ';
+            }
+            line += ruroviz::EscapeForTerminal(text.substr(0, end));
         }
         text.remove_prefix(std::min(text.size(), end + 2));
     }
