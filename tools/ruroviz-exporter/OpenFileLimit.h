@@ -4,8 +4,8 @@
 // open from one scrape to the next, within a quarter of the soft limit; a server raises its
 // soft limit to the hard one (which only privilege can raise) so that they keep every
 // process's. Descriptors numbered beyond FD_SETSIZE are safe here: the server waits with
-// poll(2) (Debian's cpp-httplib imports poll, not select), never select(2). The
-// POSIX folder provides it.
+// poll(2), not select(2) (Debian's cpp-httplib imports poll alone). The POSIX folder
+// provides it.
 
 #include <cstdint>
 
