@@ -7,4 +7,8 @@ namespace ruroviz {
 
 std::unique_ptr<SystemServices> MakeLiveServices() { return nullptr; }
 
+std::unique_ptr<SystemServices> MakeLongLivedLiveServices(std::size_t /*maxKeptDescriptors*/) {
+    return nullptr;
+}
+
 }  // namespace ruroviz

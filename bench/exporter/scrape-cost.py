@@ -142,6 +142,9 @@ def main():
                     stop(children)
                     children = []
                     time.sleep(0.2)
+                    # The first scrape after they have gone closes what was kept of them: the
+                    # baseline is the one after it.
+                    scrape(port)
                     without = syscalls_per_scrape(process, port)
                     if with_children is not None and without is not None:
                         calls = (with_children - without) / args.extra

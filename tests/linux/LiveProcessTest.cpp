@@ -28,6 +28,7 @@
 #include "LiveChildProcess.h"
 #include "Namespaces.h"
 #include "ProcFixture.h"
+#include "sysinfo/LiveServices.h"
 #include "sysinfo/PsApi.h"
 #include "sysinfo/linux/LinuxServices.h"
 #include "tests/support/TreeQueries.h"
@@ -531,6 +532,33 @@ TEST(LiveProcess, FilesKeptAcrossBuildsStayWithinTheirCap) {
             EXPECT_EQ(look->pid, static_cast<std::uint64_t>(child));
         }
         EXPECT_EQ(services.KeptDescriptorCount(), 3u);
+    }
+    for (const pid_t child : children) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+}
+
+// The factory of a server's services keeps a process's files within the cap it is given
+// (here room for one process, not two); the one-shot factory keeps none.
+TEST(LiveProcess, OnlyTheLongLivedFactoryKeepsFilesAcrossBuilds) {
+    const pid_t children[] = {ChildWithResidentSetLimit(RLIM_INFINITY),
+                              ChildWithResidentSetLimit(RLIM_INFINITY)};
+    const struct {
+        const char* what;
+        std::unique_ptr<SystemServices> services;
+        std::size_t kept;
+    } cases[] = {{"long-lived", MakeLongLivedLiveServices(5), 3},
+                 {"one-shot", MakeLiveServices(), 0}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        auto* services = dynamic_cast<LinuxServices*>(each.services.get());
+        ASSERT_NE(services, nullptr);
+        for (const pid_t child : children) {
+            std::string why;
+            ASSERT_TRUE(LookAt(*services, child, why)) << why;
+        }
+        EXPECT_EQ(services->KeptDescriptorCount(), each.kept);
     }
     for (const pid_t child : children) {
         ::kill(child, SIGKILL);

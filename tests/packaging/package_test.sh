@@ -3,8 +3,8 @@
 # (scripts/build-packages.sh: dpkg-source -b, dpkg-buildpackage -us -uc -b), holds them to
 # lintian's rules, and unpacks the binary packages into a temporary root (dpkg-deb -x:
 # nothing is installed on this machine, no package database is touched) to check what a
-# user gets: three packages with the dependencies each may have, the programs running from
-# there, the polkit action naming a program a package ships and allowing nothing but a
+# user gets: four packages with the dependencies each may have, the programs running from
+# there, the exporter's systemd unit and /etc/default file, the polkit action naming a program a package ships and allowing nothing but a
 # capture to standard output, the manual pages, the desktop entry and metainfo with the
 # icons, the public headers alone and the CMake package in the multiarch folder, which
 # programs embedding the control build against.
@@ -38,7 +38,7 @@ architecture=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 package_file() { echo "$out/$1_${version}_${architecture}.deb"; }
 
-packages=(ruroviz-print ruroviz libzevudar-dev)
+packages=(ruroviz-print ruroviz libzevudar-dev prometheus-ruroviz-exporter)
 for package in "${packages[@]}"; do
   [ -f "$(package_file "$package")" ] || fail "no package $package ($(ls "$out"))"
 done
@@ -50,6 +50,7 @@ done
 # tag | text | why it stays
 allowed_notes=$(cat <<'TABLE'
 spelling-error-in-binary|characte character|not a word: the compiler stores the JSON library's lexer messages ("invalid string: control character U+0000 (NUL) must be escaped", nlohmann/detail/input/lexer.hpp) in overlapping pieces, one ending in "characte"
+package-supports-alternative-init-but-no-init.d-script|prometheus-ruroviz-exporter.service|the exporter is confined by systemd (a dynamic user with the two capabilities reading every process takes, the sandbox); a sysvinit script could only start it as root, unconfined, which the package does not offer
 TABLE
 )
 # Whether a note (tag, then the rest of lintian's line) is listed.
@@ -119,7 +120,8 @@ demo=$source/data/demo-snapshot.json
 
 # --- The programs as Debian ships them: stripped, no compiler comments, hardened.
 capture=$usr/libexec/ruroviz/ruroviz-capture
-for program in "$print" "$usr/bin/ruroviz" "$capture"; do
+exporter=$usr/bin/ruroviz-exporter
+for program in "$print" "$usr/bin/ruroviz" "$capture" "$exporter"; do
   file "$program" | grep -q "stripped" || fail "$program is not stripped"
   ! readelf -SW "$program" | grep -qE ' \.comment ' || fail "$program keeps its .comment section"
   readelf -dW "$program" | grep -q "BIND_NOW" || fail "$program: no bindnow"
@@ -238,6 +240,48 @@ for size in 16 32 48 64 128 256; do
   icon=$usr/share/icons/hicolor/${size}x${size}/apps/ruroviz.png
   file "$icon" | grep -q "PNG image data, $size x $size" || fail "icon $size x $size"
 done
+
+# --- The exporter: the program, its manual page, its systemd unit where debhelper puts units
+# (/lib/systemd/system on Debian 12, /usr/lib/systemd/system after the /usr merge) and its
+# /etc/default file, a conffile; both as packaging/exporter/ has them.
+"$exporter" --version | head -1 | grep -q "^ruroviz-exporter.* $version" ||
+  fail "ruroviz-exporter --version: $("$exporter" --version)"
+[ -f "$usr/share/man/man1/ruroviz-exporter.1.gz" ] || fail "no manual page of ruroviz-exporter"
+exporter_depends=$(names_of "$(field_of prometheus-ruroviz-exporter Depends)")
+for library in libprometheus-cpp-core1.0 libssl3 libcrypt1; do
+  grep -qx "$library" <<<"$exporter_depends" || fail "prometheus-ruroviz-exporter does not depend on $library"
+done
+! grep -q "qt6" <<<"$exporter_depends" || fail "prometheus-ruroviz-exporter depends on Qt"
+unit_name=prometheus-ruroviz-exporter.service
+unit=
+for folder in lib/systemd/system usr/lib/systemd/system; do
+  [ -f "$root/$folder/$unit_name" ] && unit=$root/$folder/$unit_name
+done
+[ -n "$unit" ] || fail "no $unit_name in /lib/systemd/system or /usr/lib/systemd/system"
+cmp -s "$unit" "$source/packaging/exporter/$unit_name" || fail "$unit_name is not packaging/exporter's"
+defaults=/etc/default/prometheus-ruroviz-exporter
+cmp -s "$root$defaults" "$source/packaging/exporter/prometheus-ruroviz-exporter.default" ||
+  fail "$defaults is not packaging/exporter's"
+dpkg-deb --ctrl-tarfile "$(package_file prometheus-ruroviz-exporter)" | tar -xOf - ./conffiles |
+  grep -qx "$defaults" || fail "$defaults is no conffile"
+grep -qx "EnvironmentFile=-$defaults" "$unit" || fail "$unit_name does not read $defaults"
+if command -v systemd-analyze >/dev/null; then
+  # The unit checked below the unpacked root, beside the system's own targets (which it
+  # names); its Documentation= page is looked up there too.
+  verify_root=$work/verify-root
+  mkdir -p "$verify_root"
+  cp -a "$root/." "$verify_root/"
+  mkdir -p "$verify_root/lib/systemd/system"
+  cp -n /lib/systemd/system/*.target "$verify_root/lib/systemd/system/" 2>/dev/null || true
+  MANPATH=$root/usr/share/man systemd-analyze verify --root="$verify_root" "$unit_name" \
+    >"$work/verify.log" 2>&1 || { cat "$work/verify.log"; fail "systemd-analyze verify $unit_name"; }
+  exposure=$(systemd-analyze security --offline=true --root="$verify_root" "$unit" 2>&1 |
+    sed -nE 's/.*Overall exposure level for [^:]*: ([0-9.]+ [A-Z]+).*/\1/p')
+  [ -n "$exposure" ] || fail "systemd-analyze security gave no exposure for $unit_name"
+  echo "$unit_name: exposure $exposure (systemd-analyze security --offline=true)"
+else
+  echo "skipped: systemd-analyze verify and security of $unit_name (no systemd-analyze here)"
+fi
 
 # --- Manual pages, gzipped, without a groff warning.
 for page in "$usr"/share/man/man1/*; do

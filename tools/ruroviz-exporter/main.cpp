@@ -1,5 +1,6 @@
 // ruroviz-exporter: the process tree's figures for Prometheus.
 
+#include <cstddef>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "tools/ruroviz-exporter/HttpServer.h"
 #include "tools/ruroviz-exporter/Log.h"
 #include "tools/ruroviz-exporter/MemoryArenas.h"
+#include "tools/ruroviz-exporter/OpenFileLimit.h"
 #include "tools/ruroviz-exporter/Scraper.h"
 #include "tools/ruroviz-exporter/ServicesSource.h"
 #include "tools/ruroviz-exporter/StopSignal.h"
@@ -26,6 +28,13 @@ namespace {
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitTrouble = 2;
+
+// The live services keep each process's /proc directory, stat and status open from one
+// scrape to the next (three descriptors) where the backend can: at most this many in all,
+// enough for 32,768 processes (PID_MAX_DEFAULT, include/linux/threads.h), and never more
+// than a quarter of the soft RLIMIT_NOFILE, which the exporter raises to the hard limit first.
+// The processes beyond the cap are read afresh at each scrape.
+constexpr std::size_t kMaxKeptDescriptors = 3 * 32768;
 
 int Trouble(std::string_view message) {
     std::cerr << "ruroviz-exporter: " << EscapeForTerminal(message) << '\n';
@@ -42,10 +51,13 @@ std::unique_ptr<ServicesSource> SourceFor(const ExporterOptions& options, Log& l
     if (options.snapshot) {
         return std::make_unique<SnapshotSource>(*options.snapshot, log);
     }
-    auto live = MakeLiveServices();
+    const OpenFileLimit limit = RaiseOpenFileLimit();
+    auto live = MakeLongLivedLiveServices(kMaxKeptDescriptors);
     if (!live) {
         return nullptr;
     }
+    log.Info("open files: soft limit " + std::to_string(limit.soft) + " of " +
+             std::to_string(limit.hard));
     return std::make_unique<LiveSource>(std::move(live));
 }
 
