@@ -22,6 +22,7 @@
 #include "host/Form1.h"
 #include "host/qt/LoginDialog.h"
 #include "host/qt/NetworkFetch.h"
+#include "tests/qt/EventLoop.h"
 #include "tests/support/Recorders.h"
 
 namespace ruroviz::qt {
@@ -32,22 +33,11 @@ using test::RecordingToolkit;
 const QString kDemo = QStringLiteral(RUROVIZ_SOURCE_DIR "/data/demo-snapshot.json");
 const QString kServer = QStringLiteral(RUROVIZ_SOURCE_DIR "/tests/qt/capture_server.py");
 
-void PostToQt(std::function<void()> task) {
-    QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
-}
+using test::PostToQt;
+using test::TurnUntil;
 
-template <typename Done>
-bool TurnUntil(Done done, int seconds = 60) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > seconds * 1000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+// A server's answer may take a while on a loaded machine.
+constexpr int kServerSeconds = 60;
 
 // capture_server.py, started for one test; it ends by itself after two minutes at most.
 class CaptureServer {
@@ -111,7 +101,7 @@ struct UrlWindow {
             form.Load();
             loaded = true;
         }
-        return TurnUntil([this] { return !form.Reading(); });
+        return TurnUntil([this] { return !form.Reading(); }, kServerSeconds);
     }
     std::uint32_t Roots() const { return form.Zevudar1.Tree().ChildCount(0); }
     std::uint32_t Processes() const {

@@ -21,6 +21,7 @@
 #include "host/qt/Form1Window.h"
 #include "host/qt/QtHostToolkit.h"
 #include "host/qt/QtOptions.h"
+#include "tests/qt/EventLoop.h"
 #include "tests/qt/QtFixtures.h"
 
 namespace ruroviz::qt {
@@ -28,23 +29,8 @@ namespace {
 
 const std::string kDemo = RUROVIZ_SOURCE_DIR "/data/demo-snapshot.json";
 
-void PostToQt(std::function<void()> task) {
-    QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
-}
-
-// Turns the event loop until `done` holds or `seconds` have passed.
-template <typename Done>
-bool TurnUntil(Done done, int seconds = 20) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > seconds * 1000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::PostToQt;
+using test::TurnUntil;
 
 struct SourceWindow {
     explicit SourceWindow(std::unique_ptr<WindowSource> source)
