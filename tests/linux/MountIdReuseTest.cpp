@@ -144,26 +144,11 @@ void* MapModule(const fs::path& path) {
     ::_exit(0);
 }
 
-struct Attacker {
-    int commands = -1;
-    int replies = -1;
-    pid_t pid = -1;
-};
+using Attacker = test::CommandedChild;
 
 Attacker StartAttacker(const Folders& folders) {
-    int commands[2], replies[2];
-    if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(replies, O_CLOEXEC) != 0) {
-        return {};
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(commands[1]);
-        ::close(replies[0]);
-        RunAttacker(folders, commands[0], replies[1]);
-    }
-    ::close(commands[0]);
-    ::close(replies[1]);
-    return {commands[1], replies[0], pid};
+    return test::StartCommandedChild(
+        [&](int commands, int replies) { RunAttacker(folders, commands, replies); });
 }
 
 // The viewer's steps: the modules, the decoy's type, the plain module's, then the target's
@@ -232,9 +217,7 @@ std::string RunViewer(const fs::path& work, bool withSysAdmin) {
     if (result.empty()) {
         result = ReadWhileTheMountIsSwapped(attacker);
     }
-    ::close(attacker.commands);
-    ::close(attacker.replies);
-    ::waitpid(attacker.pid, nullptr, 0);
+    attacker.Finish();
     return result;
 }
 

@@ -116,6 +116,45 @@ inline std::string ReadLine(int fd) {
     return line;
 }
 
+// A forked process that takes commands a line at a time and answers each (an attacker the
+// viewer examines while it changes what it shows). `run` gets the two pipe ends, its own, and
+// never returns; pid -1 where the pipes could not be made.
+struct CommandedChild {
+    int commands = -1;  // the parent's end: lines to the child
+    int replies = -1;   // the parent's end: the child's answers
+    pid_t pid = -1;
+
+    // Closes both ends (the child sees its commands end) and waits for the child.
+    void Finish() const {
+        ::close(commands);
+        ::close(replies);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+template <typename Run>
+CommandedChild StartCommandedChild(Run run) {
+    int commands[2], replies[2];
+    if (::pipe2(commands, O_CLOEXEC) != 0) {
+        return {};
+    }
+    if (::pipe2(replies, O_CLOEXEC) != 0) {
+        ::close(commands[0]);
+        ::close(commands[1]);
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(commands[1]);
+        ::close(replies[0]);
+        run(commands[0], replies[1]);
+        ::_exit(1);  // `run` should not come back
+    }
+    ::close(commands[0]);
+    ::close(replies[1]);
+    return {commands[1], replies[0], pid};
+}
+
 // Takes `capabilities` out of the calling thread's effective and permitted sets (capset(2),
 // the version 3 layout of linux/capability.h: two 32-bit words). Returns 0 or the errno.
 inline int DropCapabilities(std::initializer_list<int> capabilities) {

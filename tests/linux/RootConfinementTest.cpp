@@ -54,11 +54,7 @@ constexpr const char* kFlipping = "/race/e.so";  // flips with /mnt/e.so, the sa
 constexpr const char* kFlipped = "/mnt/e.so";
 constexpr std::uint64_t kFlipAddress = 0x7e0000000000;
 
-struct Attacker {
-    int commands = -1;
-    int replies = -1;
-    pid_t pid = -1;
-};
+using Attacker = test::CommandedChild;
 
 // The process: enters its namespaces, mounts a tmpfs as its root and another one inside it,
 // maps its files and waits for commands. Never returns.
@@ -142,19 +138,8 @@ struct Attacker {
 }
 
 Attacker StartAttacker(const fs::path& work) {
-    int commands[2], replies[2];
-    if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(replies, O_CLOEXEC) != 0) {
-        return {};
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(commands[1]);
-        ::close(replies[0]);
-        RunAttacker(work, commands[0], replies[1]);
-    }
-    ::close(commands[0]);
-    ::close(replies[1]);
-    return {commands[1], replies[0], pid};
+    return test::StartCommandedChild(
+        [&](int commands, int replies) { RunAttacker(work, commands, replies); });
 }
 
 // The type the viewer gives each module of the process, by its path in maps.
@@ -234,9 +219,7 @@ std::string RunViewer(const fs::path& work) {
         ReadLine(attacker.replies);
         result += "flips " + std::to_string(flips) + " wrong " + std::to_string(wrong) + "\n";
     }
-    ::close(attacker.commands);
-    ::close(attacker.replies);
-    ::waitpid(attacker.pid, nullptr, 0);
+    attacker.Finish();
     return result;
 }
 
