@@ -145,6 +145,51 @@ TEST_F(StreamsAndFilesTest, ACaptureNeverWritesIntoAFileAnotherUserMadeFirst) {
 // file's name and the reason, and the old capture stays whole; no temporary file stays.
 // Two ways to fill it: a file-size limit (setrlimit(2) RLIMIT_FSIZE, EFBIG, possible
 // everywhere) and a small tmpfs mounted in a mount namespace of its own (ENOSPC, as root).
+// On the way to the capture's folder a link is followed as the kernel's protected_symlinks
+// rule would follow it, whether or not the rule is on: not one that another user planted in
+// a sticky folder anyone may write (a link in /tmp to a folder of root's); a link of the
+// caller's or of that folder's owner, or one in an ordinary folder, is followed (/var/run).
+TEST_F(StreamsAndFilesTest, ACaptureFollowsNoLinkAnotherUserPlantedOnItsWay) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give links and folders to another user (uid 65534)";
+    }
+    const fs::path target = dir_ / "private";
+    fs::create_directory(target);
+    fs::permissions(target, fs::perms::owner_all);
+    // Folder of the link, its permissions, its owner; the link's owner; followed?
+    const struct {
+        const char* folder;
+        fs::perms permissions;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] = {
+        {"shared", fs::perms::all | fs::perms::sticky_bit, 0, 65534, false},
+        {"shared-roots", fs::perms::all | fs::perms::sticky_bit, 0, 0, true},
+        {"users", fs::perms::all | fs::perms::sticky_bit, 65534, 65534, true},
+        {"plain", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read, 0, 65534,
+         true},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = dir_ / c.folder;
+        fs::create_directory(folder);
+        fs::permissions(folder, c.permissions);
+        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+        fs::create_directory_symlink(target, folder / "link");
+        ASSERT_EQ(::lchown((folder / "link").c_str(), c.linkOwner, c.linkOwner), 0);
+        const fs::path capture = folder / "link" / "snap.json";
+        const ProgramResult result = Capture(capture);
+        EXPECT_EQ(result.status, c.followed ? 0 : 2) << c.folder << ": " << result.err;
+        EXPECT_EQ(fs::exists(target / "snap.json"), c.followed) << c.folder;
+        if (!c.followed) {
+            EXPECT_EQ(result.err, "ruroviz-print: " + capture.string() +
+                                      ": the link 'link' on its way stands in a folder anyone "
+                                      "may write and belongs to another user; not overwritten\n");
+        }
+        fs::remove(target / "snap.json");
+    }
+}
+
 TEST_F(StreamsAndFilesTest, AFullFileSystemLeavesTheOldCaptureWhole) {
     const fs::path target = Write("snap.json", kOldCapture);
     const ProgramResult limited =

@@ -4,6 +4,12 @@
 // stood there (another user's file included) is unlinked, never written into. fsync(2) of
 // the file before the rename and of the folder after it: a crash leaves the old file or the
 // new one, whole ("Ensuring data reaches disk", LWN 457667).
+//
+// The folder is reached one name at a time, each opened without following a link, and a
+// link on the way is followed only as the kernel's protected_symlinks rule allows it
+// (may_follow_link in fs/namei.c), whether or not that rule is switched on: not where the
+// link stands in a sticky folder anyone may write and belongs to neither this user nor
+// the folder's owner, such as a link another user planted in /tmp to a folder of root's.
 
 #include "tools/ruroviz-print/ReplacementFile.h"
 
@@ -11,8 +17,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <random>
 
 #include "sysinfo/posix/UniqueFd.h"
@@ -39,6 +47,92 @@ TargetName SplitTarget(const std::string& target) {
         return {".", target};
     }
     return {slash == 0 ? "/" : target.substr(0, slash), target.substr(slash + 1)};
+}
+
+// The parts of a path between its slashes, "." and empty ones left out.
+std::deque<std::string> PartsOf(std::string_view path) {
+    std::deque<std::string> parts;
+    while (!path.empty()) {
+        const std::size_t slash = std::min(path.find('/'), path.size());
+        if (slash > 0 && path.substr(0, slash) != ".") {
+            parts.emplace_back(path.substr(0, slash));
+        }
+        path.remove_prefix(std::min(path.size(), slash + 1));
+    }
+    return parts;
+}
+
+// O_PATH: a place in the tree, neither read nor written (open(2)).
+posix::UniqueFd OpenPlace(int at, const char* name) {
+    return posix::UniqueFd(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Whether `link`, standing in `folder`, may be followed: fs/namei.c may_follow_link.
+bool MayFollow(const struct stat& link, const struct stat& folder) {
+    const bool stickyForAll = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !stickyForAll || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+// The text of the link `name` in `at`, read through a descriptor of the link itself, so
+// that the owner checked is the owner of the text read.
+std::string LinkText(int at, const std::string& name) {
+    const posix::UniqueFd link(::openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat own {};
+    struct stat folder {};
+    if (!link || ::fstat(link.Get(), &own) != 0 || ::fstat(at, &folder) != 0) {
+        throw Failure("cannot open its folder", errno);
+    }
+    if (!S_ISLNK(own.st_mode)) {
+        throw Failure("cannot open its folder", EAGAIN);  // changed while it was looked at
+    }
+    if (!MayFollow(own, folder)) {
+        throw WriteFailure("the link '" + name +
+                           "' on its way stands in a folder anyone may write and belongs to "
+                           "another user; not overwritten");
+    }
+    std::string text(4096, '\0');
+    const ssize_t length = ::readlinkat(link.Get(), "", text.data(), text.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= text.size()) {
+        throw Failure("cannot open its folder", length < 0 ? errno : ENAMETOOLONG);
+    }
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+// The folder `path` names, reached as the comment at the top says.
+posix::UniqueFd OpenFolder(const std::string& path) {
+    constexpr int kMaxLinks = 40;  // MAXSYMLINKS, include/linux/namei.h
+    posix::UniqueFd place = OpenPlace(AT_FDCWD, path.starts_with('/') ? "/" : ".");
+    std::deque<std::string> parts = PartsOf(path);
+    int links = 0;
+    while (place && !parts.empty()) {
+        const std::string part = std::move(parts.front());
+        parts.pop_front();
+        struct stat entry {};
+        if (part != ".." &&
+            ::fstatat(place.Get(), part.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(entry.st_mode)) {
+            if (++links > kMaxLinks) {
+                throw Failure("cannot open its folder", ELOOP);
+            }
+            const std::string text = LinkText(place.Get(), part);
+            std::deque<std::string> target = PartsOf(text);
+            parts.insert(parts.begin(), target.begin(), target.end());
+            if (text.starts_with('/')) {
+                place = OpenPlace(AT_FDCWD, "/");
+            }
+            continue;
+        }
+        place = OpenPlace(place.Get(), part.c_str());
+    }
+    if (!place) {
+        throw Failure("cannot open its folder", errno);
+    }
+    posix::UniqueFd folder(::openat(place.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        throw Failure("cannot open its folder", errno);
+    }
+    return folder;
 }
 
 // ".<name>.XXXXXX" with six random letters and digits, as mkstemp(3) makes them.
@@ -81,10 +175,7 @@ ReplacementFile::ReplacementFile(const std::string& target)
         throw WriteFailure("not a regular file; not overwritten");
     }
     platform_->targetName = name.file;
-    platform_->folder.Reset(::open(name.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!platform_->folder) {
-        throw Failure("cannot open its folder", errno);
-    }
+    platform_->folder = OpenFolder(name.folder);
     struct stat existing {};
     if (::fstatat(platform_->folder.Get(), name.file.c_str(), &existing, AT_SYMLINK_NOFOLLOW) ==
             0 &&
