@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Each program's manual page names every option its --help names, and the printer's names
-# each exit status its --help gives.
+# Each program's manual page names every option its --help names, and every exit status its
+# --help gives ("Exit status: 0 ..., 1 ..., 2 ...").
 #
 #   manual_test.sh PROGRAM MANUAL [PROGRAM MANUAL ...]
 set -uo pipefail
@@ -18,8 +18,11 @@ while [ $# -ge 2 ]; do
     fi
   done
   if grep -q '^Exit status:' <<<"$help"; then
-    for status in 0 1 2; do
-      if ! sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$manual" | grep -qE "^\.B $status$"; then
+    statuses=$(sed -n '/^Exit status:/,/^$/p' <<<"$help" | tr '\n' ' ' |
+      grep -oE '(: |, )[0-9]+ ' | grep -oE '[0-9]+' | sort -u)
+    section=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$manual" | sed '1d;$d')
+    for status in $statuses; do
+      if ! grep -qE "(^|[^0-9.])$status([^0-9]|$)" <<<"$section"; then
         echo "manual: $(basename "$manual") gives no exit status $status"
         failures=$((failures + 1))
       fi
