@@ -35,32 +35,13 @@ import tempfile
 import time
 import urllib.request
 
-TICKS = os.sysconf("SC_CLK_TCK")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from exporter_run import cpu_seconds, scrape, start_exporter  # noqa: E402
 LIB = "/usr/lib/x86_64-linux-gnu/"
 
 
-def start_exporter(exporter, *flags):
-    log = tempfile.TemporaryFile()
-    process = subprocess.Popen([exporter, "--web.listen-address=127.0.0.1:0", "--web.share-window=0s", *flags],
-                               stderr=log, stdout=subprocess.DEVNULL)
-    deadline = time.time() + 60
-    while time.time() < deadline:
-        log.seek(0)
-        match = re.search(rb"\(port (\d+)\)", log.read())
-        if match:
-            return process, int(match.group(1))
-        if process.poll() is not None:
-            break
-        time.sleep(0.05)
-    process.kill()
-    log.seek(0)
-    sys.exit(f"the exporter did not start: {log.read().decode(errors='replace')}")
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime (proc(5))
 
 
 def resident_bytes(pid):
@@ -68,28 +49,23 @@ def resident_bytes(pid):
         return next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmRSS:"))
 
 
-def scrape(port, gzipped, path="/metrics"):
-    headers = {"Accept-Encoding": "gzip"} if gzipped else {}
-    request = urllib.request.Request(f"http://127.0.0.1:{port}{path}", headers=headers)
-    with urllib.request.urlopen(request, timeout=120) as answer:
-        return answer.read()
 
 
 def cpu_per_scrape(process, port, gzipped, repeat):
     before = cpu_seconds(process.pid)
     for _ in range(repeat):
-        scrape(port, gzipped)
+        scrape(port, gzipped=gzipped)
     return (cpu_seconds(process.pid) - before) / repeat
 
 
 def measure(exporter, flags, repeat):
     """Series, bytes plain and gzipped, CPU per scrape plain and gzipped, the series cut, the
     exporter's resident memory after the scrapes."""
-    process, port = start_exporter(exporter, *flags)
+    process, port = start_exporter(exporter, "--web.share-window=0s", *flags)
     try:
-        scrape(port, True)  # the first scrape names what stays (live: every process once)
-        plain = scrape(port, False)
-        packed = scrape(port, True)
+        scrape(port, gzipped=True)  # the first scrape names what stays (live: every process once)
+        plain = scrape(port, gzipped=False)
+        packed = scrape(port, gzipped=True)
         assert gzip.decompress(packed).count(b"\n") > 0
         lines = [line for line in plain.decode().splitlines() if line and not line.startswith("#")]
         capped = sum(float(line.rsplit(" ", 1)[1]) for line in lines if line.startswith("ruroviz_series_capped"))
@@ -137,13 +113,13 @@ def large_capture(processes, distinct_programs, seed=20000):
 
 def capture_figures(exporter, repeat):
     """The live /capture: bytes plain and gzipped, CPU per fetch (gzipped)."""
-    process, port = start_exporter(exporter)
+    process, port = start_exporter(exporter, "--web.share-window=0s")
     try:
-        plain = scrape(port, False, "/capture")
-        packed = scrape(port, True, "/capture")
+        plain = scrape(port, "/capture", gzipped=False)
+        packed = scrape(port, "/capture", gzipped=True)
         before = cpu_seconds(process.pid)
         for _ in range(repeat):
-            scrape(port, True, "/capture")
+            scrape(port, "/capture", gzipped=True)
         return len(plain), len(packed), (cpu_seconds(process.pid) - before) / repeat
     finally:
         process.terminate()
@@ -227,7 +203,7 @@ def prometheus_memory(exporter, work, seconds, exporters=40):
     path = os.path.join(work, "memory.json")
     with open(path, "w") as out:
         json.dump(large_capture(2000, 2000), out)
-    started = [start_exporter(exporter, f"--snapshot={path}") for _ in range(exporters)]
+    started = [start_exporter(exporter, "--web.share-window=0s", f"--snapshot={path}") for _ in range(exporters)]
     try:
         targets = [f"127.0.0.1:{port}" for _, port in started]
         empty_rss, empty_heap, _ = prometheus_figures(work, [], min(seconds, 20))

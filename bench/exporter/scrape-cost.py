@@ -15,7 +15,6 @@ process, with strace -c attached to the exporter (exit 77 where strace cannot tr
 """
 import argparse
 import os
-import re
 import resource
 import shutil
 import signal
@@ -23,38 +22,15 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def start_exporter(exporter):
-    log = tempfile.TemporaryFile()
-    # No share window: every scrape builds anew.
-    process = subprocess.Popen([exporter, "--web.listen-address=127.0.0.1:0", "--web.share-window=0s"],
-                               stderr=log, stdout=subprocess.DEVNULL)
-    deadline = time.time() + 20
-    while time.time() < deadline:
-        log.seek(0)
-        match = re.search(rb"\(port (\d+)\)", log.read())
-        if match:
-            return process, int(match.group(1))
-        if process.poll() is not None:
-            break
-        time.sleep(0.05)
-    process.kill()
-    sys.exit("the exporter did not start")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from exporter_run import cpu_seconds, scrape, start_exporter  # noqa: E402
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime (proc(5))
 
 
-def scrape(port):
-    with urllib.request.urlopen(f"http://127.0.0.1:{port}/metrics", timeout=60) as answer:
-        return answer.read()
+
+
 
 
 def exporter_cost(process, port, repeat):
@@ -123,7 +99,7 @@ def main():
     parser.add_argument("--strace", action="store_true")
     args = parser.parse_args()
 
-    process, port = start_exporter(args.exporter)
+    process, port = start_exporter(args.exporter, "--web.share-window=0s")  # every scrape builds
     try:
         scrape(port)  # the first scrape reads what stays (boot time, drivers' files)
         ratios, scrape_costs, ps_costs = [], [], []

@@ -18,13 +18,12 @@ import json
 import os
 import re
 import socket
-import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
-TICKS = os.sysconf("SC_CLK_TCK")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from exporter_run import cpu_seconds, scrape, start_exporter  # noqa: E402
 
 
 def capture(generation, processes=2000):
@@ -54,33 +53,14 @@ def rss_kib(pid):
         return int(re.search(r"VmRSS:\s+(\d+)", status.read()).group(1))
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
 
 
-def scrape(port):
-    with urllib.request.urlopen(f"http://127.0.0.1:{port}/metrics", timeout=60) as answer:
-        return answer.read()
 
 
 def start(exporter, snapshot, *flags):
-    """An exporter on the capture; its process and port."""
-    log = tempfile.TemporaryFile()
+    """An exporter on the capture (None: the live system); its process and port."""
     source = [f"--snapshot={snapshot}"] if snapshot else []
-    process = subprocess.Popen([exporter, "--web.listen-address=127.0.0.1:0", *source,
-                                "--groups.retention=0s", *flags],
-                               stderr=log, stdout=subprocess.DEVNULL)
-    deadline = time.time() + 20
-    while time.time() < deadline:
-        log.seek(0)
-        match = re.search(rb"\(port (\d+)\)", log.read())
-        if match:
-            return process, int(match.group(1))
-        time.sleep(0.05)
-    process.kill()
-    sys.exit("the exporter did not start")
+    return start_exporter(exporter, *source, "--groups.retention=0s", *flags)
 
 
 def main():
