@@ -1,6 +1,5 @@
 #include "host/CommandSource.h"
 
-#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -185,25 +184,16 @@ SourceReading ReadProgramSnapshot(const Command& command, ChildProcess& child) {
     const std::string name = ProgramName(command);
     ProgramOutput output(child);
     snapshot::LimitedSource limited(output, kStreamedSnapshotBytes);
-    std::shared_ptr<SystemServices> services;
-    std::string failure;
-    try {
-        services = std::make_shared<snapshot::SnapshotServices>(
-            snapshot::ReadSnapshot(limited, "the output of " + name));
-    } catch (const snapshot::SnapshotError& error) {
-        failure = error.what();
-    } catch (const std::bad_alloc&) {
-        failure = "the output of " + name + ": out of memory";
-    }
+    SourceReading reading = ReadStreamedSnapshot(limited, "the output of " + name);
     // A reading that stopped before the output's end ends the program: it would write on
     // for nothing, or for ever.
-    const bool stopped = !failure.empty() && !limited.Ended();
+    const bool stopped = !reading.failure.empty() && !limited.Ended();
     if (stopped) {
         child.Kill();
     }
     const ChildOutcome outcome = child.Wait();
     if (stopped) {
-        return {nullptr, failure};
+        return reading;
     }
     if (!outcome.exited) {
         return {nullptr, WithReason(name + " was ended by signal " + std::to_string(outcome.status),
@@ -214,7 +204,7 @@ SourceReading ReadProgramSnapshot(const Command& command, ChildProcess& child) {
                 WithReason(name + " ended with exit status " + std::to_string(outcome.status),
                            outcome.errors)};
     }
-    return {std::move(services), std::move(failure)};
+    return reading;
 }
 
 std::unique_ptr<WindowSource> MakeCommandSource(Command command, PostToWindow post,

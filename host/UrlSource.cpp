@@ -1,6 +1,5 @@
 #include "host/UrlSource.h"
 
-#include <new>
 #include <optional>
 #include <utility>
 
@@ -16,21 +15,17 @@ namespace {
 // text they make are bounded: a gzip body that unpacks to nothing would never end else.
 SourceReading ReadBody(ByteChannel& body, const std::string& url) {
     snapshot::LimitedSource sent(body, kStreamedSnapshotBytes);
+    if (!body.AwaitGzip()) {
+        return ReadStreamedSnapshot(sent, url);
+    }
     std::optional<GzipSource> unpacked;
-    if (body.AwaitGzip()) {
-        unpacked.emplace(sent);
-    }
-    snapshot::LimitedSource limited(unpacked ? static_cast<snapshot::ByteSource&>(*unpacked)
-                                             : static_cast<snapshot::ByteSource&>(sent),
-                                    kStreamedSnapshotBytes);
     try {
-        return {std::make_shared<snapshot::SnapshotServices>(snapshot::ReadSnapshot(limited, url)),
-                {}};
-    } catch (const snapshot::SnapshotError& error) {
-        return {nullptr, error.what()};
-    } catch (const std::bad_alloc&) {
-        return {nullptr, url + ": out of memory"};
+        unpacked.emplace(sent);  // zlib's own memory may be refused
+    } catch (const snapshot::ReadFailure& failure) {
+        return {nullptr, url + ": cannot read: " + failure.reason};
     }
+    snapshot::LimitedSource limited(*unpacked, kStreamedSnapshotBytes);
+    return ReadStreamedSnapshot(limited, url);
 }
 
 class UrlSource final : public WindowSource {

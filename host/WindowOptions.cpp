@@ -1,5 +1,7 @@
 #include "host/WindowOptions.h"
 
+#include "sysinfo/AsciiCase.h"
+
 namespace ruroviz {
 
 namespace {
@@ -12,16 +14,7 @@ void OneSourceOnly(const WindowOptions& options) {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view start) {
-    if (text.size() < start.size()) {
-        return false;
-    }
-    for (std::size_t at = 0; at < start.size(); ++at) {
-        const char c = text[at];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != start[at]) {
-            return false;
-        }
-    }
-    return true;
+    return EqualIgnoringAsciiCase(text.substr(0, start.size()), start);
 }
 
 // --cacert checks a server's certificate: it belongs with a URL and nothing else.

@@ -1,5 +1,6 @@
 #include "host/WindowSource.h"
 
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -68,6 +69,19 @@ class StandardInputSource final : public WindowSource {
 };
 
 }  // namespace
+
+SourceReading ReadStreamedSnapshot(snapshot::ByteSource& source, const std::string& name) {
+    try {
+        return {std::make_shared<snapshot::SnapshotServices>(snapshot::ReadSnapshot(source, name)),
+                {}};
+    } catch (const snapshot::SnapshotError& error) {
+        return {nullptr, error.what()};               // names `name`
+    } catch (const snapshot::ReadFailure& failure) {  // a source that failed before reading
+        return {nullptr, name + ": cannot read: " + failure.reason};
+    } catch (const std::bad_alloc&) {
+        return {nullptr, name + ": out of memory"};
+    }
+}
 
 std::unique_ptr<WindowSource> MakeFixedSource(SystemServices& services) {
     return std::make_unique<FixedSource>(services);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "sysinfo/SystemServices.h"
+#include "sysinfo/snapshot/ByteSource.h"
 
 namespace ruroviz {
 
@@ -28,6 +29,10 @@ struct SourceReading {
     std::shared_ptr<SystemServices> services;  // nullptr: the source could not be read
     std::string failure;                       // why, naming the file or the program
 };
+
+// The snapshot `source` streams, read to its end under the name `name` (which its messages
+// use); a failure, a lack of memory included, is its words.
+SourceReading ReadStreamedSnapshot(snapshot::ByteSource& source, const std::string& name);
 
 using SourceDone = std::function<void(SourceReading)>;
 

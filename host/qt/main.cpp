@@ -77,12 +77,10 @@ std::string OneLine(std::string_view text) {
     while (!text.empty()) {
         const std::size_t end = std::min(text.find("\r\n"), text.size());
         if (end > 0) {
-            // Appended piece by piece: GCC 12 warns of a false overlap (-Wrestrict) where a
-            // temporary string is made of a literal and another.
             if (!line.empty()) {
                 line += ' ';
             }
-            line += ruroviz::EscapeForTerminal(text.substr(0, end));
+            ruroviz::AppendForTerminal(line, text.substr(0, end));
         }
         text.remove_prefix(std::min(text.size(), end + 2));
     }
