@@ -7,12 +7,21 @@
 #include <cstdint>
 #include <string>
 
+#include "sysinfo/Records.h"
+
 namespace ruroviz {
 
 // What a failure means to a caller that counts what it could not see: the system refused
 // access (another user's process), the thing is gone (a process that exited), or anything
 // else.
 enum class FailureCause { None, NoAccess, Gone, Other };
+
+// What a status a process query ended with means.
+constexpr FailureCause CauseOfStatus(NTSTATUS status) {
+    return status == kStatusAccessDenied           ? FailureCause::NoAccess
+           : status == kStatusProcessIsTerminating ? FailureCause::Gone
+                                                   : FailureCause::Other;
+}
 
 struct CallFailure {
     enum class Kind { None, Errno, WindowsError, NtStatus };

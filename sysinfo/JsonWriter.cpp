@@ -123,13 +123,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
     out.append(text.data() + run, text.size() - run);
 }
 
-template <typename Integer>
-void AppendInteger(std::string& out, Integer value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
 // The escape of an ASCII byte that needs one (a C0 control character, '"', '\\', DEL) from
 // `at`, as AppendEscaped writes it; the end.
 char* PutAsciiEscape(char* at, unsigned char byte) {

@@ -20,6 +20,8 @@ inline constexpr NTSTATUS kStatusSuccess = 0;
 // ntstatus.h: returned by a query the process or the class does not answer.
 inline constexpr NTSTATUS kStatusInvalidInfoClass = 0xC0000003;
 inline constexpr NTSTATUS kStatusAccessDenied = 0xC0000022;
+// ntstatus.h: a query on a process that has exited.
+inline constexpr NTSTATUS kStatusProcessIsTerminating = 0xC000010A;
 inline constexpr NTSTATUS kStatusInvalidHandle = 0xC0000008;
 
 // OpenProcess access rights (winnt.h).

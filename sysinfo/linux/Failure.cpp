@@ -8,31 +8,20 @@ namespace ruroviz::linux {
 
 namespace {
 
-// ntstatus.h: a query on a process that has exited; any other failure.
-constexpr NTSTATUS STATUS_PROCESS_IS_TERMINATING = 0xC000010A;
+// ntstatus.h: any other failure.
 constexpr NTSTATUS STATUS_UNSUCCESSFUL = 0xC0000001;
 
-struct ErrnoMeaning {
+struct ErrnoStatus {
     int error;
     NTSTATUS status;
-    FailureCause cause;
 };
 
-constexpr ErrnoMeaning kErrnoMeanings[] = {
-    {EACCES, kStatusAccessDenied, FailureCause::NoAccess},
-    {EPERM, kStatusAccessDenied, FailureCause::NoAccess},
-    {ENOENT, STATUS_PROCESS_IS_TERMINATING, FailureCause::Gone},
-    {ESRCH, STATUS_PROCESS_IS_TERMINATING, FailureCause::Gone},
+constexpr ErrnoStatus kErrnoStatuses[] = {
+    {EACCES, kStatusAccessDenied},
+    {EPERM, kStatusAccessDenied},
+    {ENOENT, kStatusProcessIsTerminating},
+    {ESRCH, kStatusProcessIsTerminating},
 };
-
-const ErrnoMeaning* MeaningOf(int error) {
-    for (const ErrnoMeaning& entry : kErrnoMeanings) {
-        if (entry.error == error) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -56,16 +45,18 @@ int ErrnoOf(const CallFailure& failure) {
 }
 
 NTSTATUS NtStatusOfErrno(int error) {
-    const ErrnoMeaning* meaning = MeaningOf(error);
-    return meaning ? meaning->status : STATUS_UNSUCCESSFUL;
+    for (const ErrnoStatus& entry : kErrnoStatuses) {
+        if (entry.error == error) {
+            return entry.status;
+        }
+    }
+    return STATUS_UNSUCCESSFUL;
 }
 
 FailureCause CauseOf(const CallFailure& failure) {
-    if (failure.kind == CallFailure::Kind::None) {
-        return FailureCause::None;
-    }
-    const ErrnoMeaning* meaning = MeaningOf(ErrnoOf(failure));
-    return meaning ? meaning->cause : FailureCause::Other;
+    return failure.kind == CallFailure::Kind::None
+               ? FailureCause::None
+               : CauseOfStatus(NtStatusOfErrno(ErrnoOf(failure)));
 }
 
 }  // namespace ruroviz::linux

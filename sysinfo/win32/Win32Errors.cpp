@@ -28,17 +28,14 @@ std::string SystemMessage(const CallFailure& failure) {
     return AnsiToUtf8(std::string_view(text, length));
 }
 
-struct CodeCause {
-    CallFailure::Kind kind;
-    std::uint32_t code;
+struct ErrorCause {
+    std::uint32_t error;
     FailureCause cause;
 };
 
-constexpr CodeCause kCodeCauses[] = {
-    {CallFailure::Kind::WindowsError, ERROR_ACCESS_DENIED, FailureCause::NoAccess},
-    {CallFailure::Kind::WindowsError, ERROR_INVALID_PARAMETER, FailureCause::Gone},
-    {CallFailure::Kind::NtStatus, 0xC0000022, FailureCause::NoAccess},  // STATUS_ACCESS_DENIED
-    {CallFailure::Kind::NtStatus, 0xC000010A, FailureCause::Gone},  // ..._PROCESS_IS_TERMINATING
+constexpr ErrorCause kErrorCauses[] = {
+    {ERROR_ACCESS_DENIED, FailureCause::NoAccess},
+    {ERROR_INVALID_PARAMETER, FailureCause::Gone},
 };
 
 }  // namespace
@@ -47,8 +44,11 @@ FailureCause CauseOf(const CallFailure& failure) {
     if (failure.kind == CallFailure::Kind::None) {
         return FailureCause::None;
     }
-    for (const CodeCause& entry : kCodeCauses) {
-        if (entry.kind == failure.kind && entry.code == failure.code) {
+    if (failure.kind == CallFailure::Kind::NtStatus) {
+        return CauseOfStatus(failure.code);
+    }
+    for (const ErrorCause& entry : kErrorCauses) {
+        if (entry.error == failure.code) {
             return entry.cause;
         }
     }

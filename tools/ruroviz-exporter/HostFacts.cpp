@@ -168,10 +168,6 @@ bool HostReader::ReadProcess(SystemServices& services, ProcessId id, const std::
     return true;
 }
 
-HostFacts ReadHostFacts(SystemServices& services, const ReadRequest& request) {
-    return HostReader(false).Read(services, request);
-}
-
 HostFacts HostReader::Read(SystemServices& services, const ReadRequest& request) {
     HostFacts host;
     Names seen;

@@ -91,9 +91,6 @@ class HostReader {
     Names names_;
 };
 
-// One read, with nothing kept.
-HostFacts ReadHostFacts(SystemServices& services, const ReadRequest& request);
-
 // FILETIME ticks (100 ns since 1601) as seconds since the Unix epoch.
 double UnixSeconds(std::uint64_t fileTimeTicks);
 

@@ -62,7 +62,6 @@ class HttpServer {
 
     // The port listened on (the one chosen where the address gave 0).
     int Port() const;
-    const SharedBuild& Builds() const { return build_; }
 
     struct Impl;
 

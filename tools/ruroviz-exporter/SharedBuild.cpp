@@ -18,15 +18,9 @@ SharedBuild::Body SharedBuild::Get(Kind kind, Clock::time_point arrived,
     }
     last.body.reset();  // the old body goes before the new one is built
     auto body = std::make_shared<const SharedBody>(build());
-    ++builds_;
     last.body = body;
     last.ended = Clock::now();
     return body;
-}
-
-std::size_t SharedBuild::Builds() const {
-    const std::lock_guard lock(mutex_);
-    return builds_;
 }
 
 }  // namespace ruroviz::exporter

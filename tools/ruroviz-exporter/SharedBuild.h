@@ -38,17 +38,13 @@ class SharedBuild {
 
     Body Get(Kind kind, Clock::time_point arrived, const std::function<std::string()>& build);
 
-    // How many builds ran (for tests and the benchmark).
-    std::size_t Builds() const;
-
   private:
     struct Last {
         Body body;
         Clock::time_point ended;
     };
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     Last last_[kKinds];
-    std::size_t builds_ = 0;
 };
 
 }  // namespace ruroviz::exporter

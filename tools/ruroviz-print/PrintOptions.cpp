@@ -229,7 +229,6 @@ class ArgumentReader {
   public:
     explicit ArgumentReader(std::span<const std::string_view> args) : args_(args) {}
 
-    bool AtEnd() const { return at_ >= args_.size(); }
     bool OptionsEnded() const { return optionsEnded_; }
 
     // The next argument, stepping over the "--" that ends the options.
@@ -275,17 +274,14 @@ std::variant<PrintOptions, UsageError> ParsePrintOptions(std::span<const std::st
     PrintOptions options;
     std::vector<std::string_view> given;
     ArgumentReader reader(args);
-    while (!reader.AtEnd()) {
-        const bool operand = reader.OperandFollows() && reader.OptionsEnded();
+    while (reader.ValueFollows()) {
+        const bool operand = reader.OptionsEnded();
         const std::string_view arg = reader.Take();
         if (operand) {
             if (auto error = TakeOperand(options, arg)) {
                 return *error;
             }
             continue;
-        }
-        if (reader.AtEnd() && reader.OptionsEnded() && arg.empty()) {
-            break;  // a lone "--" at the end
         }
         const Flag flag = SplitFlag(arg);
         const OptionSpec* spec = SpecOf(flag.name);
