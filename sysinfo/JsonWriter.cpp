@@ -66,65 +66,8 @@ void AppendUnicodeEscape(std::string& out, char32_t codePoint) {
     }
 }
 
-// The escapes of nlohmann::json's serializer (ensure_ascii off): the short forms, other C0
-// characters as \u00xx in lower case; then DEL, C1 and the bidirectional formatting
-// characters as \u007F, \u009B, \u202E, in upper case. Runs of bytes that need none are
-// appended whole. `text` is valid UTF-8.
-void AppendEscaped(std::string& out, std::string_view text) {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte != '"' && byte != '\\' && byte < 0x7F) {
-            continue;
-        }
-        std::optional<EscapedCharacter> escaped;
-        if (byte > 0x7F && !(escaped = EscapedCharacterAt(text, i))) {
-            continue;
-        }
-        out.append(text.data() + run, i - run);
-        run = i + 1;
-        if (escaped) {
-            AppendUnicodeEscape(out, escaped->codePoint);
-            i += escaped->length - 1;
-            run = i + 1;
-            continue;
-        }
-        switch (byte) {
-            case '"':
-                out += "\\\"";
-                continue;
-            case '\\':
-                out += "\\\\";
-                continue;
-            case '\b':
-                out += "\\b";
-                continue;
-            case '\t':
-                out += "\\t";
-                continue;
-            case '\n':
-                out += "\\n";
-                continue;
-            case '\f':
-                out += "\\f";
-                continue;
-            case '\r':
-                out += "\\r";
-                continue;
-            case 0x7F:
-                AppendUnicodeEscape(out, 0x7F);
-                continue;
-            default:
-                break;
-        }
-        out += "\\u00";
-        AppendHexByte(out, byte, kLowerHexDigits);
-    }
-    out.append(text.data() + run, text.size() - run);
-}
-
 // The escape of an ASCII byte that needs one (a C0 control character, '"', '\\', DEL) from
-// `at`, as AppendEscaped writes it; the end.
+// `at`; the end.
 char* PutAsciiEscape(char* at, unsigned char byte) {
     char shortForm = 0;
     switch (byte) {
@@ -164,6 +107,35 @@ char* PutAsciiEscape(char* at, unsigned char byte) {
     *at++ = digits[byte >> 4];
     *at++ = digits[byte & 0x0F];
     return at;
+}
+
+// The escapes of nlohmann::json's serializer (ensure_ascii off): the short forms, other C0
+// characters as \u00xx in lower case; then DEL, C1 and the bidirectional formatting
+// characters as \u007F, \u009B, \u202E, in upper case. Runs of bytes that need none are
+// appended whole. `text` is valid UTF-8.
+void AppendEscaped(std::string& out, std::string_view text) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\' && byte < 0x7F) {
+            continue;
+        }
+        std::optional<EscapedCharacter> escaped;
+        if (byte > 0x7F && !(escaped = EscapedCharacterAt(text, i))) {
+            continue;
+        }
+        out.append(text.data() + run, i - run);
+        run = i + 1;
+        if (escaped) {
+            AppendUnicodeEscape(out, escaped->codePoint);
+            i += escaped->length - 1;
+            run = i + 1;
+            continue;
+        }
+        char escape[6];
+        out.append(escape, PutAsciiEscape(escape, byte));
+    }
+    out.append(text.data() + run, text.size() - run);
 }
 
 }  // namespace
