@@ -22,6 +22,9 @@ import sys
 import tempfile
 import time
 
+# The shared module is imported from beside this script, leaving no bytecode in the tree
+# (a source package is made of the tree as it stands).
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from exporter_run import cpu_seconds, scrape, start_exporter  # noqa: E402
 
