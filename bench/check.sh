@@ -15,8 +15,8 @@ cd "$(dirname "$0")/.."
 
 # name: why its miss is let pass for now
 declare -A KNOWN_MISSES=(
-  [scale]="100,000 / 10,000 processes in a snapshot, time <= 10.5: 10.7 to 11.0; the misses of the caches a 100,000-process replay has (the files' hash, their tree while reading, freeing a million records)"
-  [psutil]="psutil / ruroviz-print per extra process >= 8: 4.1 to 6.3; the kernel's maps text alone costs about 44 us of the printer's 95 to 145 us a process, and psutil's 530 to 830 us caps the ratio near 7 to 8 even at no cost of our own"
+  [scale]="100,000 / 10,000 processes in a snapshot, read and built in processes of their own, time <= 10.5: 10.3 to 10.9; the cache misses a 100,000-process build meets (the key filter, the files' table, the key table's slots) and the noise of a 1.3 s run"
+  [psutil]="psutil / ruroviz-print per extra process >= 8: 5.4 to 5.6; the kernel's own time for the files the facts come from is 88 us of the printer's 94 us a process, above an eighth of psutil's 514 us, so no code of ours can meet it"
 )
 
 rounds=3

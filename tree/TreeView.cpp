@@ -27,7 +27,7 @@ std::uint32_t Node::Checked() const {
 std::uint32_t Node::Index() const { return Checked(); }
 std::string Node::Text() const { return std::string(tree_->TextOf(Checked())); }
 std::string Node::Key() const { return std::string(tree_->KeyOf(Checked())); }
-bool Node::HasKey() const { return tree_->At(Checked()).key != nullptr; }
+bool Node::HasKey() const { return tree_->At(Checked()).keyLength != 0; }
 int Node::Image() const { return tree_->ImageOf(Checked()); }
 int Node::SelectedImage() const { return tree_->SelectedImageOf(Checked()); }
 std::uint32_t Node::Children() const { return tree_->ChildCount(Checked()); }
@@ -188,25 +188,29 @@ std::uint32_t TreeView::ResolveRelative(std::string_view key) {
     return index;
 }
 
-std::string_view TreeView::Store(std::string_view text) {
-    if (text.empty()) {
-        return {};
+const char* TreeView::Store(std::string_view text, std::string_view key) {
+    const std::size_t size = text.size() + key.size();
+    if (size == 0) {
+        return nullptr;
     }
-    if (text.size() > kArenaChunk - arenaUsed_) {
-        const std::size_t size = std::max(kArenaChunk, text.size());
-        arena_.push_back(std::make_unique_for_overwrite<char[]>(size));
-        arenaUsed_ = 0;
-        if (size > kArenaChunk) {
-            // An oversized text takes a chunk of its own; the next text opens a fresh one.
-            std::memcpy(arena_.back().get(), text.data(), text.size());
-            arenaUsed_ = kArenaChunk;
-            return {arena_.back().get(), text.size()};
-        }
+    char* at = nullptr;
+    if (size > kArenaChunk - arenaUsed_) {
+        const std::size_t chunk = std::max(kArenaChunk, size);
+        arena_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
+        at = arena_.back().get();
+        // An oversized text takes a chunk of its own; the next text opens a fresh one.
+        arenaUsed_ = chunk > kArenaChunk ? kArenaChunk : size;
+    } else {
+        at = arena_.back().get() + arenaUsed_;
+        arenaUsed_ += size;
     }
-    char* at = arena_.back().get() + arenaUsed_;
-    std::memcpy(at, text.data(), text.size());
-    arenaUsed_ += text.size();
-    return {at, text.size()};
+    if (!text.empty()) {
+        std::memcpy(at, text.data(), text.size());
+    }
+    if (!key.empty()) {
+        std::memcpy(at + text.size(), key.data(), key.size());
+    }
+    return at;
 }
 
 std::uint32_t TreeView::Append(std::uint32_t parent, std::uint32_t before, std::string_view key,
@@ -226,13 +230,10 @@ std::uint32_t TreeView::Append(std::uint32_t parent, std::uint32_t before, std::
     const auto index = static_cast<std::uint32_t>(count_ + 1);
     NodeData& node = At(index);
     node = NodeData{};
-    const std::string_view storedText = Store(text);
-    node.text = storedText.data();
-    node.textLength = static_cast<std::uint32_t>(storedText.size());
+    node.text = Store(text, key);
+    node.textLength = static_cast<std::uint32_t>(text.size());
+    node.keyLength = static_cast<std::uint32_t>(key.size());
     if (!key.empty()) {
-        const std::string_view storedKey = Store(key);
-        node.key = storedKey.data();
-        node.keyLength = static_cast<std::uint32_t>(storedKey.size());
         keys_.Insert(keyHash, index);
     }
     node.image = static_cast<std::int16_t>(image);
@@ -287,7 +288,7 @@ std::string_view TreeView::TextOf(std::uint32_t index) const {
 
 std::string_view TreeView::KeyOf(std::uint32_t index) const {
     const NodeData& node = At(index);
-    return {node.key, node.keyLength};
+    return {node.text + node.textLength, node.keyLength};
 }
 
 void TreeView::SetExpandedOf(std::uint32_t index, bool expanded) {

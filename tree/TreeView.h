@@ -210,12 +210,12 @@ class TreeView {
     friend class Node;
     friend class NodeCollection;
 
-    // Trivial, so that a fresh chunk is not written twice; Append sets every field.
-    struct alignas(64) NodeData {  // one cache line each
-        const char* text;
-        const char* key;  // nullptr: no key
+    // Trivial, so that a fresh chunk is not written twice; Append sets every field. 48
+    // bytes: a large tree's nodes are most of its memory, and a build writes each once.
+    struct NodeData {
+        const char* text;  // the text, and the key right after it
         std::uint32_t textLength;
-        std::uint32_t keyLength;
+        std::uint32_t keyLength;  // 0: no key
         std::uint32_t parent;
         std::uint32_t firstChild;
         std::uint32_t lastChild;
@@ -226,10 +226,11 @@ class TreeView {
         std::int16_t selectedImage;
         bool expanded;
     };
+    static_assert(sizeof(NodeData) == 48);
 
     // Fixed-size chunks: nodes never move, so texts and handles stay put while the tree
     // grows, and growth never copies what is there.
-    static constexpr std::size_t kChunkNodes = 1024;  // 64 KiB: reused by malloc, never mapped anew
+    static constexpr std::size_t kChunkNodes = 1024;  // 48 KiB: reused by malloc, never mapped anew
     static constexpr std::size_t kArenaChunk = 64 * 1024;
 
     NodeData& At(std::uint32_t index) { return chunks_[index / kChunkNodes][index % kChunkNodes]; }
@@ -240,7 +241,8 @@ class TreeView {
         return [this](std::uint32_t index) { return KeyOf(index); };
     }
     std::uint32_t ResolveRelative(std::string_view key);
-    std::string_view Store(std::string_view text);
+    // Copies `text` and `key` into the arena, one after the other; where the text begins.
+    const char* Store(std::string_view text, std::string_view key);
     // `keyHash` is KeyIndex::Hash of a non-empty `key`, which the tree does not hold yet.
     std::uint32_t Append(std::uint32_t parent, std::uint32_t before, std::string_view key,
                          std::uint32_t keyHash, std::string_view text, int image,

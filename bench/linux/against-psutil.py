@@ -49,14 +49,15 @@ print(count)
 
 
 def run(command, processes_of):
-    """The user and system time of one run of `command` and the processes it read."""
+    """The processes one run of `command` read, its user and system time, and its system
+    time alone (the kernel's: what no code of the program's own can take away)."""
     with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as child:
         output = child.stdout.read()
         _, status, usage = os.wait4(child.pid, 0)
         child.returncode = os.waitstatus_to_exitcode(status)
     if child.returncode != 0:
         sys.exit(f"{command[0]} failed with status {child.returncode}")
-    return processes_of(output), usage.ru_utime + usage.ru_stime
+    return processes_of(output), usage.ru_utime + usage.ru_stime, usage.ru_stime
 
 
 def processes_in_tree(document):
@@ -67,8 +68,10 @@ def processes_counted(output):
     return int(output.split()[-1])
 
 
-def slope(points):
-    """Seconds per process: the least-squares line through (processes, seconds)."""
+def slope(runs, which=1):
+    """Seconds per process: the least-squares line through (processes, the run's `which`
+    time)."""
+    points = [(run[0], run[which]) for run in runs]
     mean_n = statistics.fmean(n for n, _ in points)
     mean_t = statistics.fmean(t for _, t in points)
     spread = sum((n - mean_n) ** 2 for n, _ in points)
@@ -118,6 +121,10 @@ def main():
     print(f"one more process ({args.extra} added, {args.rounds} rounds): "
           f"ruroviz-print {our_cost * 1e6:.0f} us, psutil {their_cost * 1e6:.0f} us of CPU: "
           f"psutil costs {ratio:.2f} times as much")
+    our_kernel, their_kernel = slope(ours_runs, 2), slope(theirs_runs, 2)
+    print(f"of which the kernel's (system time): ruroviz-print {our_kernel * 1e6:.0f} us, "
+          f"psutil {their_kernel * 1e6:.0f} us; at no cost of its own the printer could reach "
+          f"{their_cost / our_kernel if our_kernel > 0 else float('inf'):.2f} times")
     # Said as our share of psutil's cost, in the layout bench/check.sh reads:
     # "LABEL  RATIO  (target <= X)  MISSED".
     share = 1 / ratio if ratio > 0 else float("inf")

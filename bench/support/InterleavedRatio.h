@@ -16,31 +16,46 @@
 
 namespace ruroviz::bench {
 
-// The processor time this thread has used, in seconds: unlike the wall clock it does not
-// count the time other processes of a loaded machine take the processor away.
-inline double ThreadSeconds() {
+// The processor time of `clock` (this thread's, this process's), in seconds: unlike the
+// wall clock it does not count the time other processes of a loaded machine take the
+// processor away.
+inline double CpuSeconds(clockid_t clock) {
     timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    ::clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Runs `baseline` then `subject` once an iteration, timed in this thread's processor time
-// (system calls included); the iteration's time is both.
+inline double ThreadSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+
+// Runs `baseline` then `subject` once an iteration, each returning the seconds it took
+// (where it measures them itself: in a process of its own, say); the iteration's time is
+// both.
 template <typename Baseline, typename Subject>
-void MeasureInterleaved(benchmark::State& state, Baseline baseline, Subject subject) {
+void MeasureInterleavedSeconds(benchmark::State& state, Baseline baseline, Subject subject) {
     double base = 0;
     double measured = 0;
     for (auto _ : state) {
-        const double start = ThreadSeconds();
-        baseline();
-        const double middle = ThreadSeconds();
-        subject();
-        const double end = ThreadSeconds();
-        base += middle - start;
-        measured += end - middle;
-        state.SetIterationTime(end - start);
+        const double first = baseline();
+        const double second = subject();
+        base += first;
+        measured += second;
+        state.SetIterationTime(first + second);
     }
     state.counters["ratio"] = measured / base;
+}
+
+// Runs `baseline` then `subject` once an iteration, timed in this thread's processor time
+// (system calls included).
+template <typename Baseline, typename Subject>
+void MeasureInterleaved(benchmark::State& state, Baseline baseline, Subject subject) {
+    const auto timed = [](auto& work) {
+        return [&work] {
+            const double start = ThreadSeconds();
+            work();
+            return ThreadSeconds() - start;
+        };
+    };
+    MeasureInterleavedSeconds(state, timed(baseline), timed(subject));
 }
 
 // The table as usual, and each run's ratio (its median with repetitions) kept by name.

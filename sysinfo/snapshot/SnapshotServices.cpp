@@ -33,7 +33,7 @@ SnapshotServices::SnapshotServices(Snapshot snapshot) : snapshot_(std::move(snap
                      }) == places_.end();
         moduleByHandle_.resize(processes.size());
         for (std::size_t i = 0; i < processes.size(); ++i) {
-            if (!processes[i].modules) {
+            if (!processes[i].modules || processes[i].modules->size() <= kModulesLookedThrough) {
                 continue;
             }
             const auto& modules = *processes[i].modules;
@@ -78,9 +78,16 @@ const ModuleRecord* SnapshotServices::FindModule(Handle process, Handle module) 
     if (owner == nullptr || !owner->modules) {
         return nullptr;
     }
+    const auto& modules = *owner->modules;
+    if (!moduleByHandle_[index]) {
+        const auto it =
+            std::find_if(modules.begin(), modules.end(),
+                         [module](const ModuleRecord& m) { return m.handle == module; });
+        return it == modules.end() ? nullptr : &*it;
+    }
     const auto& byHandle = *moduleByHandle_[index];
     const auto it = byHandle.find(module);
-    return it == byHandle.end() ? nullptr : &(*owner->modules)[it->second];
+    return it == byHandle.end() ? nullptr : &modules[it->second];
 }
 
 const DriverRecord* SnapshotServices::Driver(std::size_t position) const {

@@ -93,7 +93,9 @@ class SnapshotServices : public SystemServices {
     bool idsUnique_ = true;
     // By process index: each module handle's first entry, so that a process with very many
     // modules costs what as many modules spread over many processes cost; none for a
-    // process without modules.
+    // process with no more modules than a look through them all costs less than a table
+    // of them (three allocations a process, a million for a large system).
+    static constexpr std::size_t kModulesLookedThrough = 32;
     std::vector<std::unique_ptr<std::unordered_map<Handle, std::size_t>>> moduleByHandle_;
     // The files by path, found in one step: a search of the ordered map costs the more, the
     // more files a large system's snapshot holds.
