@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 
 # name: why its miss is let pass for now
 declare -A KNOWN_MISSES=(
-  [scale]="100,000 / 10,000 processes in a snapshot, read and built in processes of their own, time <= 10.5: 10.3 to 10.9; the cache misses a 100,000-process build meets (the key filter, the files' table, the key table's slots) and the noise of a 1.3 s run"
+  [scale]="100,000 / 10,000 processes in a snapshot, read and built in processes of their own, time <= 10.5: 9.1 to 10.7, met in 11 of 15 single rounds; the cache misses a 100,000-process build meets (its key filter of 8 MB against 1, its key table of 128 MB against 16, the files' table of the replay)"
   [psutil]="psutil / ruroviz-print per extra process >= 8: 5.4 to 5.6; the kernel's own time for the files the facts come from is 88 us of the printer's 94 us a process, above an eighth of psutil's 514 us, so no code of ours can meet it"
 )
 

@@ -46,55 +46,50 @@ void KeyIndex::Insert(std::uint32_t tag, std::uint32_t index) {
     if (pendingCount_ == kBatch) {
         PlaceBatch();
     }
-    if ((size_ + 1) * kFilterBitsPerKey > filter_.size() * 64) {
-        RebuildFilter(2 * filter_.size());
+    if (2 * (size_ + 1) > slots_.size()) {
+        Grow();  // at most half full: probing stays short
     }
     Remember(tag);
     pending_[pendingCount_++] = {index, tag};
     ++size_;
 }
 
-void KeyIndex::RebuildFilter(std::size_t words) {
-    std::vector<std::uint64_t>(words, 0).swap(filter_);
-    for (const Slot slot : slots_) {
+void KeyIndex::PlaceBatch() {
+    for (std::size_t i = 0; i < pendingCount_; ++i) {
+        __builtin_prefetch(&slots_[pending_[i].tag & Mask()], 1);
+    }
+    for (std::size_t i = 0; i < pendingCount_; ++i) {
+        Place(pending_[i]);
+    }
+    pendingCount_ = 0;
+}
+
+void KeyIndex::Place(Slot slot) {
+    std::size_t at = slot.tag & Mask();
+    while (slots_[at].index != 0) {
+        at = (at + 1) & Mask();
+    }
+    slots_[at] = slot;
+}
+
+void KeyIndex::Grow() {
+    // The table and the filter grow together, in one pass over the keys: a large tree's
+    // table is far larger than the processor's cache, and each pass over it waits for the
+    // memory.
+    const std::size_t slots = std::max(kInitialSlots, 2 * slots_.size());
+    std::vector<Slot> table(slots, Slot{0, 0});
+    std::vector<std::uint64_t> filter(std::max(kFilterWords, slots / 2 * kFilterBitsPerKey / 64),
+                                      0);
+    table.swap(slots_);
+    filter.swap(filter_);
+    for (const Slot slot : table) {
         if (slot.index != 0) {
+            Place(slot);
             Remember(slot.tag);
         }
     }
     for (std::size_t i = 0; i < pendingCount_; ++i) {
         Remember(pending_[i].tag);
-    }
-}
-
-void KeyIndex::PlaceBatch() {
-    while (2 * size_ > slots_.size()) {
-        Grow();  // at most half full: probing stays short
-    }
-    for (std::size_t i = 0; i < pendingCount_; ++i) {
-        __builtin_prefetch(&slots_[pending_[i].tag & Mask()], 1);
-    }
-    for (std::size_t i = 0; i < pendingCount_; ++i) {
-        std::size_t at = pending_[i].tag & Mask();
-        while (slots_[at].index != 0) {
-            at = (at + 1) & Mask();
-        }
-        slots_[at] = pending_[i];
-    }
-    pendingCount_ = 0;
-}
-
-void KeyIndex::Grow() {
-    std::vector<Slot> old(std::max(kInitialSlots, 2 * slots_.size()), Slot{0, 0});
-    old.swap(slots_);
-    for (const Slot slot : old) {
-        if (slot.index == 0) {
-            continue;
-        }
-        std::size_t at = slot.tag & Mask();
-        while (slots_[at].index != 0) {
-            at = (at + 1) & Mask();
-        }
-        slots_[at] = slot;
     }
 }
 

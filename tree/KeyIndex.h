@@ -91,9 +91,8 @@ class KeyIndex {
         return (filter_[at.word] & at.bits) == at.bits;
     }
     void Remember(std::uint32_t tag);
-    // The filter made anew with `words` words, from every key stored.
-    void RebuildFilter(std::size_t words);
     void PlaceBatch();
+    void Place(Slot slot);  // in the table, which has room
     std::size_t Mask() const { return slots_.size() - 1; }
     void Grow();
 

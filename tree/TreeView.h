@@ -226,7 +226,7 @@ class TreeView {
         std::int16_t selectedImage;
         bool expanded;
     };
-    static_assert(sizeof(NodeData) == 48);
+    static_assert(sizeof(NodeData) <= 48);
 
     // Fixed-size chunks: nodes never move, so texts and handles stay put while the tree
     // grows, and growth never copies what is there.

@@ -129,7 +129,9 @@ double PeakHeapOf(const std::string& text) {
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     const bool checking = bench::TakeFlag(args, "--check");
+    // A run of 1.3 s on a loaded machine varies by a twentieth: the median of five stands.
     benchmark::RegisterBenchmark("Scale/100000", Scale)
+        ->Repetitions(5)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ScaleInOneProcess/100000", ScaleInOneProcess)
@@ -147,7 +149,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     bool met = bench::PrintTarget("time, read and built, 100,000 / 10,000 processes",
-                                  reporter.RatioOf("Scale/100000/manual_time"), kTarget);
+                                  reporter.RatioOf("Scale/100000/repeats:5/manual_time"), kTarget);
     std::printf("%-60s %6.2f  (no target)\n", "the same, run after run in one process",
                 reporter.RatioOf("ScaleInOneProcess/100000/manual_time"));
     std::printf("%-60s %6.2f  (no target)\n", "time, read alone, 100,000 / 10,000 processes",

@@ -131,6 +131,31 @@ TEST(SnapshotServices, AnswersEachProcessQueryFromItsRecordOrFails) {
     EXPECT_NE(services.NtQueryInformationProcess(72, basic), kStatusSuccess) << "not open";
 }
 
+// A few modules are looked through, many are looked up in a table: both answer alike,
+// the first of a repeated handle included.
+TEST(SnapshotServices, FindsModulesByHandleInSmallAndLargeProcesses) {
+    for (const int count : {3, 33, 200}) {
+        SCOPED_TRACE(count);
+        Snapshot snapshot;
+        ProcessRecord& process = snapshot.processes.emplace().emplace_back();
+        process.id = 4;
+        process.handle = 8;
+        auto& modules = process.modules.emplace();
+        for (int m = 0; m < count; ++m) {
+            ModuleRecord& module = modules.emplace_back();
+            module.handle = 4096u * static_cast<unsigned>(m + 1);
+            module.fileName = std::to_string(m) + ".dll";
+        }
+        modules.push_back({4096, "again", std::nullopt});  // the first module's handle
+        SnapshotServices services(std::move(snapshot));
+        ASSERT_EQ(services.OpenProcess(kAccess, false, 4), 8u);
+        EXPECT_EQ(services.GetModuleFileNameExA(8, 4096), "0.dll");
+        EXPECT_EQ(services.GetModuleFileNameExA(8, 4096u * static_cast<unsigned>(count)),
+                  std::to_string(count - 1) + ".dll");
+        EXPECT_EQ(services.GetModuleFileNameExA(8, 4095), "");
+    }
+}
+
 TEST(SnapshotServices, AnEmptyModuleListSucceedsWithNone) {
     SnapshotServices services = Replay(R"(, "processes": [{"id": 4, "handle": 8, "modules": []}])");
     ASSERT_EQ(services.OpenProcess(kAccess, false, 4), 8u);

@@ -178,7 +178,7 @@ TEST(TreeView, LongTextsAndManyNodesStayIntact) {
     auto& nodes = tree.Nodes();
     nodes.Add(std::nullopt, std::nullopt, "r", "root");
     const std::string longText(100'000, 'x');  // larger than one arena chunk
-    nodes.Add("r", kChild, std::nullopt, longText);
+    nodes.Add("r", kChild, "long", longText);
     for (int i = 0; i < 40'000; ++i) {
         const std::string number = std::to_string(i);
         nodes.Add("r", kChild, std::string("k").append(number),
@@ -186,7 +186,10 @@ TEST(TreeView, LongTextsAndManyNodesStayIntact) {
     }
     EXPECT_EQ(nodes.Count(), 40'002);
     EXPECT_EQ(nodes(2).Text(), longText);
+    EXPECT_EQ(nodes(2).Key(), "long");
+    EXPECT_EQ(nodes.Find("long")->Index(), 2u);
     EXPECT_EQ(nodes(40'002).Text(), "node 39999");
+    EXPECT_EQ(nodes(40'002).Key(), "k39999");
     EXPECT_EQ(nodes.Find("k12345")->Text(), "node 12345");
     EXPECT_EQ(tree.ChildCount(1), 40'001u);
 }
