@@ -8,18 +8,22 @@
 # target (a line marked MISSED) was missed in every round. A check that fails without a
 # MISSED line (a crash, a wrong count) fails at once. A check listed in KNOWN_MISSES is run
 # and its figures shown, but its miss does not fail the run: its target is not met on this
-# code yet (the list says by how much and why); every other target is held.
+# code yet (the list says by how much and why); every other target is held. A target a
+# check reports as "not measured" (its run was renamed or left out) fails the check at once,
+# known miss or not.
 set -uo pipefail
 build=$1
 cd "$(dirname "$0")/.."
 
 # name: why its miss is let pass for now
 declare -A KNOWN_MISSES=(
-  [scale]="100,000 / 10,000 processes in a snapshot, read and built in processes of their own, time <= 10.5: 9.1 to 10.7, met in 12 of 16 single rounds; the cache misses a 100,000-process build meets (its key filter of 8 MB against 1, its key table of 128 MB against 16, the files' table of the replay)"
+  [scale]="100,000 / 10,000 processes in a snapshot, read and built in processes of their own, time <= 10.5: 9.1 to 10.7, met in 13 of 17 single rounds; the cache misses a 100,000-process build meets (its key filter of 8 MB against 1, its key table of 128 MB against 16, the files' table of the replay)"
   [psutil]="psutil / ruroviz-print per extra process >= 8: 4.2 to 5.6; the kernel's own time for the files the facts come from (88 to 106 us of the printer's 94 to 133 us a process) is above an eighth of psutil's 514 to 610 us, so no code of ours can meet it: the script prints the ratio the printer would reach at no cost of its own, 5.3 to 6.6"
 )
 
 rounds=3
+# A check whose target was not measured fails, known miss or not.
+kUnmeasured=3
 
 # The labels of the targets a check's output marks MISSED, one a line.
 missed_targets() {
@@ -36,6 +40,11 @@ measure() {
     echo "-- $name, round $round of $rounds: $*"
     "$@" | tee "$output"
     status=${PIPESTATUS[0]}
+    if grep -q ' not measured  (target <= ' "$output"; then
+      echo "-- $name: a target's run did not take place (renamed?)"
+      status=$kUnmeasured
+      break
+    fi
     if ((status == 0 || status == 77)); then
       break
     fi
@@ -69,7 +78,7 @@ check() {
   local status=$?
   if ((status == 77)); then
     echo "-- $name: skipped"
-  elif ((status != 0)) && [[ -n ${KNOWN_MISSES[$name]:-} ]]; then
+  elif ((status != 0 && status != kUnmeasured)) && [[ -n ${KNOWN_MISSES[$name]:-} ]]; then
     echo "-- $name: MISSED (known: ${KNOWN_MISSES[$name]})"
   elif ((status != 0)); then
     echo "-- $name: FAILED"

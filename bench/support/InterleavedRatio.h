@@ -89,6 +89,10 @@ class InterleavedReporter : public benchmark::ConsoleReporter {
 // Prints `label`, `ratio` and its target; true where the target is met (or nothing ran).
 inline bool PrintTarget(std::string_view label, double ratio, double atMost) {
     if (ratio == 0.0) {
+        // A filter left it out, or its run was renamed: bench/check.sh, which filters
+        // nothing, fails on this line.
+        std::printf("%-60.*s not measured  (target <= %g)\n", static_cast<int>(label.size()),
+                    label.data(), atMost);
         return true;
     }
     const bool met = ratio <= atMost;
