@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 
 # name: why its miss is let pass for now
 declare -A KNOWN_MISSES=(
-  [scale]="100,000 / 10,000 processes in a snapshot, read and built in processes of their own, time <= 10.5: 9.1 to 10.7, met in 13 of 17 single rounds; the cache misses a 100,000-process build meets (its key filter of 1 MB against 128 KB, its key table of 16 MB against 2, the files' table of the replay)"
+  [scale]="100,000 / 10,000 processes in a snapshot, read and built in processes of their own, time <= 10.5: 9.1 to 10.7, met in 14 of 19 single rounds; the cache misses a 100,000-process build meets (its key filter of 1 MB against 128 KB, its key table of 16 MB against 2, the files' table of the replay)"
   [psutil]="psutil / ruroviz-print per extra process >= 8: 4.2 to 5.6; the kernel's own time for the files the facts come from (88 to 106 us of the printer's 94 to 133 us a process) is above an eighth of psutil's 514 to 610 us, so no code of ours can meet it: the script prints the ratio the printer would reach at no cost of its own, 5.3 to 6.6"
 )
 
