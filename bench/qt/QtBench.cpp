@@ -20,9 +20,9 @@
 #include <QApplication>
 #include <cstdio>
 #include <limits>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/Flags.h"
@@ -170,27 +170,14 @@ void LargeCaptureInWindow(benchmark::State& state) {
 class Reporter final : public bench::RatioReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto ratio = run.counters.find("ratio");
-            if (ratio == run.counters.end()) {
-                continue;
-            }
-            if (run.run_type == Run::RT_Iteration) {
-                inTurn_.try_emplace(run.run_name.str(), ratio->second.value);
-            } else if (run.aggregate_name == "median") {
-                inTurn_[run.run_name.str()] = ratio->second.value;
-            }
-        }
+        inTurn_.Collect(runs);
         RatioReporter::ReportRuns(runs);
     }
 
-    double InTurn(const std::string& name) const {
-        const auto it = inTurn_.find(name);
-        return it == inTurn_.end() ? 0.0 : it->second;
-    }
+    double InTurn(std::string_view name) const { return inTurn_.RatioOf(name); }
 
   private:
-    std::map<std::string, double> inTurn_;
+    bench::InterleavedRatios inTurn_;
 };
 
 BENCHMARK(HeadlessRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

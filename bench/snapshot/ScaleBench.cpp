@@ -45,26 +45,25 @@ const std::string& More() {
     return text;
 }
 
-// The tree's node count.
-std::uint32_t ReadAndBuild(const std::string& text) {
-    snapshot::SnapshotServices replay(snapshot::ParseSnapshot(text, "generated"));
-    TreeView tree;
-    bench::SilentMessages messages;
-    ProcessTreeBuilder(tree, replay, messages).EnumProcess();
-    return tree.Size();
-}
-
-// Read, replay and build in a child that ends as soon as its tree stands: its memory goes
-// back with the process, as a printer's does once its output is written, and taking a
-// million records apart one by one is no part of the run this measures.
-double SecondsToBuiltTree(const std::string& text) {
-    return bench::SecondsInFreshProcess([&text] {
-        auto* replay = new snapshot::SnapshotServices(snapshot::ParseSnapshot(text, "generated"));
-        auto* tree = new TreeView;
+// Read, replay and build: a snapshot's text as the printer holds it before its output.
+struct BuiltTree {
+    explicit BuiltTree(const std::string& text)
+        : replay(snapshot::ParseSnapshot(text, "generated")) {
         bench::SilentMessages messages;
-        ProcessTreeBuilder(*tree, *replay, messages).EnumProcess();
-        benchmark::DoNotOptimize(tree->Size());
-    });
+        ProcessTreeBuilder(tree, replay, messages).EnumProcess();
+    }
+    snapshot::SnapshotServices replay;
+    TreeView tree;
+};
+
+// The tree's node count.
+std::uint32_t ReadAndBuild(const std::string& text) { return BuiltTree(text).tree.Size(); }
+
+// The same in a child that ends as soon as its tree stands: its memory goes back with the
+// process, as a printer's does once its output is written, and taking a million records
+// apart one by one is no part of the run this measures.
+double SecondsToBuiltTree(const std::string& text) {
+    return bench::SecondsInFreshProcess([&text] { benchmark::DoNotOptimize(new BuiltTree(text)); });
 }
 
 // A smaller run's time varies more from one run to the next (a tenth of the work meets a

@@ -58,10 +58,12 @@ void MeasureInterleaved(benchmark::State& state, Baseline baseline, Subject subj
     MeasureInterleavedSeconds(state, timed(baseline), timed(subject));
 }
 
-// The table as usual, and each run's ratio (its median with repetitions) kept by name.
-class InterleavedReporter : public benchmark::ConsoleReporter {
+// Each run's "ratio" counter kept by name: its median where there are repetitions.
+class InterleavedRatios {
   public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    using Run = benchmark::BenchmarkReporter::Run;
+
+    void Collect(const std::vector<Run>& runs) {
         for (const Run& run : runs) {
             const auto ratio = run.counters.find("ratio");
             if (ratio == run.counters.end()) {
@@ -73,7 +75,6 @@ class InterleavedReporter : public benchmark::ConsoleReporter {
                 ratios_[run.run_name.str()] = ratio->second.value;
             }
         }
-        ConsoleReporter::ReportRuns(runs);
     }
 
     // 0 where `name` did not run.
@@ -84,6 +85,20 @@ class InterleavedReporter : public benchmark::ConsoleReporter {
 
   private:
     std::map<std::string, double, std::less<>> ratios_;
+};
+
+// The table as usual, and each run's ratio kept by name.
+class InterleavedReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ratios_.Collect(runs);
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    double RatioOf(std::string_view name) const { return ratios_.RatioOf(name); }
+
+  private:
+    InterleavedRatios ratios_;
 };
 
 // Prints `label`, `ratio` and its target; true where the target is met (or nothing ran).
